@@ -1,0 +1,48 @@
+#include "cli/console_sink.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace {
+
+std::string utf8(const char* text) {
+    size_t length = std::strlen(text);
+    std::string out(length * 3 + 1, '\0');  // a code page 932 character is at most 3 UTF-8 bytes
+    out.resize(cp932ToUtf8(text, length, &out[0], out.size()));
+    return out;
+}
+
+std::string columnText(const ConsoleSink& console, const char* text) {
+    if (!commandLineIsCp932) {
+        for (const std::string& path : console.commandLinePaths) {
+            if (path == text) return path;
+        }
+    }
+    return utf8(text);
+}
+
+void printRow(void* context, const char* name, const char* operation, const char* result) {
+    const ConsoleSink& console = *static_cast<ConsoleSink*>(context);
+    std::string line = columnText(console, name) + '\t' + utf8(operation) + '\t' + utf8(result) + '\n';
+    std::fputs(line.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+void printNotice(void*, const char* text, NoticeKind) {
+    std::string line = "stavora: " + utf8(text);
+    for (char& c : line) {
+        if (c == '\n') c = ' ';
+    }
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
+
+}  // namespace
+
+void startConsoleSink(ConsoleSink& console) {
+    console.sink = {printRow, printNotice, &console};
+    setReportSink(&console.sink);
+}

@@ -1,0 +1,23 @@
+// Big-endian output to a file through one buffer: every number of the database goes through here.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+struct ByteWriter {
+    PlatformFile* file;
+    uint64_t written;  // bytes accepted so far, flushed or not
+    bool failed;       // a write to the file failed; later output is dropped
+    uint32_t used;
+    uint8_t buffer[64 * 1024];
+};
+
+void startWriter(ByteWriter& writer, PlatformFile* file);
+void putU8(ByteWriter& writer, uint8_t value);
+void putU16(ByteWriter& writer, uint16_t value);
+void putU32(ByteWriter& writer, uint32_t value);
+void putBytes(ByteWriter& writer, const void* data, size_t length);
+// Writes out what is buffered; false when this or any earlier write failed.
+bool flushWriter(ByteWriter& writer);

@@ -1,0 +1,135 @@
+#include "import/route_reader.h"
+
+#include <cstdio>
+#include <new>
+
+#include "import/hour_line.h"
+#include "import/route_keys.h"
+#include "import/value_readers.h"
+#include "log/report.h"
+#include "log/texts.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A key name formed from a format and an item number.
+struct KeyName {
+    char text[64];
+};
+
+KeyName keyName(const char* format, unsigned number) {
+    KeyName key;
+    std::snprintf(key.text, sizeof key.text, format, number);
+    return key;
+}
+
+uint8_t readCount(const RouteFile& file, const char* section, const char* key) {
+    return static_cast<uint8_t>(profileInt(file.profile, section, key));  // low 8 bits
+}
+
+template <class T>
+bool allocateArray(T*& array, size_t count) {
+    array = static_cast<T*>(zeroAlloc(count * sizeof(T)));
+    return array != nullptr;
+}
+
+void readHours(const RouteFile& file, Timetable& timetable) {
+    const char* section = countedText(timetable.name);
+    for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
+        char line[profileBufferSize];
+        profileString(file.profile, section, keyName(keyHourFormat, h).text, line);
+        HourSlot& slot = timetable.hours[timetable.hourCount];
+        parseHourLine(line, slot);
+        if (slot.entryCount > 0) {
+            slot.hour = static_cast<uint8_t>(h);
+            ++timetable.hourCount;
+        }
+    }
+}
+
+bool readStation(const RouteFile& file, Station& station) {
+    const char* section = countedText(station.name);
+    if (!readMonoImage(section, keyStationMap, station.map, file)) return false;
+    station.timetableCount = readCount(file, section, keyTimetableCount);
+    if (!allocateArray(station.timetables, station.timetableCount)) return false;
+    for (unsigned k = 1; k <= station.timetableCount; ++k) {
+        Timetable& timetable = station.timetables[k - 1];
+        if (!readCountedString(section, keyName(keyTimetableNameFormat, k).text, timetable.name,
+                               file)) {
+            return false;
+        }
+        readHours(file, timetable);
+    }
+    station.guideCount = readCount(file, section, keyGuideCount);
+    if (!allocateArray(station.guides, station.guideCount)) return false;
+    for (unsigned k = 1; k <= station.guideCount; ++k) {
+        Guide& guide = station.guides[k - 1];
+        if (!readCountedString(section, keyName(keyGuideNameFormat, k).text, guide.name, file) ||
+            !readMonoImage(section, keyName(keyGuidePictureFormat, k).text, guide.picture, file) ||
+            !readCountedString(section, keyName(keyGuideTextFormat, k).text, guide.text, file)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool readRouteInto(const RouteFile& file, Route& route) {
+    if (!readCountedString(keyRouteSection, keyRouteName, route.name, file) ||
+        !readMonoImage(keyRouteSection, keyRouteMap, route.map, file)) {
+        return false;
+    }
+    route.stationCount = readCount(file, keyRouteSection, keyStationCount);
+    if (!allocateArray(route.stations, route.stationCount)) return false;
+    for (unsigned i = 1; i <= route.stationCount; ++i) {
+        Station& station = route.stations[i - 1];
+        if (!readCountedString(keyRouteSection, keyName(keyStationNameFormat, i).text,
+                               station.name, file) ||
+            !readStation(file, station)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The whole route, or null after a failure, which has shown its notice and released everything
+// the reading built.
+Route* readRoute(const RouteFile& file) {
+    Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
+    bool ok = route != nullptr;
+    try {
+        ok = ok && readRouteInto(file, *route);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (ok) return route;
+    showNotice(noticeCannotImport, NoticeKind::warning);
+    releaseRoute(route);
+    return nullptr;
+}
+
+}  // namespace
+
+bool importRouteFile(const char* path) {
+    ProfileSource* profile = profileOpen(path);
+    if (!profile) {
+        // An unreadable route file is not imported as an empty route.
+        showNotice(noticeCannotImport, NoticeKind::warning);
+        addLogRow(path, textImport, textFailure);
+        return false;
+    }
+    RouteFile file{path, profile};
+    Route* route = readRoute(file);
+    profileClose(profile);
+    if (!route) {
+        addLogRow(path, textImport, textFailure);
+        return false;
+    }
+    if (!registryAdd(route)) {
+        releaseRoute(route);
+        addLogRow(path, textImport, textFailure);
+        return false;
+    }
+    showNotice(noticeImportDone, NoticeKind::information);
+    addLogRow(path, textImport, textSuccess);
+    return true;
+}

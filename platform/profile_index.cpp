@@ -1,0 +1,319 @@
+#include "platform/profile_index.h"
+
+#include <cstring>
+
+namespace {
+
+// Length in bytes of the character at `pos`: a lead byte takes the next byte with it, whatever it
+// is, as the code page conversion does (so a lead byte can swallow a line break).
+size_t unitLength(const char* text, size_t pos, size_t end) {
+    return (isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < end) ? 2 : 1;
+}
+
+// The blanks trimmed around names and values: ASCII white space and Ctrl-Z, the DOS end of file.
+bool isBlankByte(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1A; }
+
+bool isSingle(const char* text, size_t pos, size_t end, char c) {
+    return text[pos] == c && unitLength(text, pos, end) == 1;
+}
+
+struct Span {
+    size_t start, end;
+};
+
+// Trims blank characters at both ends of [start, end).
+Span trimmed(const char* text, size_t start, size_t end) {
+    size_t first = end, last = start;
+    for (size_t pos = start; pos < end;) {
+        size_t len = unitLength(text, pos, end);
+        if (len == 2 || !isBlankByte(static_cast<unsigned char>(text[pos]))) {
+            if (first == end) first = pos;
+            last = pos + len;
+        }
+        pos += len;
+    }
+    if (first == end) return {start, start};
+    return {first, last};
+}
+
+unsigned char foldByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+
+// Names compare ignoring the case of ASCII letters; a two-byte character compares whole.
+bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
+    if (aLength != bLength) return false;
+    for (size_t i = 0; i < aLength;) {
+        size_t len = unitLength(a, i, aLength);
+        if (len == 2) {
+            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
+        } else if (foldByte(static_cast<unsigned char>(a[i])) !=
+                   foldByte(static_cast<unsigned char>(b[i]))) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+uint32_t nameHash(const char* name, size_t length, uint32_t seed) {
+    uint32_t h = 2166136261u ^ seed;
+    for (size_t i = 0; i < length;) {
+        size_t len = unitLength(name, i, length);
+        unsigned char c = len == 2 ? static_cast<unsigned char>(name[i])
+                                   : foldByte(static_cast<unsigned char>(name[i]));
+        h = (h ^ c) * 16777619u;
+        if (len == 2) h = (h ^ static_cast<unsigned char>(name[i + 1])) * 16777619u;
+        i += len;
+    }
+    return h;
+}
+
+size_t tableSizeFor(size_t entries) {
+    size_t size = 16;
+    while (size < entries * 2) size *= 2;
+    return size;
+}
+
+template <class Equal>
+void insertFirst(std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint32_t hash,
+                 uint32_t index, Equal sameName) {
+    size_t mask = slots.size() - 1;
+    for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
+        if (slots[probe] == 0) {
+            slots[probe] = index + 1;
+            return;
+        }
+        if (sameName(slots[probe] - 1)) return;  // an earlier one with this name wins
+    }
+}
+
+template <class Equal>
+long findSlot(const std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint32_t hash,
+              Equal sameName) {
+    if (slots.empty()) return -1;
+    size_t mask = slots.size() - 1;
+    for (size_t probe = hash & mask; slots[probe] != 0; probe = (probe + 1) & mask) {
+        if (sameName(slots[probe] - 1)) return static_cast<long>(slots[probe] - 1);
+    }
+    return -1;
+}
+
+// Brings the file to code page 932 text, honouring a byte-order mark as the profile functions do.
+void decodeText(const unsigned char* data, size_t size, CoreString& text) {
+    bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    if (!utf16 && !utf8) {
+        text.assign(reinterpret_cast<const char*>(data), size);
+        return;
+    }
+    size_t skip = utf16 ? 2 : 3;
+    text.resize(size - skip);  // a character never takes more bytes in code page 932
+    size_t length = unicodeToCp932(data + skip, size - skip, utf16, &text[0], text.size());
+    text.resize(length < text.size() ? length : text.size());
+}
+
+struct NameSpan {
+    const char* text;
+    size_t length;
+};
+
+// Trims a looked-up name the way stored names were trimmed.
+NameSpan queryName(const char* name) {
+    size_t length = std::strlen(name);
+    Span span = trimmed(name, 0, length);
+    return {name + span.start, span.end - span.start};
+}
+
+uint32_t keyHash(uint32_t section, const char* name, size_t length) {
+    return nameHash(name, length, section * 0x9E3779B9u);
+}
+
+// Only the first section of a name is ever searched, and in it only the first key of a name.
+const ProfileKey* findKey(const ProfileIndex& index, const char* section, const char* key) {
+    NameSpan s = queryName(section);
+    NameSpan k = queryName(key);
+    const char* text = index.text.data();
+    long sectionIndex =
+        findSlot(index.sectionSlots, nameHash(s.text, s.length, 0), [&](uint32_t candidate) {
+            const ProfileSection& sec = index.sections[candidate];
+            return namesEqual(text + sec.nameStart, sec.nameLength, s.text, s.length);
+        });
+    if (sectionIndex < 0) return nullptr;
+    uint32_t sectionNumber = static_cast<uint32_t>(sectionIndex);
+    const ProfileSection& sec = index.sections[sectionNumber];
+    long keyIndex =
+        findSlot(index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
+            const ProfileKey& entry = index.keys[candidate];
+            return candidate >= sec.firstKey && candidate < sec.firstKey + sec.keyCount &&
+                   namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length);
+        });
+    return keyIndex < 0 ? nullptr : &index.keys[static_cast<size_t>(keyIndex)];
+}
+
+// Copies a value as the wide profile function does into a buffer of `units` characters: a pair
+// of matching quotes is removed, the value is cut to units - 1 characters; then, as the narrow
+// function does, the result is cut to outSize - 1 bytes without splitting a character.
+size_t copyValue(const char* value, size_t length, size_t units, char* out, size_t outSize) {
+    size_t count = 0;  // characters in the value
+    size_t lastStart = 0;
+    for (size_t pos = 0; pos < length; pos += unitLength(value, pos, length)) {
+        lastStart = pos;
+        ++count;
+    }
+    size_t start = 0;
+    bool quoted = false;
+    if (count >= 2 && (value[0] == '\'' || value[0] == '"') && value[lastStart] == value[0] &&
+        unitLength(value, lastStart, length) == 1) {
+        quoted = true;
+        start = 1;
+        --count;
+    }
+    size_t take = count < units - 1 ? count : units - 1;
+    // The closing quote goes when the whole remaining value fits the buffer; it takes the last
+    // copied character with it, which is the quote unless the value was cut.
+    if (quoted && units >= count && take > 0) --take;
+    size_t written = 0;
+    for (size_t pos = start; take > 0; --take) {
+        size_t len = unitLength(value, pos, length);
+        if (written + len > outSize - 1) break;
+        std::memcpy(out + written, value + pos, len);
+        written += len;
+        pos += len;
+    }
+    out[written] = '\0';
+    return written;
+}
+
+}  // namespace
+
+void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index) {
+    decodeText(data, size, index.text);
+    const char* text = index.text.data();
+    size_t end = index.text.size();
+
+    // Keys before the first section header belong to a section without a name.
+    index.sections.push_back({0, 0, 0, 0});
+    bool previousKeyNamed = true;  // there is no previous key yet
+    for (size_t pos = 0; pos < end;) {
+        size_t lineStart = pos;
+        while (pos < end && !isSingle(text, pos, end, '\r') && !isSingle(text, pos, end, '\n')) {
+            pos += unitLength(text, pos, end);
+        }
+        size_t lineEnd = pos;
+        while (pos < end && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+
+        Span line = trimmed(text, lineStart, lineEnd);
+        if (line.start == line.end) continue;
+
+        if (isSingle(text, line.start, line.end, '[')) {
+            size_t close = line.end;
+            for (size_t p = line.start + 1; p < line.end; p += unitLength(text, p, line.end)) {
+                if (isSingle(text, p, line.end, ']')) close = p;
+            }
+            if (close != line.end) {
+                Span name = trimmed(text, line.start + 1, close);
+                index.sections.push_back({static_cast<uint32_t>(name.start),
+                                          static_cast<uint32_t>(name.end - name.start),
+                                          static_cast<uint32_t>(index.keys.size()), 0});
+                previousKeyNamed = true;
+                continue;
+            }
+            // A "[" without its "]" is an ordinary line.
+        }
+
+        size_t equals = line.end;
+        for (size_t p = line.start; p < line.end; p += unitLength(text, p, line.end)) {
+            if (isSingle(text, p, line.end, '=')) {
+                equals = p;
+                break;
+            }
+        }
+        ProfileKey key{};
+        if (equals != line.end) {
+            Span name = trimmed(text, line.start, equals);
+            Span value = trimmed(text, equals + 1, line.end);
+            key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
+                   static_cast<uint32_t>(value.start),
+                   static_cast<uint32_t>(value.end - value.start), true};
+        } else {
+            key = {static_cast<uint32_t>(line.start),
+                   static_cast<uint32_t>(line.end - line.start), 0, 0, false};
+        }
+        ProfileSection& section = index.sections.back();
+        // Consecutive keys without a name collapse into one, as the system's reader does.
+        if (key.nameLength == 0 && section.keyCount > 0 && !previousKeyNamed) continue;
+        index.keys.push_back(key);
+        ++section.keyCount;
+        previousKeyNamed = key.nameLength > 0;
+    }
+
+    index.sectionSlots.assign(tableSizeFor(index.sections.size()), 0);
+    for (uint32_t i = 0; i < index.sections.size(); ++i) {
+        const ProfileSection& sec = index.sections[i];
+        insertFirst(index.sectionSlots, nameHash(text + sec.nameStart, sec.nameLength, 0), i,
+                    [&](uint32_t other) {
+                        const ProfileSection& o = index.sections[other];
+                        return namesEqual(text + o.nameStart, o.nameLength, text + sec.nameStart,
+                                          sec.nameLength);
+                    });
+    }
+    index.keySlots.assign(tableSizeFor(index.keys.size()), 0);
+    for (uint32_t s = 0; s < index.sections.size(); ++s) {
+        const ProfileSection& sec = index.sections[s];
+        for (uint32_t i = sec.firstKey; i < sec.firstKey + sec.keyCount; ++i) {
+            const ProfileKey& key = index.keys[i];
+            insertFirst(index.keySlots, keyHash(s, text + key.nameStart, key.nameLength), i,
+                        [&](uint32_t other) {
+                            const ProfileKey& o = index.keys[other];
+                            return other >= sec.firstKey && other < sec.firstKey + sec.keyCount &&
+                                   namesEqual(text + o.nameStart, o.nameLength,
+                                              text + key.nameStart, key.nameLength);
+                        });
+        }
+    }
+}
+
+size_t lookupProfileString(const ProfileIndex& index, const char* section, const char* key,
+                           char* out, size_t outSize) {
+    const ProfileKey* found = findKey(index, section, key);
+    if (!found || !found->hasValue) {
+        out[0] = '\0';
+        return 0;
+    }
+    return copyValue(index.text.data() + found->valueStart, found->valueLength, outSize, out,
+                     outSize);
+}
+
+uint32_t lookupProfileInt(const ProfileIndex& index, const char* section, const char* key,
+                          uint32_t fallback) {
+    // The system reads the value into a buffer of 30 characters, then converts it with base 0.
+    const size_t units = 30;
+    char value[2 * units];
+    const ProfileKey* found = findKey(index, section, key);
+    if (!found || !found->hasValue) return fallback;
+    size_t length = copyValue(index.text.data() + found->valueStart, found->valueLength, units,
+                              value, sizeof value);
+    if (length == 0) return fallback;
+
+    size_t pos = 0;
+    while (pos < length && static_cast<unsigned char>(value[pos]) <= ' ') ++pos;
+    bool negative = false;
+    if (pos < length && (value[pos] == '+' || value[pos] == '-')) negative = value[pos++] == '-';
+    uint32_t base = 10;
+    if (pos + 1 < length && value[pos] == '0') {
+        if (value[pos + 1] == 'x') base = 16;
+        if (value[pos + 1] == 'o') base = 8;
+        if (value[pos + 1] == 'b') base = 2;
+        if (base != 10) pos += 2;
+    }
+    uint32_t total = 0;
+    for (; pos < length; ++pos) {
+        unsigned char c = static_cast<unsigned char>(value[pos]);
+        uint32_t digit = (c >= '0' && c <= '9')   ? c - '0'
+                         : (c >= 'A' && c <= 'Z') ? c - 'A' + 10
+                         : (c >= 'a' && c <= 'z') ? c - 'a' + 10
+                                                  : 99;
+        if (digit >= base) break;
+        total = total * base + digit;  // wraps to the low 32 bits, as the system does
+    }
+    return negative ? 0u - total : total;
+}

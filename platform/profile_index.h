@@ -1,0 +1,46 @@
+// A profile (INI) file parsed once and answered from an index, matching what the Windows profile
+// functions return for the same bytes. Text is code page 932: a lead byte (0x81-0x9F, 0xE0-0xFC)
+// and the byte after it form one character, which is compared and trimmed as a whole.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+using CoreString = std::basic_string<char, std::char_traits<char>, CoreAllocator<char>>;
+
+struct ProfileKey {
+    uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
+    uint32_t valueStart, valueLength;  // its value, blanks trimmed
+    bool hasValue;                     // false for a line without "="
+};
+
+struct ProfileSection {
+    uint32_t nameStart, nameLength;  // the section's name in ProfileIndex::text
+    uint32_t firstKey, keyCount;     // its keys in ProfileIndex::keys
+};
+
+struct ProfileIndex {
+    CoreString text;  // the file as code page 932 text
+    std::vector<ProfileKey, CoreAllocator<ProfileKey>> keys;
+    std::vector<ProfileSection, CoreAllocator<ProfileSection>> sections;
+    // Open-addressing tables of indices + 1 (0 = empty): the first section with a given folded
+    // name, and the first key with a given folded name within a given section.
+    std::vector<uint32_t, CoreAllocator<uint32_t>> sectionSlots, keySlots;
+};
+
+// Parses `size` bytes of a profile file (a UTF-16LE or UTF-8 byte-order mark is honoured; other
+// text is code page 932) into `index`. Throws std::bad_alloc when memory runs out.
+void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index);
+
+// GetPrivateProfileStringA semantics with default "": copies the value into `out` (cut, quotes
+// removed), zero-terminated, and returns its length. outSize must be at least 1.
+size_t lookupProfileString(const ProfileIndex& index, const char* section, const char* key,
+                           char* out, size_t outSize);
+
+// GetPrivateProfileIntA semantics: `fallback` when the key is absent or its value empty.
+uint32_t lookupProfileInt(const ProfileIndex& index, const char* section, const char* key,
+                          uint32_t fallback);

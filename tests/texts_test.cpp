@@ -1,0 +1,49 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "log/texts.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::string utf8(const char* cp932) {
+    char out[1024];
+    cp932ToUtf8(cp932, std::strlen(cp932), out, sizeof out);
+    return out;
+}
+
+// The reporting texts are kept as code page 932 bytes; this reads them back as the user sees them.
+TEST(Texts, AreTheProgramsOwnWordsInCodePage932) {
+    const struct {
+        const char* cp932;
+        const char* shown;
+    } cases[] = {
+        {textImport, "ｲﾝﾎﾟｰﾄ"},
+        {textExport, "ｴｸｽﾎﾟｰﾄ"},
+        {textSuccess, "成功"},
+        {textFailure, "失敗"},
+        {textPictureNotFound, "通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)"},
+        {textPictureBadFormat, "中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)"},
+        {textPictureNotMono, "中止(ﾓﾉｸﾛﾋﾞｯﾄﾏｯﾌﾟを指定してください。)"},
+        {textPictureTooLarge, "中止(ｲﾒｰｼﾞが大きすぎます。)"},
+        {textExportEmptyRow, "失敗(ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。)"},
+        {textExportCannotCreateRow, "失敗(ﾌｧｲﾙが作成できません。)"},
+        {textExportWriteFailedRow, "失敗(ﾌｧｲﾙの書き込みに失敗しました。)"},
+        {textExportTooManyRow, "失敗(ﾚｺｰﾄﾞ数が多すぎます。)"},
+        {noticeImportDone, "ｲﾝﾎﾟｰﾄが終了しました。"},
+        {noticeCannotImport, "指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。"},
+        {noticeRegistryFull, "登録数を超えました。\nこれ以上登録できません。"},
+        {noticeExportDone, "ｴｸｽﾎﾟｰﾄが終了しました。"},
+        {noticeExportEmpty, "ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。"},
+        {noticeCannotCreate, "ﾌｧｲﾙが作成できません。"},
+        {noticeWriteFailed, "ﾌｧｲﾙの書き込みに失敗しました。"},
+        {noticeTooManyRecords, "ﾚｺｰﾄﾞ数が多すぎます。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8(c.cp932), c.shown);
+    EXPECT_EQ(utf8(textMissingTextPrefix) + "S" + utf8(textMissingTextInfix) + "K" +
+                  utf8(textMissingTextSuffix),
+              "通知([S]のKに指定された文字列がありません。)");
+}
+
+}  // namespace
