@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Sets up a fresh machine, builds the converter and converts the bundled sample route, then shows
+# the database it wrote. Idempotent.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh native
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target stavora
+mkdir -p out
+build/bin/stavora convert --out out examples/sample/minato.tdf
+build/bin/stavora dump out/StavoraDB.PDB
