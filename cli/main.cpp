@@ -45,8 +45,17 @@ std::string absolute(const char* path) {
     return buffer.data();
 }
 
+// The current folder as an absolute path, without the "/." that making "." absolute leaves.
+std::string currentFolder() {
+    std::string here = absolute(".");
+    if (here.size() >= 2 && here.compare(here.size() - 2, 2, std::string(1, pathSeparator) + ".") == 0) {
+        here.resize(here.size() - 2);
+    }
+    return here.empty() ? std::string(1, pathSeparator) : here;
+}
+
 int convert(int argc, char** argv) {
-    std::string outFolder = ".";
+    std::string outFolder;
     std::vector<std::string> routes;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--out") == 0) {
@@ -65,7 +74,7 @@ int convert(int argc, char** argv) {
         route = absolute(route.c_str());
         console.commandLinePaths.push_back(route);
     }
-    std::string folder = absolute(outFolder.c_str());
+    std::string folder = outFolder.empty() ? currentFolder() : absolute(outFolder.c_str());
     console.commandLinePaths.push_back(folder + pathSeparator + pdbFileName);
     startConsoleSink(console);
 

@@ -1,17 +1,28 @@
 #include "platform/profile_index.h"
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
-// Length in bytes of the character at `pos`: a lead byte takes the next byte with it, whatever it
-// is, as the code page conversion does (so a lead byte can swallow a line break).
+// Length in bytes of the character at `pos`. After decodeText every lead byte in the file's text
+// has its trail byte; a looked-up name is taken the same way.
 size_t unitLength(const char* text, size_t pos, size_t end) {
     return (isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < end) ? 2 : 1;
 }
 
-// The blanks trimmed around names and values: ASCII white space and Ctrl-Z, the DOS end of file.
-bool isBlankByte(unsigned char c) { return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x1A; }
+// The blanks trimmed around lines, names and values: tab, vertical tab, form feed, Ctrl-Z (the
+// DOS end of file) and space. Line breaks end lines before trimming.
+bool isBlankByte(unsigned char c) {
+    return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
+}
+
+bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+
+// The system reads a profile file by converting it to Unicode: a lead byte takes the next byte
+// with it whatever it is (even a line break), and a pair that is no character comes back as
+// the middle dot "・"; a lead byte before a zero byte or the end of the file, likewise.
+constexpr char middleDot[] = "\x81\x45";
 
 bool isSingle(const char* text, size_t pos, size_t end, char c) {
     return text[pos] == c && unitLength(text, pos, end) == 1;
@@ -97,18 +108,51 @@ long findSlot(const std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint3
     return -1;
 }
 
+void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
+    text.reserve(size + 16);
+    for (size_t pos = 0; pos < size; ++pos) {
+        unsigned char c = data[pos];
+        if (!isLeadByte(c)) {
+            text.push_back(static_cast<char>(c));
+        } else if (pos + 1 < size && data[pos + 1] != 0) {
+            if (isTrailByte(data[pos + 1])) {
+                text.append(reinterpret_cast<const char*>(data + pos), 2);
+            } else {
+                text.append(middleDot, 2);
+            }
+            ++pos;
+        } else {
+            text.append(middleDot, 2);
+        }
+    }
+}
+
 // Brings the file to code page 932 text, honouring a byte-order mark as the profile functions do.
 void decodeText(const unsigned char* data, size_t size, CoreString& text) {
     bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
     bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    if (utf16be) {
+        CoreString swapped(reinterpret_cast<const char*>(data), size & ~size_t{1});
+        for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+        decodeText(reinterpret_cast<const unsigned char*>(swapped.data()), swapped.size(), text);
+        return;
+    }
     if (!utf16 && !utf8) {
-        text.assign(reinterpret_cast<const char*>(data), size);
+        appendCp932(data, size, text);
         return;
     }
     size_t skip = utf16 ? 2 : 3;
     text.resize(size - skip);  // a character never takes more bytes in code page 932
     size_t length = unicodeToCp932(data + skip, size - skip, utf16, &text[0], text.size());
     text.resize(length < text.size() ? length : text.size());
+}
+
+// A stored name or value ends at its first zero byte, as a C string does.
+Span cutAtZero(const char* text, Span span) {
+    const void* zero = std::memchr(text + span.start, 0, span.end - span.start);
+    if (zero) span.end = static_cast<size_t>(static_cast<const char*>(zero) - text);
+    return span;
 }
 
 struct NameSpan {
@@ -192,7 +236,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
 
     // Keys before the first section header belong to a section without a name.
     index.sections.push_back({0, 0, 0, 0});
-    bool previousKeyNamed = true;  // there is no previous key yet
+    bool previousKeyNamed = true;
     for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
         while (pos < end && !isSingle(text, pos, end, '\r') && !isSingle(text, pos, end, '\n')) {
@@ -209,15 +253,12 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
             for (size_t p = line.start + 1; p < line.end; p += unitLength(text, p, line.end)) {
                 if (isSingle(text, p, line.end, ']')) close = p;
             }
-            if (close != line.end) {
-                Span name = trimmed(text, line.start + 1, close);
-                index.sections.push_back({static_cast<uint32_t>(name.start),
-                                          static_cast<uint32_t>(name.end - name.start),
-                                          static_cast<uint32_t>(index.keys.size()), 0});
-                previousKeyNamed = true;
-                continue;
-            }
-            // A "[" without its "]" is an ordinary line.
+            if (close == line.end) continue;  // a "[" without its "]" is ignored
+            Span name = cutAtZero(text, trimmed(text, line.start + 1, close));
+            index.sections.push_back({static_cast<uint32_t>(name.start),
+                                      static_cast<uint32_t>(name.end - name.start),
+                                      static_cast<uint32_t>(index.keys.size()), 0});
+            continue;
         }
 
         size_t equals = line.end;
@@ -229,17 +270,19 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
         }
         ProfileKey key{};
         if (equals != line.end) {
-            Span name = trimmed(text, line.start, equals);
-            Span value = trimmed(text, equals + 1, line.end);
+            Span name = cutAtZero(text, trimmed(text, line.start, equals));
+            Span value = cutAtZero(text, trimmed(text, equals + 1, line.end));
             key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
                    static_cast<uint32_t>(value.start),
                    static_cast<uint32_t>(value.end - value.start), true};
         } else {
-            key = {static_cast<uint32_t>(line.start),
-                   static_cast<uint32_t>(line.end - line.start), 0, 0, false};
+            Span name = cutAtZero(text, line);
+            key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
+                   0, 0, false};
         }
         ProfileSection& section = index.sections.back();
-        // Consecutive keys without a name collapse into one, as the system's reader does.
+        // A key without a name directly after another one without a name is dropped, as the
+        // system's reader does.
         if (key.nameLength == 0 && section.keyCount > 0 && !previousKeyNamed) continue;
         index.keys.push_back(key);
         ++section.keyCount;

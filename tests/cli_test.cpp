@@ -1,0 +1,98 @@
+// The command-line converter, run as a separate process on real files.
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+#include "tests/support.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+Outcome run(const std::string& arguments, const std::string& folder) {
+    const std::string errFile = folder + "/stderr.txt";
+    const std::string command =
+        "cd '" + folder + "' && '" STAVORA_CLI "' " + arguments + " 2>'" + errFile + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    int status = pclose(pipe);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readFile(errFile)};
+}
+
+const std::string sample = STAVORA_SOURCE_DIR "/examples/sample/minato.tdf";
+
+TEST(Cli, ConvertsTheSampleAndDumpsIt) {
+    TempFolder folder;
+    ASSERT_EQ(mkdir(folder.file("db").c_str(), 0755), 0);
+    Outcome convert = run("convert --out db '" + sample + "'", folder.path);
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_EQ(convert.out, sample + "\tｲﾝﾎﾟｰﾄ\t成功\n" + folder.path + "/db/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
+    EXPECT_EQ(convert.err, "stavora: ｲﾝﾎﾟｰﾄが終了しました。\nstavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
+
+    Outcome dump = run("dump db/StavoraDB.PDB", folder.path);
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    for (const char* expected : {"route 1 \"みなと臨海線\", map 160x160, 3200 bytes",
+                                 "  station 2 \"港町\"", "    timetable 3 \"港町平日上り\"",
+                                 "      08: 08(快速) 18", "guide", "text \"港を見下ろす白い灯台。"}) {
+        EXPECT_NE(dump.out.find(expected), std::string::npos) << expected << "\n" << dump.out;
+    }
+}
+
+TEST(Cli, ReportsFailuresInItsExitStatus) {
+    TempFolder folder;
+    folder.write("bad.tdf", "[" + cp932("路線") + "]\r\n" + cp932("路線図") + "=x.bmp\r\n");
+    folder.write("x.bmp", "XX");
+    Outcome convert = run("convert missing.tdf bad.tdf", folder.path);
+    EXPECT_EQ(convert.status, 1);
+    // Every file is tried, rows come in order (picture paths converted to UTF-8), and the export
+    // runs on what was imported: nothing.
+    EXPECT_EQ(convert.out,
+              folder.path + "/missing.tdf\tｲﾝﾎﾟｰﾄ\t失敗\n" + folder.path +
+                  "/bad.tdf\tｲﾝﾎﾟｰﾄ\t通知([路線]の路線名に指定された文字列がありません。)\n"
+                  "x.bmp\tｲﾝﾎﾟｰﾄ\t中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)\n" +
+              folder.path + "/bad.tdf\tｲﾝﾎﾟｰﾄ\t失敗\n" + folder.path +
+              "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t失敗(ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。)\n");
+    EXPECT_EQ(convert.err,
+              "stavora: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。 内容に誤りが無いか確認してください。\n"
+              "stavora: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。 内容に誤りが無いか確認してください。\n"
+              "stavora: ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。\n");
+}
+
+TEST(Cli, RejectsBadArgumentsAndDamagedDatabases) {
+    TempFolder folder;
+    for (const char* arguments : {"", "convert", "convert --out", "convert --bogus a.tdf", "frob",
+                                  "dump", "dump a b"}) {
+        Outcome r = run(arguments, folder.path);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_NE(r.err.find("usage: stavora"), std::string::npos) << arguments;
+    }
+    EXPECT_EQ(run("--version", folder.path).out, "stavora 1.0\n");
+    EXPECT_EQ(run("--help", folder.path).status, 0);
+
+    ASSERT_EQ(run("convert --out . '" + sample + "'", folder.path).status, 0);
+    const std::string good = readFile(folder.file("StavoraDB.PDB"));
+    const struct {
+        std::string bytes, error;
+    } damaged[] = {
+        {good.substr(0, 50), "shorter than a header"},
+        {good.substr(0, 60) + "Text" + good.substr(64), "not a database of this program"},
+        {good.substr(0, good.size() - 1), "record"},
+        {good.substr(0, 81) + "\xFF" + good.substr(82), "record 0"},
+    };
+    for (const auto& d : damaged) {
+        folder.write("damaged.pdb", d.bytes);
+        Outcome r = run("dump damaged.pdb", folder.path);
+        EXPECT_EQ(r.status, 1) << d.error;
+        EXPECT_NE(r.err.find(d.error), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,199 @@
+#include <cstdio>
+#include <cstring>
+
+#include "export/pdb_writer.h"
+#include "platform/platform.h"
+#include "store/route.h"
+#include "tests/support.h"
+
+namespace {
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string out;
+    for (int v : values) out.push_back(static_cast<char>(v));
+    return out;
+}
+
+std::string header(int records) {
+    std::string h = "StavoraDB" + std::string(23, '\0');
+    h += bytes({0x00, 0x08, 0x00, 0x01, 0x06, 0xD1, 0x44, 0xAE, 0x06, 0xD1, 0x44, 0xAE});
+    h += std::string(16, '\0') + "DataSTVR" + std::string(8, '\0');
+    return h + bytes({records >> 8, records & 0xFF});
+}
+
+std::string entry(int offset, int number) {
+    return bytes({0, 0, offset >> 8, offset & 0xFF, 0x40, 0, number >> 8, number & 0xFF});
+}
+
+class Export : public ReportTest {
+protected:
+    TempFolder folder;
+    std::string database() const { return folder.file("StavoraDB.PDB"); }
+    std::string temporary() const { return folder.file("StavoraDB.TMP"); }
+    std::string row(const std::string& result) const {
+        return "row: " + database() + " | ｴｸｽﾎﾟｰﾄ | " + result;
+    }
+};
+
+TEST_F(Export, WritesOneRouteWithoutStations) {
+    registryAdd(makeRoute("abc", {}));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string expected = header(2) + entry(96, 0) + entry(100, 1) + bytes({0, 0}) +
+                                 bytes({0, 1, 0, 1}) + "\x03" "abc" + std::string(8, '\0');
+    EXPECT_EQ(expected.size(), 112u);
+    EXPECT_EQ(readFile(database()), expected);
+    EXPECT_EQ(reported(), (std::vector<std::string>{"notice: ｴｸｽﾎﾟｰﾄが終了しました。",
+                                                    row("成功")}));
+    EXPECT_FALSE(fileExists(temporary()));
+}
+
+TEST_F(Export, NumbersRecordsInTreeOrder) {
+    Route* first = makeRoute("r1", {{2, 1}, {0, 0}});
+    registryAdd(first);
+    registryAdd(makeRoute("r2", {}));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string expected =
+        header(8) + entry(144, 0) + entry(150, 1) + entry(165, 2) + entry(184, 3) +
+        entry(187, 4) + entry(190, 5) + entry(199, 6) + entry(212, 7) + bytes({0, 0}) +
+        bytes({0, 2, 0, 1, 0, 7}) +                                    // directory
+        "\x02r1" + bytes({0, 2, 0, 2, 0, 6}) + std::string(6, '\0') +  // route 1
+        "\x02s1" + bytes({0, 2, 0, 3, 0, 4, 0, 1, 0, 5}) + std::string(6, '\0') +
+        "\x01t" + bytes({0}) + "\x01t" + bytes({0}) +                   // timetables: no hours
+        "\x01g" + std::string(6, '\0') + bytes({0}) +                   // guide
+        "\x02s2" + bytes({0, 0, 0, 0}) + std::string(6, '\0') +         // station without items
+        "\x02r2" + bytes({0, 0}) + std::string(6, '\0');                // route 2
+    EXPECT_EQ(readFile(database()), expected);
+    EXPECT_EQ(first->recordIndex, 1u);
+    EXPECT_EQ(first->stations[1].recordIndex, 6u);
+    EXPECT_EQ(first->stations[0].guides[0].recordIndex, 5u);
+    EXPECT_EQ(routeAt(1)->recordIndex, 7u);
+}
+
+TEST_F(Export, EncodesHoursNotesAndPictures) {
+    Route* route = makeRoute("r", {{1, 1}});
+    Timetable& t = route->stations[0].timetables[0];
+    t.hourCount = 1;
+    t.hours[0].hour = 6;
+    t.hours[0].entryCount = 2;
+    t.hours[0].entries[0].minute = 5;
+    t.hours[0].entries[1] = TimeEntry{10, 1, "note"};
+    t.hours[1].hour = 7;  // beyond hourCount: never written
+    t.hours[1].entryCount = 3;
+    Guide& g = route->stations[0].guides[0];
+    zeroFree(g.picture);
+    g.picture = makePicture(17, 2, 0xA5);
+    zeroFree(g.text);
+    g.text = makeText("text");
+    registryAdd(route);
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string file = readFile(database());
+    const std::string timetable = "\x01t" + bytes({1, 6, 2, 5, 0, 10, 1, 4}) + "note";
+    const std::string guide = "\x01g" + bytes({0, 8, 0, 17, 0, 2}) + std::string(8, '\xA5') +
+                              "\x04text";
+    EXPECT_NE(file.find(timetable + guide), std::string::npos);
+    EXPECT_EQ(file.size(), 80u + 5 * 8 + 4 + (2 + 2 + 2 + 6) + (3 + 2 + 2 + 2 + 2 + 6) +
+                               timetable.size() + guide.size());
+}
+
+// An independent reader of the database format agrees with what was written.
+TEST_F(Export, IsReadByPalmPdb) {
+    registryAdd(makeRoute("r1", {{2, 1}, {0, 0}}));
+    registryAdd(makeRoute("r2", {}));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string script =
+        "perl -MPalm::PDB -MPalm::Raw -e '"
+        "my $p = Palm::PDB->new; $p->Load($ARGV[0]);"
+        "print qq{$p->{name} $p->{type} $p->{creator} }, scalar @{$p->{records}}, qq{\\n};"
+        "print qq{$_->{id}:}, length($_->{data}), qq{ } for @{$p->{records}}; print qq{\\n}' " +
+        database();
+    FILE* pipe = popen(script.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    char buffer[512] = {};
+    std::string out;
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ASSERT_EQ(pclose(pipe), 0) << out;
+    EXPECT_EQ(out, "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
+}
+
+TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {
+    folder.write("StavoraDB.PDB", "an older database, longer than the new one will be........");
+    registryAdd(makeRoute("abc", {{1, 1}}));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string first = readFile(database());
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    EXPECT_EQ(readFile(database()), first);
+    EXPECT_EQ(first.substr(0, 9), "StavoraDB");
+}
+
+// A failed export must not cost the user the database already in the folder.
+TEST_F(Export, AFailedWriteOrReplaceKeepsTheOldDatabase) {
+    const std::string old = "the database of yesterday";
+    folder.write("StavoraDB.PDB", old);
+    registryAdd(makeRoute("abc", {{1, 1}}));
+    for (bool failReplace : {false, true}) {
+        recorder.entries.clear();
+        if (failReplace) {
+            failNextReplace(true);
+        } else {
+            failWriteAt(1);
+        }
+        EXPECT_FALSE(exportDatabase(folder.path.c_str()));
+        EXPECT_EQ(readFile(database()), old);
+        EXPECT_FALSE(fileExists(temporary()));
+        EXPECT_EQ(reported(),
+                  (std::vector<std::string>{"notice: ﾌｧｲﾙの書き込みに失敗しました。 (warning)",
+                                            row("失敗(ﾌｧｲﾙの書き込みに失敗しました。)")}));
+    }
+}
+
+TEST_F(Export, ReportsWhatStopsItBeforeWriting) {
+    EXPECT_FALSE(exportDatabase(folder.path.c_str()));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{"notice: ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。 (warning)",
+                                        row("失敗(ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。)")}));
+
+    registryAdd(makeRoute("abc", {}));
+    recorder.entries.clear();
+    const std::string missing = folder.file("no/such/folder");
+    EXPECT_FALSE(exportDatabase(missing.c_str()));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{
+                  "notice: ﾌｧｲﾙが作成できません。 (warning)",
+                  "row: " + missing + "/StavoraDB.PDB | ｴｸｽﾎﾟｰﾄ | 失敗(ﾌｧｲﾙが作成できません。)"}));
+
+    // A folder too long for a path is refused before anything is created.
+    recorder.entries.clear();
+    const std::string tooLong = folder.path + "/" + std::string(maxPathBytes, 'd');
+    EXPECT_FALSE(exportDatabase(tooLong.c_str()));
+    ASSERT_EQ(recorder.entries.size(), 2u);
+    EXPECT_EQ(recorder.entries[1].name, tooLong + "/StavoraDB.PDB");
+    EXPECT_EQ(utf8(recorder.entries[1].result), "失敗(ﾌｧｲﾙが作成できません。)");
+    EXPECT_FALSE(fileExists(database()));
+}
+
+TEST_F(Export, RefusesAStoreBeyondSixteenBitRecordNumbers) {
+    const std::vector<std::pair<int, int>> full(255, {0, 255});
+    registryAdd(makeRoute("a", full));
+    registryAdd(makeRoute("b", full));
+    EXPECT_FALSE(exportDatabase(folder.path.c_str()));
+    EXPECT_EQ(reported(), (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",
+                                                    row("失敗(ﾚｺｰﾄﾞ数が多すぎます。)")}));
+    EXPECT_FALSE(fileExists(database()));
+    EXPECT_FALSE(fileExists(temporary()));
+
+    // One route of that size still fits: 65,281 records and the directory.
+    registryReleaseAll();
+    registryAdd(makeRoute("a", full));
+    recorder.entries.clear();
+    EXPECT_TRUE(exportDatabase(folder.path.c_str()));
+}
+
+TEST_F(Export, InsertsTheSeparatorEvenAfterOne) {
+    registryAdd(makeRoute("abc", {}));
+    const std::string withSlash = folder.path + "/";
+    ASSERT_TRUE(exportDatabase(withSlash.c_str()));
+    EXPECT_EQ(recorder.entries.back().name, folder.path + "//StavoraDB.PDB");
+    EXPECT_TRUE(fileExists(database()));
+}
+
+}  // namespace

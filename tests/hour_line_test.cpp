@@ -1,0 +1,71 @@
+#include <cstring>
+
+#include "import/hour_line.h"
+#include "tests/support.h"
+
+namespace {
+
+// "minute" or "minute(note)" per entry, blank-separated, as read back from the slot.
+std::string parsed(const std::string& line) {
+    HourSlot slot{};
+    parseHourLine(line.c_str(), slot);
+    std::string out;
+    for (int i = 0; i < slot.entryCount; ++i) {
+        const TimeEntry& e = slot.entries[i];
+        if (!out.empty()) out += ' ';
+        out += std::to_string(e.minute);
+        if (e.hasNote) out += "(" + std::string(e.note) + ")";
+        EXPECT_EQ(e.hasNote != 0, e.note[0] != '\0');
+    }
+    return out;
+}
+
+TEST(HourLine, ParsesDeparturesAndNotes) {
+    const struct {
+        std::string line, expected;
+    } cases[] = {
+        {"", ""},
+        {"5 10 15", "5 10 15"},
+        {"05", "5"},
+        {"300", "44"},
+        {"99999999999", std::to_string(99999999999ULL % 256)},
+        {"7(快速)", "7(快速)"},
+        {"7 (快速)", "7"},           // a note belongs to the number right before "("
+        {"7()", "7"},                // empty parentheses: no note
+        {"1(x)2", "1(x) 2"},         // a number right after ")" starts the next entry
+        {"1(a(b) 3)", "1(a(b) 3"},   // the first ")" ends the note; " 3)" follows
+        {"8(ここから最後まで", "8(ここから最後まで)"},  // an unclosed "(" takes the rest
+        {",,5,,,,10;;", "5 10"},     // any other byte separates, runs of them give nothing
+        {"(note)5", "5"},            // a note without a number is dropped
+        {"１２ 3", "3"},              // full-width digits are not digits
+        {"12(表示)34", "12(表示) 34"},  // double-byte characters are note bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8(parsed(cp932(c.line))), c.expected) << c.line;
+    }
+}
+
+TEST(HourLine, KeepsTheFirstSixtyDeparturesOfALine) {
+    std::string line;
+    for (int i = 0; i < 129; ++i) line += std::to_string(i % 60) + " ";
+    HourSlot slot{};
+    parseHourLine(line.c_str(), slot);
+    ASSERT_EQ(slot.entryCount, 60);
+    EXPECT_EQ(slot.entries[59].minute, 59);
+}
+
+TEST(HourLine, CutsNotesToWhatTheDatabaseCanHold) {
+    std::string note;
+    for (int i = 0; i < 128; ++i) note += "\x82\xA0";  // 256 bytes of あ
+    HourSlot slot{};
+    parseHourLine(("1(" + note + ")").c_str(), slot);
+    ASSERT_EQ(slot.entryCount, 1);
+    EXPECT_EQ(std::strlen(slot.entries[0].note), 254u);  // 255 would split a character
+    EXPECT_EQ(std::string(slot.entries[0].note), note.substr(0, 254));
+
+    HourSlot ascii{};
+    parseHourLine(("1(" + std::string(256, 'n')).c_str(), ascii);
+    EXPECT_EQ(std::strlen(ascii.entries[0].note), 255u);
+}
+
+}  // namespace

@@ -1,0 +1,243 @@
+#include <unistd.h>
+
+#include <cstring>
+
+#include "export/pdb_writer.h"
+#include "import/route_reader.h"
+#include "store/route.h"
+#include "tests/support.h"
+
+namespace {
+
+// A route file from UTF-8 lines, written in code page 932 with CRLF line ends.
+std::string routeFile(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return cp932(text);
+}
+
+std::string text(const CountedString* s) {
+    return utf8(std::string(countedText(s), countedLength(s)));
+}
+
+class Import : public ReportTest {
+protected:
+    TempFolder folder;
+    const std::vector<std::string> dot = {"#."};
+    std::string missing(const std::string& path, const std::string& section,
+                        const std::string& key) const {
+        return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 通知([" + section + "]の" + key +
+               "に指定された文字列がありません。)";
+    }
+    static std::string notFound(const std::string& written) {
+        return "row: " + written + " | ｲﾝﾎﾟｰﾄ | 通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)";
+    }
+    static std::string done(const std::string& path) {
+        return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功";
+    }
+    static std::string failed(const std::string& path) {
+        return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗";
+    }
+    const std::string doneNotice = "notice: ｲﾝﾎﾟｰﾄが終了しました。";
+    const std::string cannotImport =
+        "notice: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。 (warning)";
+};
+
+TEST_F(Import, ReadsAWholeRouteInFileOrder) {
+    folder.write("route.bmp", monoBmp({"#..#", ".##."}));
+    folder.write("guide.bmp", monoBmp(dot));
+    const std::string path = folder.write(
+        "line.tdf",
+        routeFile({"[路線]", "路線名=臨海線", "路線図=route.bmp", "駅数=2", "駅0001=港",
+                   "駅0002=岬", "[港]", "駅図=none.bmp", "時刻表数=2", "時刻表0001=平日",
+                   "時刻表0002=休日", "周辺案内数=1", "周辺案内0001案内名=灯台",
+                   "周辺案内0001案内図=guide.bmp", "周辺案内0001案内文=白い灯台", "[平日]",
+                   "00=59", "06=5 15(快速) 25", "6=1", "23=50(終電)", "25=1", "[岬]",
+                   "駅図=route.bmp"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    const std::vector<std::string> expected = {
+        notFound("none.bmp"),
+        doneNotice,
+        done(path),
+    };
+    EXPECT_EQ(reported(), expected);
+
+    ASSERT_EQ(registryCount(), 1);
+    const Route* route = routeAt(0);
+    EXPECT_EQ(text(route->name), "臨海線");
+    EXPECT_EQ(route->map->width, 4);
+    EXPECT_EQ(route->map->height, 2);
+    // Padding bits beyond the width are stored inverted like the rest.
+    EXPECT_EQ(monoPixels(route->map)[0], 0x9F);
+    EXPECT_EQ(monoPixels(route->map)[2], 0x6F);
+    ASSERT_EQ(route->stationCount, 2);
+    const Station& port = route->stations[0];
+    EXPECT_EQ(text(port.name), "港");
+    EXPECT_EQ(port.map->size + port.map->width + port.map->height, 0);  // the empty picture
+    ASSERT_EQ(port.timetableCount, 2);
+    const Timetable& weekday = port.timetables[0];
+    ASSERT_EQ(weekday.hourCount, 2);  // hours "00" and "25" are never read; "6" is not "06"
+    EXPECT_EQ(weekday.hours[0].hour, 6);
+    EXPECT_EQ(weekday.hours[0].entryCount, 3);
+    EXPECT_EQ(utf8(weekday.hours[0].entries[1].note), "快速");
+    EXPECT_EQ(weekday.hours[1].hour, 23);
+    EXPECT_EQ(port.timetables[1].hourCount, 0);  // "休日" has no section
+    ASSERT_EQ(port.guideCount, 1);
+    EXPECT_EQ(text(port.guides[0].text), "白い灯台");
+    EXPECT_EQ(port.guides[0].picture->width, 2);
+    const Station& cape = route->stations[1];
+    EXPECT_EQ(cape.map->width, 4);
+    EXPECT_EQ(cape.timetableCount + cape.guideCount, 0);
+}
+
+
+TEST_F(Import, ReportsEveryMissingValueInReadingOrder) {
+    const std::string path = folder.write(
+        "gaps.tdf", routeFile({"[路線]", "駅数=2", "駅1=短い名前", "駅0002=", "[]",
+                               "時刻表数=1", "周辺案内数=1"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    // Station 1's key lacks its leading zeros; station 2's name is empty, so its section is the
+    // one with the empty name, which holds only what comes before any section: nothing.
+    const std::vector<std::string> expected = {
+        missing(path, "路線", "路線名"), notFound(""),
+        missing(path, "路線", "駅0001"), notFound(""),
+        missing(path, "路線", "駅0002"), notFound(""),
+        doneNotice, done(path),
+    };
+    EXPECT_EQ(reported(), expected);
+    EXPECT_EQ(routeAt(0)->stationCount, 2);
+    EXPECT_EQ(routeAt(0)->stations[1].timetableCount, 0);
+}
+
+TEST_F(Import, ReadsCountsAsTheirLowEightBitsAndSharedSections) {
+    const std::string path = folder.write(
+        "counts.tdf", routeFile({"[路線]", "路線名=線", "路線図=", "駅数=2", "駅0001=同じ",
+                                 "駅0002=同じ", "[同じ]", "駅図=", "時刻表数=257",
+                                 "時刻表0001=表", "周辺案内数=300", "[表]", "07=1 2"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    const Route* route = routeAt(0);
+    for (int s = 0; s < 2; ++s) {
+        const Station& station = route->stations[s];
+        EXPECT_EQ(text(station.name), "同じ");
+        EXPECT_EQ(station.timetableCount, 1);
+        EXPECT_EQ(station.guideCount, 44);
+        EXPECT_EQ(station.timetables[0].hours[0].entryCount, 2);
+    }
+    // Every guide draws its three rows: 2 stations x 44 guides.
+    size_t guideRows = 0;
+    for (const std::string& line : reported()) {
+        if (line.find("周辺案内") != std::string::npos) ++guideRows;
+    }
+    EXPECT_EQ(guideRows, 2u * 44u * 2u);  // the name and text rows; picture rows name no key
+}
+
+TEST_F(Import, CutsTextsToWhatALengthByteHolds) {
+    std::string dbcs;
+    for (int i = 0; i < 129; ++i) dbcs += "あ";  // 258 bytes in code page 932
+    const std::string path = folder.write(
+        "long.tdf", routeFile({"[路線]", "路線名=" + dbcs, "路線図=", "駅数=2",
+                               "駅0001=" + std::string(255, 'a'), "駅0002=" + std::string(256, 'b')}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    const Route* route = routeAt(0);
+    EXPECT_EQ(countedLength(route->name), 254);  // 127 characters: 255 would split one
+    EXPECT_EQ(countedLength(route->stations[0].name), 255);
+    EXPECT_EQ(countedLength(route->stations[1].name), 255);
+    EXPECT_EQ(countedText(route->stations[1].name)[255], '\0');
+}
+
+// A failed import reports the picture, then the notice, then the failure, and leaves the store
+// as it was.
+TEST_F(Import, AnUnusablePictureFailsTheWholeImport) {
+    registryAdd(makeRoute("kept", {}));
+    folder.write("eight.bmp", [&] {
+        std::string bmp = monoBmp(dot);
+        bmp[28] = 8;
+        return bmp;
+    }());
+    folder.write("text.bmp", "not a picture");
+    const struct {
+        std::string picture, row;
+    } cases[] = {
+        {"eight.bmp", "中止(ﾓﾉｸﾛﾋﾞｯﾄﾏｯﾌﾟを指定してください。)"},
+        {"text.bmp", "中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)"},
+    };
+    for (const auto& c : cases) {
+        recorder.entries.clear();
+        const std::string path = folder.write(
+            "bad.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + c.picture, "駅数=1"}));
+        EXPECT_FALSE(importRouteFile(path.c_str()));
+        EXPECT_EQ(reported(), (std::vector<std::string>{"row: " + c.picture + " | ｲﾝﾎﾟｰﾄ | " + c.row,
+                                                        cannotImport, failed(path)}));
+        EXPECT_EQ(registryCount(), 1);
+    }
+}
+
+// An unreadable route file is not an empty route that imported successfully.
+TEST_F(Import, AnUnreadableRouteFileIsNotImported) {
+    const std::string path = folder.file("absent.tdf");
+    EXPECT_FALSE(importRouteFile(path.c_str()));
+    EXPECT_EQ(reported(), (std::vector<std::string>{cannotImport, failed(path)}));
+    EXPECT_FALSE(importRouteFile(folder.path.c_str()));  // a folder is no route file
+    EXPECT_EQ(registryCount(), 0);
+}
+
+TEST_F(Import, AFullStoreStillReadsTheFileWhole) {
+    const std::string path =
+        folder.write("one.tdf", routeFile({"[路線]", "路線名=線", "路線図=gone.bmp"}));
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(importRouteFile(path.c_str()));
+    recorder.entries.clear();
+    EXPECT_FALSE(importRouteFile(path.c_str()));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{notFound("gone.bmp"),
+                                        "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)",
+                                        failed(path)}));
+    EXPECT_EQ(registryCount(), 100);
+}
+
+// Pictures are found beside the route file wherever the program runs from, and a bundle copied
+// from Windows (backslashes, code page 932 names, any letter case) still finds its pictures.
+TEST_F(Import, FindsPicturesTheWayAWindowsBundleNamesThem) {
+    folder.write("bundle/pics/Map.BMP", monoBmp(dot));
+    folder.write(std::string("bundle/表示/駅.bmp"), monoBmp(dot));  // UTF-8 names on disk
+    const std::string path = folder.write(
+        "bundle/line.tdf",
+        routeFile({"[路線]", "路線名=線", "路線図=pics\\map.bmp", "駅数=1", "駅0001=駅",
+                   "[駅]", "駅図=表示\\駅.bmp"}));
+    char* previous = getcwd(nullptr, 0);
+    ASSERT_EQ(chdir("/"), 0);
+    EXPECT_TRUE(importRouteFile(path.c_str()));
+    ASSERT_EQ(chdir(previous), 0);
+    free(previous);
+    EXPECT_EQ(reported(), (std::vector<std::string>{doneNotice, done(path)}));
+    EXPECT_EQ(routeAt(0)->map->width, 2);
+    EXPECT_EQ(routeAt(0)->stations[0].map->width, 2);
+}
+
+TEST_F(Import, TheSameFileTwiceIsTwoRoutes) {
+    const std::string path = folder.write("twice.tdf", routeFile({"[路線]", "路線名=線", "路線図="}));
+    EXPECT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_EQ(registryCount(), 2);
+}
+
+// Import then export: the database holds exactly what the route file said.
+TEST_F(Import, ExportsWhatWasImported) {
+    folder.write("m.bmp", monoBmp({"#...............#"}));
+    const std::string path = folder.write(
+        "small.tdf", routeFile({"[路線]", "路線名=線", "路線図=m.bmp", "駅数=1", "駅0001=駅",
+                                "[駅]", "駅図=", "時刻表数=1", "時刻表0001=表", "[表]",
+                                "08=5(快) 40"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string file = readFile(folder.file("StavoraDB.PDB"));
+    const std::string route = cp932("\x02線") + std::string("\0\x01\0\x02\0\x04\0\x11\0\x01", 10) +
+                              std::string("\x80\0\xFF\xFF", 4);  // padding bits read as black, as stored
+    EXPECT_NE(file.find(route), std::string::npos);
+    const std::string timetable = cp932("\x02表") + std::string("\x01\x08\x02\x05\x01\x02", 6) +
+                                  cp932("快") + std::string("\x28\0", 2);
+    EXPECT_NE(file.find(timetable), std::string::npos);
+    EXPECT_EQ(file.size(), 80u + 4 * 8 + 4 + route.size() + (3 + 2 + 2 + 2 + 6) +
+                               timetable.size());
+}
+
+}  // namespace

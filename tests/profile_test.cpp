@@ -1,0 +1,194 @@
+// The POSIX profile reader against what the Windows profile functions return for the same bytes
+// (the cases were checked under Wine's kernel32 in a code page 932 locale).
+#include <cstring>
+
+#include "platform/profile_index.h"
+#include "tests/support.h"
+
+namespace {
+
+struct Lookup {
+    const char* file;  // the profile file's bytes
+    const char* section;
+    const char* key;
+    std::string value;  // expected GetPrivateProfileStringA result, buffer of 259
+};
+
+std::string lookup(const std::string& file, const char* section, const char* key,
+                   size_t size = profileBufferSize) {
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    std::vector<char> out(size, '\x55');
+    size_t length = lookupProfileString(index, section, key, out.data(), out.size());
+    EXPECT_EQ(length, std::strlen(out.data()));
+    return std::string(out.data());
+}
+
+uint32_t lookupInt(const std::string& file, const char* key, uint32_t fallback = 0) {
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    return lookupProfileInt(index, "s", key, fallback);
+}
+
+TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
+    const Lookup cases[] = {
+        // Line ends: LF, CRLF, CR alone, mixed; last line without a break.
+        {"[s]\nk=v\nk2=w", "s", "k2", "w"},
+        {"[s]\r\nk=v\r\nk2=w\r\n", "s", "k2", "w"},
+        {"[s]\rk=v\rk2=w\r", "s", "k2", "w"},
+        {"[s]\n\rk=v\r\r\nk2=w", "s", "k", "v"},
+        // Blanks (tab, VT, FF, Ctrl-Z, space) trimmed around names and values, kept inside.
+        {"[s]\n \t k \t = \t v  v \t \n", "s", "k", "v  v"},
+        {"[s]\nk=\x0B\x0Cv\x1A\n", "s", "k", "v"},
+        {"[s]\nk=v\x1Ax\n", "s", "k", "v\x1Ax"},
+        {"[s]\nk=\x01v\n", "s", "k", "\x01v"},
+        {"[ abc ]\nk=1\n", "abc", "k", "1"},
+        {"[ abc ]\nk=1\n", "  abc  ", " k ", "1"},
+        {"[ j k ]\nk=1\n", "j  k", "k", ""},
+        {"  [def]\nk=1\n", "def", "k", "1"},
+        // The full-width blank is a character, not a blank.
+        {"[s]\nk=\x81\x40v\x81\x40\n", "s", "k", "\x81\x40v\x81\x40"},
+        {"[\x81\x40s]\nk=1\n", "s", "k", ""},
+        // Section headers: up to the last "]"; a "[" without "]" is ignored; keys before any
+        // section belong to the section without a name.
+        {"[a]b]\nk=1\n", "a]b", "k", "1"},
+        {"[a]b]\nk=1\n", "a", "k", ""},
+        {"[s]x=1\nk=2\n", "s", "x", ""},
+        {"[s]\nk=1\n[abc\nk2=2\n", "s", "k2", "2"},
+        {"k=0\n[s]\nk=1\n", "", "k", "0"},
+        {"k=0\n[]\nk2=1\n", "", "k2", ""},
+        // Keys: first "=" splits; no inline comments; ";" starts an ordinary key.
+        {"[s]\na=b=c\n", "s", "a", "b=c"},
+        {"[s]\nk=v ;comment\n", "s", "k", "v ;comment"},
+        {"[s]\n;c=1\n", "s", ";c", "1"},
+        // First matching key and first matching section win; a key without "=" stops the search.
+        {"[s]\nk=1\nk=2\nK=3\n", "s", "k", "1"},
+        {"[s]\nk=1\n[S]\nk2=2\n", "s", "k2", ""},
+        {"[s]\nnoval\nnoval=later\n", "s", "noval", ""},
+        {"[s]\nnoval=first\nnoval\n", "s", "noval", "first"},
+        // Quotes: a matching pair is removed.
+        {"[s]\nk='x'\n", "s", "k", "x"},
+        {"[s]\nk=\"x\"\n", "s", "k", "x"},
+        {"[s]\nk=\"x'\n", "s", "k", "\"x'"},
+        {"[s]\nk=\"\n", "s", "k", "\""},
+        {"[s]\nk=\"\"\n", "s", "k", ""},
+        {"[s]\nk=\"abc\n", "s", "k", "\"abc"},
+        {"[s]\nk=  \" a b \"  \n", "s", "k", " a b "},
+        {"[s]\nk=\"a\"b\"\n", "s", "k", "a\"b"},
+        {"[s]\nk=x\"y\"\n", "s", "k", "x\"y\""},
+        // Names ignore the case of ASCII letters only: full-width letters (Ａ/ａ) and a
+        // double-byte character whose second byte looks like a letter (ア 83 41, ャ 83 61) differ.
+        {"[SeC]\nKeY=1\n", "sEc", "kEy", "1"},
+        {"[\x82\x60]\nk=1\n", "\x82\x81", "k", ""},
+        {"[s]\n\x83\x41=1\n", "s", "\x83\x61", ""},
+        {"[s]\n\x95\x5C=1\n", "s", "\x95\x5C", "1"},
+        // A lead byte takes the next byte with it even when it is a line break; a pair that is
+        // no character reads as the middle dot.
+        {"[s]\nk=ab\x82\nk2=x\n", "s", "k", "ab\x81\x45k2=x"},
+        {"[s]\nk=ab\x82", "s", "k", "ab\x81\x45"},
+        // Missing section or key: the empty default.
+        {"[s]\nk=1\n", "t", "k", ""},
+        {"", "s", "k", ""},
+    };
+    for (const Lookup& c : cases) {
+        const std::string file = c.file;
+        EXPECT_EQ(lookup(file, c.section, c.key), c.value)
+            << "file " << ::testing::PrintToString(file) << " [" << c.section << "] " << c.key;
+    }
+    // A zero byte ends a name or a value, not a line.
+    const std::string withZero("[s]\nk=ab\0cd\nn\0m=2\nk2=x\n", 24);
+    EXPECT_EQ(lookup(withZero, "s", "k"), "ab");
+    EXPECT_EQ(lookup(withZero, "s", "n"), "2");
+    EXPECT_EQ(lookup(withZero, "s", "k2"), "x");
+}
+
+// Values longer than the buffer are cut to 258 bytes without splitting a character; a quoted
+// value loses its closing quote only when the whole of it fits (counted in characters).
+TEST(Profile, CutsLongValuesLikeTheSystem) {
+    auto file = [](const std::string& value) { return "[s]\nk=" + value + "\n"; };
+    const std::string x258(258, 'x');
+    EXPECT_EQ(lookup(file(std::string(258, 'a')), "s", "k"), std::string(258, 'a'));
+    EXPECT_EQ(lookup(file(std::string(300, 'a')), "s", "k"), std::string(258, 'a'));
+    std::string dbcs;
+    for (int i = 0; i < 200; ++i) dbcs += "\x82\xA0";
+    EXPECT_EQ(lookup(file("A" + dbcs), "s", "k"), "A" + dbcs.substr(0, 256));
+    EXPECT_EQ(lookup(file(dbcs), "s", "k"), dbcs.substr(0, 258));
+    EXPECT_EQ(lookup(file("AB" + dbcs), "s", "k"), "AB" + dbcs.substr(0, 256));
+
+    const struct {
+        size_t content;   // bytes between the quotes, the last one a "Z"
+        size_t expected;  // bytes returned
+        bool keepsZ;
+    } quoted[] = {{256, 256, true}, {257, 257, true}, {258, 257, false}, {259, 258, false},
+                  {262, 258, false}};
+    for (const auto& q : quoted) {
+        std::string content = std::string(q.content - 1, 'x') + "Z";
+        std::string got = lookup(file("\"" + content + "\""), "s", "k");
+        EXPECT_EQ(got.size(), q.expected) << q.content;
+        EXPECT_EQ(got.back() == 'Z', q.keepsZ) << q.content;
+    }
+    // Small buffers: size - 1 bytes at most, whole characters only.
+    EXPECT_EQ(lookup(file("0123456789"), "s", "k", 5), "0123");
+    EXPECT_EQ(lookup(file("\x82\xA0\x82\xA2\x82\xA4"), "s", "k", 4), "\x82\xA0");
+    EXPECT_EQ(lookup(file("\"0123456789\""), "s", "k", 11), std::string("012345678"));
+}
+
+TEST(Profile, ReadsIntegersLikeTheSystem) {
+    const struct {
+        const char* value;
+        uint32_t expected;
+    } cases[] = {
+        {"12", 12},        {" 12", 12},         {"-1", 4294967295u},  {"+5", 5},
+        {"12abc", 12},     {"abc", 0},          {"0x1A", 26},         {"0X1A", 0},
+        {"0b101", 5},      {"0o17", 15},        {"010", 10},          {"1e3", 1},
+        {"4294967296", 0}, {"4294967297", 1},   {"99999999999", 1215752191u},
+        {"\"42\"", 42},    {"'42'", 42},        {"\"-3\"", 4294967293u}, {"\"42", 0},
+        {"- 5", 0},        {"-0x10", 4294967280u}, {"\x82\x50\x82\x51", 0}, {"1\x82\x50", 1},
+        {"1234567890123456789012345678901234567890", 1849262357u},
+        {"0000000000000000000000000000000000000042", 0},
+        {"300", 300},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lookupInt(std::string("[s]\nk=") + c.value + "\n", "k"), c.expected) << c.value;
+    }
+    EXPECT_EQ(lookupInt("[s]\nk=\n", "k", 7), 7u);
+    EXPECT_EQ(lookupInt("[s]\nk\n", "k", 7), 7u);
+    EXPECT_EQ(lookupInt("[s]\n", "k", 7), 7u);
+}
+
+TEST(Profile, HonoursByteOrderMarks) {
+    // 値 under section 名 and key 鍵, written in UTF-16LE, UTF-16BE and UTF-8.
+    const std::string le("\xFF\xFE[\0\x0D\x54]\0\n\0\x75\x93=\0\x24\x50\n\0", 18);
+    std::string be;
+    for (size_t i = 0; i < le.size(); i += 2) be += std::string{le[i + 1], le[i]};
+    const std::string u8 = "\xEF\xBB\xBF[名]\n鍵=値\n";
+    for (const std::string& file : {le, be, u8}) {
+        EXPECT_EQ(lookup(file, cp932("名").c_str(), cp932("鍵").c_str()), cp932("値"));
+    }
+    // Without a mark, UTF-8 bytes are code page 932 bytes like any others.
+    EXPECT_EQ(lookup("[s]\nk=\xE5\x80\xA4\n", "s", "k"), "\xE5\x80\xA4");
+}
+
+// The reader answers look-ups from an index: many thousand keys cost one pass, and every key is
+// found.
+TEST(Profile, IndexesLargeFiles) {
+    std::string file;
+    for (int s = 0; s < 200; ++s) {
+        file += "[section" + std::to_string(s) + "]\r\n";
+        for (int k = 0; k < 100; ++k) {
+            file += "KEY" + std::to_string(k) + "=" + std::to_string(s * 1000 + k) + "\r\n";
+        }
+    }
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    for (int s = 0; s < 200; s += 7) {
+        for (int k = 0; k < 100; k += 3) {
+            std::string section = "SECTION" + std::to_string(s), key = "key" + std::to_string(k);
+            EXPECT_EQ(lookupProfileInt(index, section.c_str(), key.c_str(), 0),
+                      static_cast<uint32_t>(s * 1000 + k));
+        }
+    }
+    EXPECT_EQ(lookupProfileInt(index, "section1", "key100", 9), 9u);
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "log/texts.h"
+#include "platform/platform.h"
+#include "store/route.h"
+#include "tests/support.h"
+
+namespace {
+
+using Registry = ReportTest;
+
+TEST_F(Registry, HoldsOneHundredRoutesAndRefusesTheNext) {
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(registryAdd(makeRoute("r", {})));
+    EXPECT_TRUE(recorder.entries.empty());
+    Route* extra = makeRoute("extra", {});
+    EXPECT_FALSE(registryAdd(extra));
+    EXPECT_EQ(registryCount(), 100);
+    EXPECT_EQ(reported(), std::vector<std::string>{
+                              "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)"});
+    EXPECT_EQ(routeAt(99) != nullptr, true);
+    EXPECT_EQ(routeAt(100), nullptr);
+    releaseRoute(extra);
+    EXPECT_EQ(extra, nullptr);
+}
+
+TEST_F(Registry, CountsTheRecordsAnExportWrites) {
+    EXPECT_EQ(totalRecordCount(), 0);
+    registryAdd(makeRoute("a", {}));
+    EXPECT_EQ(totalRecordCount(), 1);
+    registryReleaseAll();
+    registryAdd(makeRoute("b", {{3, 2}, {0, 0}}));
+    EXPECT_EQ(totalRecordCount(), 8);
+    EXPECT_EQ(registryCount(), 1);
+}
+
+// The header's count is 16 bits; the wide count tells an export that the store does not fit.
+TEST_F(Registry, CountsRecordsBeyondSixteenBits) {
+    const std::vector<std::pair<int, int>> full(255, {0, 255});  // 1 + 255 * 256 records a route
+    registryAdd(makeRoute("big", full));
+    registryAdd(makeRoute("big", full));
+    EXPECT_EQ(totalRecordCountWide(), 2u * (1u + 255u * 256u));
+    EXPECT_EQ(totalRecordCount(), static_cast<uint16_t>(2u * (1u + 255u * 256u)));
+}
+
+// Releasing a route whose station array was only partly filled frees every block (LeakSanitizer
+// and valgrind would report any that stays), leaving the unfilled slots alone.
+TEST_F(Registry, ReleasesPartlyBuiltRoutes) {
+    Route* route = makeRoute("partial", {{2, 1}});
+    Station* stations = static_cast<Station*>(zeroAlloc(3 * sizeof(Station)));
+    stations[0] = route->stations[0];
+    zeroFree(route->stations);
+    route->stations = stations;
+    route->stationCount = 3;  // only the first is filled, as when reading stops half-way
+    stations[1].name = makeText("half");
+    stations[1].timetableCount = 4;  // its array never came
+    releaseRoute(route);
+    EXPECT_EQ(route, nullptr);
+
+    Route* empty = static_cast<Route*>(zeroAlloc(sizeof(Route)));
+    empty->stationCount = 9;  // the stations array could not be had
+    releaseRoute(empty);
+    EXPECT_EQ(empty, nullptr);
+}
+
+TEST_F(Registry, ReleaseAllEmptiesTheStore) {
+    registryAdd(makeRoute("a", {{1, 1}}));
+    registryAdd(makeRoute("b", {}));
+    registryReleaseAll();
+    EXPECT_EQ(registryCount(), 0);
+    EXPECT_EQ(routeAt(0), nullptr);
+}
+
+}  // namespace

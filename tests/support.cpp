@@ -1,0 +1,177 @@
+#include "tests/support.h"
+
+#include <iconv.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+#include "store/route.h"
+
+namespace {
+
+std::string convert(const char* from, const char* to, const std::string& text) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv_open");
+    std::string out(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* dst = &out[0];
+    size_t outLeft = out.size();
+    if (iconv(cd, &in, &inLeft, &dst, &outLeft) == static_cast<size_t>(-1)) {
+        iconv_close(cd);
+        throw std::runtime_error("text does not convert: " + text);
+    }
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+}  // namespace
+
+std::string cp932(const std::string& utf8Text) { return convert("UTF-8", "CP932", utf8Text); }
+std::string utf8(const std::string& cp932Text) { return convert("CP932", "UTF-8", cp932Text); }
+
+TempFolder::TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "stavora-test-XXXXXX").string();
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+    path = buffer.data();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+}
+
+std::string TempFolder::file(const std::string& name) const { return path + "/" + name; }
+
+std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
+    std::string full = file(name);
+    std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+    std::ofstream out(full, std::ios::binary);
+    out << bytes;
+    if (!out) throw std::runtime_error("cannot write " + full);
+    return full;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool fileExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+namespace {
+void putLE(std::string& out, uint32_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+}  // namespace
+
+std::string monoBmp(const std::vector<std::string>& rows) {
+    const uint32_t height = static_cast<uint32_t>(rows.size());
+    const uint32_t width = height ? static_cast<uint32_t>(rows[0].size()) : 0;
+    const uint32_t stride = (width + 31) / 32 * 4;
+    std::string pixels;
+    for (uint32_t r = height; r-- > 0;) {
+        std::string row(stride, '\0');
+        for (uint32_t x = 0; x < width; ++x) {
+            if (rows[r][x] == '.') row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+        }
+        pixels += row;
+    }
+    const uint32_t offset = 14 + 40 + 8;
+    std::string bmp = "BM";
+    putLE(bmp, offset + static_cast<uint32_t>(pixels.size()), 4);
+    putLE(bmp, 0, 4);
+    putLE(bmp, offset, 4);
+    putLE(bmp, 40, 4);
+    putLE(bmp, width, 4);
+    putLE(bmp, height, 4);
+    putLE(bmp, 1, 2);
+    putLE(bmp, 1, 2);
+    putLE(bmp, 0, 4);
+    putLE(bmp, static_cast<uint32_t>(pixels.size()), 4);
+    putLE(bmp, 2835, 4);
+    putLE(bmp, 2835, 4);
+    putLE(bmp, 2, 4);
+    putLE(bmp, 2, 4);
+    bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    return bmp + pixels;
+}
+
+void ReportTest::SetUp() {
+    registryReleaseAll();
+    startRecording(recorder);
+}
+
+void ReportTest::TearDown() {
+    stopRecording(recorder);
+    registryReleaseAll();
+}
+
+std::vector<std::string> ReportTest::reported() const {
+    std::vector<std::string> lines;
+    for (const ReportEntry& e : recorder.entries) {
+        if (e.isNotice) {
+            lines.push_back("notice: " + utf8(e.text) +
+                            (e.kind == NoticeKind::warning ? " (warning)" : ""));
+        } else {
+            lines.push_back("row: " + utf8(e.name) + " | " + utf8(e.operation) + " | " +
+                            utf8(e.result));
+        }
+    }
+    return lines;
+}
+
+CountedString* makeText(const std::string& bytes) {
+    CountedString* s = static_cast<CountedString*>(zeroAlloc(bytes.size() + 2));
+    s->length = static_cast<uint8_t>(bytes.size());
+    std::memcpy(countedText(s), bytes.data(), bytes.size());
+    return s;
+}
+
+MonoImage* makePicture(uint16_t width, uint16_t height, uint8_t fill) {
+    const size_t size = 2 * ((width + 15) / 16) * size_t{height};
+    MonoImage* image = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage) + size));
+    image->size = static_cast<uint16_t>(size);
+    image->width = width;
+    image->height = height;
+    std::memset(monoPixels(image), fill, size);
+    return image;
+}
+
+Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>& stations) {
+    Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
+    route->name = makeText(name);
+    route->map = makePicture(0, 0, 0);
+    route->stationCount = static_cast<uint8_t>(stations.size());
+    route->stations = static_cast<Station*>(zeroAlloc(stations.size() * sizeof(Station)));
+    for (size_t i = 0; i < stations.size(); ++i) {
+        Station& st = route->stations[i];
+        st.name = makeText("s" + std::to_string(i + 1));
+        st.map = makePicture(0, 0, 0);
+        st.timetableCount = static_cast<uint8_t>(stations[i].first);
+        st.timetables = static_cast<Timetable*>(zeroAlloc(st.timetableCount * sizeof(Timetable)));
+        for (int t = 0; t < st.timetableCount; ++t) st.timetables[t].name = makeText("t");
+        st.guideCount = static_cast<uint8_t>(stations[i].second);
+        st.guides = static_cast<Guide*>(zeroAlloc(st.guideCount * sizeof(Guide)));
+        for (int g = 0; g < st.guideCount; ++g) {
+            st.guides[g].name = makeText("g");
+            st.guides[g].picture = makePicture(0, 0, 0);
+            st.guides[g].text = makeText("");
+        }
+    }
+    return route;
+}
