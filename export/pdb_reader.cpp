@@ -194,6 +194,7 @@ bool describeRoute(Database& db, uint32_t number) {
 bool readRecordList(Database& db, const ByteReader& file, std::string& header) {
     uint16_t count = 0;
     if (!has(file, 0, pdbHeaderBytes)) return fail(db, 0, "the file is shorter than a header");
+    if (file.size > 0xFFFFFFFFu) return fail(db, 0, "the file is larger than offsets can address");
     if (std::memcmp(file.data + 60, pdbType, 4) != 0 ||
         std::memcmp(file.data + 64, pdbCreator, 4) != 0) {
         *db.error = "not a database of this program (type and creator are not Data/STVR)";
