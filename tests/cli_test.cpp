@@ -36,6 +36,10 @@ TEST(Cli, ConvertsTheSampleAndDumpsIt) {
     EXPECT_EQ(convert.out, sample + "\tｲﾝﾎﾟｰﾄ\t成功\n" + folder.path + "/db/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
     EXPECT_EQ(convert.err, "stavora: ｲﾝﾎﾟｰﾄが終了しました。\nstavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
 
+    // 1 route, 4 stations, 7 timetables, 3 guides and the directory.
+    const std::string summary = palmPdbSummary(folder.file("db/StavoraDB.PDB"));
+    EXPECT_EQ(summary.substr(0, summary.find('\n')), "StavoraDB Data STVR 16");
+
     Outcome dump = run("dump db/StavoraDB.PDB", folder.path);
     EXPECT_EQ(dump.status, 0) << dump.err;
     for (const char* expected : {"route 1 \"みなと臨海線\", map 160x160, 3200 bytes",

@@ -100,19 +100,7 @@ TEST_F(Export, IsReadByPalmPdb) {
     registryAdd(makeRoute("r1", {{2, 1}, {0, 0}}));
     registryAdd(makeRoute("r2", {}));
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    const std::string script =
-        "perl -MPalm::PDB -MPalm::Raw -e '"
-        "my $p = Palm::PDB->new; $p->Load($ARGV[0]);"
-        "print qq{$p->{name} $p->{type} $p->{creator} }, scalar @{$p->{records}}, qq{\\n};"
-        "print qq{$_->{id}:}, length($_->{data}), qq{ } for @{$p->{records}}; print qq{\\n}' " +
-        database();
-    FILE* pipe = popen(script.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    char buffer[512] = {};
-    std::string out;
-    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
-    ASSERT_EQ(pclose(pipe), 0) << out;
-    EXPECT_EQ(out, "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
+    EXPECT_EQ(palmPdbSummary(database()), "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
 }
 
 TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {

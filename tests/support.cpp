@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -174,4 +175,21 @@ Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>
         }
     }
     return route;
+}
+
+std::string palmPdbSummary(const std::string& database) {
+    const std::string script =
+        "perl -MPalm::PDB -MPalm::Raw -e '"
+        "my $p = Palm::PDB->new; $p->Load($ARGV[0]);"
+        "print qq{$p->{name} $p->{type} $p->{creator} }, scalar @{$p->{records}}, qq{\\n};"
+        "print qq{$_->{id}:}, length($_->{data}), qq{ } for @{$p->{records}}; print qq{\\n}' '" +
+        database + "' 2>&1";
+    FILE* pipe = popen(script.c_str(), "r");
+    if (!pipe) return "cannot run perl";
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    if (pclose(pipe) != 0) out = "Palm::PDB failed: " + out;
+    return out;
 }

@@ -54,3 +54,7 @@ MonoImage* makePicture(uint16_t width, uint16_t height, uint8_t fill);
 // A route named `name` with an empty map and `stations` stations, each with the given numbers
 // of timetables (named "t", no hours) and guides (named "g", empty picture and text).
 Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>& stations);
+
+// What Palm::PDB, an independent reader of the database format, reads from a database file:
+// "name type creator records" on the first line, then "id:size " for every record.
+std::string palmPdbSummary(const std::string& database);
