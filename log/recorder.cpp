@@ -1,15 +1,27 @@
 #include "log/recorder.h"
 
+#include <type_traits>
+#include <utility>
+
+static_assert(std::is_nothrow_move_constructible<ReportEntry>::value,
+              "appending must not be able to fail half way");
+
 namespace {
 
+// The entry is built in full before it is appended, and appending moves it (never copies), so a
+// failed allocation leaves `entries` exactly as it was.
+void append(void* context, ReportEntry& entry) {
+    static_cast<ReportRecorder*>(context)->entries.push_back(std::move(entry));
+}
+
 void recordRow(void* context, const char* name, const char* operation, const char* result) {
-    ReportEntry entry{false, name, operation, result, std::string(), NoticeKind::information};
-    static_cast<ReportRecorder*>(context)->entries.push_back(entry);
+    ReportEntry entry{false, {name}, {operation}, {result}, {}, NoticeKind::information};
+    append(context, entry);
 }
 
 void recordNotice(void* context, const char* text, NoticeKind kind) {
-    ReportEntry entry{true, std::string(), std::string(), std::string(), text, kind};
-    static_cast<ReportRecorder*>(context)->entries.push_back(entry);
+    ReportEntry entry{true, {}, {}, {}, {text}, kind};
+    append(context, entry);
 }
 
 }  // namespace

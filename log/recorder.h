@@ -1,21 +1,42 @@
 // A sink that keeps every row and notice in call order, each notice taken as acknowledged at
-// once: what the tests read back.
+// once: what the tests read back. Its memory comes through the core's allocation gate like any
+// other, so a test that makes an allocation fail reaches the recorder's too; a row or notice
+// whose copy cannot be made throws std::bad_alloc and leaves the recorded entries as they were.
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "log/report.h"
+#include "platform/platform.h"
+
+// A recorded text: code page 932 bytes, compared with and converted to std::string freely.
+struct RecordedText {
+    std::basic_string<char, std::char_traits<char>, CoreAllocator<char>> bytes;
+    operator std::string() const { return std::string(bytes.data(), bytes.size()); }
+    bool empty() const { return bytes.empty(); }
+};
+
+inline bool operator==(const RecordedText& a, const std::string& b) {
+    return a.bytes.size() == b.size() && a.bytes.compare(0, a.bytes.size(), b.data(), b.size()) == 0;
+}
+inline bool operator==(const std::string& a, const RecordedText& b) { return b == a; }
+inline bool operator==(const RecordedText& a, const char* b) { return a.bytes == b; }
+inline bool operator==(const char* a, const RecordedText& b) { return b.bytes == a; }
+inline bool operator!=(const RecordedText& a, const std::string& b) { return !(a == b); }
+inline bool operator!=(const std::string& a, const RecordedText& b) { return !(b == a); }
+inline bool operator!=(const RecordedText& a, const char* b) { return !(a == b); }
+inline bool operator!=(const char* a, const RecordedText& b) { return !(b == a); }
 
 struct ReportEntry {
     bool isNotice;
-    std::string name, operation, result;  // a row's columns
-    std::string text;                     // a notice's text
+    RecordedText name, operation, result;  // a row's columns
+    RecordedText text;                     // a notice's text
     NoticeKind kind;
 };
 
 struct ReportRecorder {
-    std::vector<ReportEntry> entries;
+    std::vector<ReportEntry, CoreAllocator<ReportEntry>> entries;
     ReportSink sink;
     const ReportSink* previous;
 };
