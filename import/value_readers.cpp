@@ -50,8 +50,10 @@ bool readCountedString(const char* section, const char* key, CountedString*& out
     if (!text) return false;
     text->length = static_cast<uint8_t>(length);
     std::memcpy(countedText(text), value, length);
-    if (length == 0) addMissingTextRow(section, key, file);
+    // The text belongs to the route before the row is added: a sink that runs out of memory
+    // throws, and the route's release must then find it.
     out = text;
+    if (length == 0) addMissingTextRow(section, key, file);
     return true;
 }
 
