@@ -107,29 +107,47 @@ Route* readRoute(const RouteFile& file) {
     return nullptr;
 }
 
+// Reports an import that did not happen. The sink may run out of memory even for this; it then
+// keeps what it could take, and nothing further can be told.
+bool importFailed(const char* path, bool withNotice) {
+    try {
+        if (withNotice) showNotice(noticeCannotImport, NoticeKind::warning);
+        addLogRow(path, textImport, textFailure);
+    } catch (...) {
+    }
+    return false;
+}
+
 }  // namespace
 
 bool importRouteFile(const char* path) {
-    ProfileSource* profile = profileOpen(path);
-    if (!profile) {
+    ProfileSource* profile = nullptr;
+    Route* route = nullptr;
+    bool registered = false;
+    try {
+        profile = profileOpen(path);
         // An unreadable route file is not imported as an empty route.
-        showNotice(noticeCannotImport, NoticeKind::warning);
-        addLogRow(path, textImport, textFailure);
-        return false;
-    }
-    RouteFile file{path, profile};
-    Route* route = readRoute(file);
-    profileClose(profile);
-    if (!route) {
-        addLogRow(path, textImport, textFailure);
-        return false;
-    }
-    if (!registryAdd(route)) {
+        if (!profile) return importFailed(path, true);
+        RouteFile file{path, profile};
+        route = readRoute(file);
+        profileClose(profile);
+        profile = nullptr;
+        if (!route) return importFailed(path, false);
+        registered = registryAdd(route);
+        if (!registered) {
+            releaseRoute(route);
+            return importFailed(path, false);
+        }
+        showNotice(noticeImportDone, NoticeKind::information);
+        addLogRow(path, textImport, textSuccess);
+        return true;
+    } catch (...) {
+        // A row or notice the sink could not take (its memory ran out): the import did not
+        // happen, so the route leaves the store again and the user is told it failed. Nothing
+        // thrown reaches the front end.
+        profileClose(profile);
+        if (registered) registryTakeLast();
         releaseRoute(route);
-        addLogRow(path, textImport, textFailure);
-        return false;
+        return importFailed(path, true);
     }
-    showNotice(noticeImportDone, NoticeKind::information);
-    addLogRow(path, textImport, textSuccess);
-    return true;
 }

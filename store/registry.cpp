@@ -26,6 +26,13 @@ bool registryAdd(Route* route) {
     return true;
 }
 
+Route* registryTakeLast() {
+    if (registry.count == 0) return nullptr;
+    Route* route = registry.routes[--registry.count];
+    registry.routes[registry.count] = nullptr;
+    return route;
+}
+
 uint16_t registryCount() { return registry.count; }
 
 Route* routeAt(size_t index) { return index < registry.count ? registry.routes[index] : nullptr; }

@@ -94,6 +94,9 @@ void registryClear();
 // Stores the route at the end and takes ownership; when the registry is full, shows the notice
 // and returns false, the route staying with the caller.
 bool registryAdd(Route* route);
+// Takes back the route stored last, which returns to the caller; null when the registry is
+// empty. For an import whose outcome could not be reported: it must not stay half done.
+Route* registryTakeLast();
 uint16_t registryCount();
 // The route at `index`, or null beyond the stored routes.
 Route* routeAt(size_t index);
