@@ -213,9 +213,18 @@ bool writeDatabase(PlatformFile* file) {
     return ok;
 }
 
+// Tells the outcome. A sink that runs out of memory throws; the file is as the outcome says
+// either way, so the export stands and nothing thrown reaches the front end.
+void tell(const char* path, const char* notice, NoticeKind kind, const char* row) {
+    try {
+        showNotice(notice, kind);
+        addLogRow(path, textExport, row);
+    } catch (...) {
+    }
+}
+
 void report(const char* path, const char* notice, const char* row) {
-    showNotice(notice, NoticeKind::warning);
-    addLogRow(path, textExport, row);
+    tell(path, notice, NoticeKind::warning, row);
 }
 
 // Forms folder + separator + name into a new block; the separator goes in even when the folder
@@ -248,8 +257,7 @@ bool exportDatabase(const char* folder) {
         // The old database stays in place until the new one is complete on disk.
         ok = writeDatabase(file) && fileReplace(temporary, path);
         if (ok) {
-            showNotice(noticeExportDone, NoticeKind::information);
-            addLogRow(path, textExport, textSuccess);
+            tell(path, noticeExportDone, NoticeKind::information, textSuccess);
         } else {
             fileRemove(temporary);
             report(path, noticeWriteFailed, textExportWriteFailedRow);
