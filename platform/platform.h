@@ -14,6 +14,8 @@
 void* zeroAlloc(size_t bytes);
 // Releases a block from zeroAlloc; null is ignored.
 void zeroFree(void* block);
+// Blocks from zeroAlloc not yet released: what the tests compare before and after a long run.
+unsigned long liveBlockCount();
 
 // Releases a block and sets the pointer that held it to null.
 template <class T>

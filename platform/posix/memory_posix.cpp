@@ -2,9 +2,20 @@
 
 #include "platform/platform.h"
 
-void* zeroAlloc(size_t bytes) {
-    if (!allocationPermitted()) return nullptr;
-    return std::calloc(bytes == 0 ? 1 : bytes, 1);
+namespace {
+unsigned long liveBlocks = 0;
 }
 
-void zeroFree(void* block) { std::free(block); }
+void* zeroAlloc(size_t bytes) {
+    if (!allocationPermitted()) return nullptr;
+    void* block = std::calloc(bytes == 0 ? 1 : bytes, 1);
+    if (block) ++liveBlocks;
+    return block;
+}
+
+void zeroFree(void* block) {
+    if (block) --liveBlocks;
+    std::free(block);
+}
+
+unsigned long liveBlockCount() { return liveBlocks; }
