@@ -1,0 +1,106 @@
+#include <windows.h>
+
+#include "platform/platform.h"
+
+const char pathSeparator = '\\';
+const size_t maxPathBytes = MAX_PATH;
+
+struct PlatformFile {
+    HANDLE handle;
+    bool written;  // opened for writing: its data reaches the disk before close reports success
+};
+
+namespace {
+unsigned long writesPassed = 0;
+unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
+bool replaceFails = false;
+
+PlatformFile* wrap(HANDLE handle, bool written) {
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
+    if (!file) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    file->handle = handle;
+    file->written = written;
+    return file;
+}
+}  // namespace
+
+PlatformFile* fileOpenRead(const char* path) {
+    return wrap(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                false);
+}
+
+bool fileSize(PlatformFile* file, uint32_t* size) {
+    DWORD high = 0;
+    SetLastError(NO_ERROR);
+    DWORD low = GetFileSize(file->handle, &high);
+    // 0xFFFFFFFF is a real size only when no error came with it; a file that large is refused
+    // all the same, as on the other side.
+    if (low == INVALID_FILE_SIZE || high != 0) return false;
+    *size = low;
+    return true;
+}
+
+bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
+    uint32_t total = 0;
+    while (total < count) {
+        DWORD n = 0;
+        if (!ReadFile(file->handle, static_cast<char*>(buffer) + total, count - total, &n,
+                      nullptr)) {
+            *got = total;
+            return false;
+        }
+        if (n == 0) break;  // end of file
+        total += n;
+    }
+    *got = total;
+    return true;
+}
+
+PlatformFile* fileCreate(const char* path) {
+    return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                true);
+}
+
+bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
+    ++writesPassed;
+    if (failWriteNumber != 0 && writesPassed == failWriteNumber) {
+        failWriteNumber = 0;
+        return false;
+    }
+    DWORD written = 0;
+    return WriteFile(file->handle, data, count, &written, nullptr) && written == count;
+}
+
+bool fileClose(PlatformFile* file) {
+    if (!file) return true;
+    bool ok = !file->written || FlushFileBuffers(file->handle);
+    ok = CloseHandle(file->handle) && ok;
+    zeroFree(file);
+    return ok;
+}
+
+bool fileReplace(const char* source, const char* target) {
+    if (replaceFails) {
+        replaceFails = false;
+        return false;
+    }
+    return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
+}
+
+bool fileRemove(const char* path) {
+    return DeleteFileA(path) != 0;
+}
+
+void failWriteAt(unsigned long nth) {
+    failWriteNumber = nth == 0 ? 0 : writesPassed + nth;
+}
+
+void failNextReplace(bool fail) {
+    replaceFails = fail;
+}

@@ -1,0 +1,253 @@
+// The Win32 side of the platform layer, over real files in a temporary folder.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "tests/win/win_support.h"
+
+namespace {
+
+#define HYO "\x95\x5C"  // "表": its second byte is the byte of "\"
+#define SO "\x83\x5C"   // "ソ", likewise
+
+// Runs with the current folder set to `folder`, restoring it afterwards.
+struct CurrentFolder {
+    explicit CurrentFolder(const std::string& folder) {
+        GetCurrentDirectoryA(sizeof previous, previous);
+        SetCurrentDirectoryA(folder.c_str());
+    }
+    ~CurrentFolder() { SetCurrentDirectoryA(previous); }
+    char previous[MAX_PATH];
+};
+
+TEST(Win32Profile, ABareRouteFileNameIsReadFromTheCurrentFolder) {
+    // kernel32 would look a bare name up in the Windows folder; the source keeps the full path.
+    TempFolder folder;
+    writeFile(folder.path() + "\\route.tdf", "[route]\r\nname=beside the user\r\ncount=12\r\n");
+    CurrentFolder here(folder.path());
+    ProfileSource* source = profileOpen("route.tdf");
+    ASSERT_NE(source, nullptr);
+    char value[profileBufferSize];
+    profileString(source, "route", "name", value);
+    EXPECT_STREQ(value, "beside the user");
+    EXPECT_EQ(profileInt(source, "route", "count"), 12u);
+    profileClose(source);
+}
+
+TEST(Win32Profile, LongValuesAreCutToTheBufferAndAbsentOnesAreEmpty) {
+    TempFolder folder;
+    std::string path = folder.path() + "\\long.tdf";
+    writeFile(path, "[s]\r\nlong=" + std::string(300, 'x') + "\r\n");
+    ProfileSource* source = profileOpen(path.c_str());
+    ASSERT_NE(source, nullptr);
+    char value[profileBufferSize];
+    std::memset(value, 'z', sizeof value);
+    profileString(source, "s", "long", value);
+    EXPECT_EQ(std::string(value), std::string(profileBufferSize - 1, 'x'));
+    std::memset(value, 'z', sizeof value);
+    profileString(source, "s", "absent", value);
+    EXPECT_EQ(std::string(value, sizeof value), std::string(sizeof value, '\0'));
+    EXPECT_EQ(profileInt(source, "absent", "long"), 0u);
+    profileClose(source);
+}
+
+TEST(Win32Profile, OnlyReadableFilesOpen) {
+    TempFolder folder;
+    EXPECT_EQ(profileOpen((folder.path() + "\\absent.tdf").c_str()), nullptr);
+    EXPECT_EQ(profileOpen(folder.path().c_str()), nullptr);
+}
+
+TEST(Win32Files, WhatIsWrittenIsReadBack) {
+    TempFolder folder;
+    std::string path = folder.path() + "\\data.bin";
+    PlatformFile* out = fileCreate(path.c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(fileWrite(out, "abc", 3));
+    EXPECT_TRUE(fileWrite(out, "\0def", 4));
+    EXPECT_TRUE(fileClose(out));
+
+    PlatformFile* in = fileOpenRead(path.c_str());
+    ASSERT_NE(in, nullptr);
+    uint32_t size = 0;
+    ASSERT_TRUE(fileSize(in, &size));
+    EXPECT_EQ(size, 7u);
+    char bytes[16] = {};
+    uint32_t got = 0;
+    EXPECT_TRUE(fileRead(in, bytes, sizeof bytes, &got));
+    EXPECT_EQ(std::string(bytes, got), std::string("abc\0def", 7));
+    EXPECT_TRUE(fileClose(in));
+}
+
+TEST(Win32Files, CreatingReplacesAndSharesForReading) {
+    TempFolder folder;
+    std::string path = folder.path() + "\\data.bin";
+    writeFile(path, "an older and longer file");
+    PlatformFile* out = fileCreate(path.c_str());
+    ASSERT_NE(out, nullptr);
+    EXPECT_TRUE(fileWrite(out, "new", 3));
+    PlatformFile* reader = fileOpenRead(path.c_str());  // while it is still being written
+    EXPECT_EQ(reader, nullptr) << "a reader sharing only reading cannot join a writer";
+    fileClose(reader);
+    EXPECT_TRUE(fileClose(out));
+    EXPECT_EQ(readFile(path), "new");
+}
+
+TEST(Win32Files, TheRequestedWriteFailsAndOnlyThatOne) {
+    TempFolder folder;
+    PlatformFile* out = fileCreate((folder.path() + "\\data.bin").c_str());
+    ASSERT_NE(out, nullptr);
+    failWriteAt(2);
+    EXPECT_TRUE(fileWrite(out, "1", 1));
+    EXPECT_FALSE(fileWrite(out, "2", 1));
+    EXPECT_TRUE(fileWrite(out, "3", 1));
+    EXPECT_TRUE(fileClose(out));
+    EXPECT_EQ(readFile(folder.path() + "\\data.bin"), "13");
+}
+
+TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
+    TempFolder folder;
+    std::string source = folder.path() + "\\new.tmp", target = folder.path() + "\\StavoraDB.PDB";
+    writeFile(source, "new");
+    writeFile(target, "old");
+    failNextReplace(true);
+    EXPECT_FALSE(fileReplace(source.c_str(), target.c_str()));
+    EXPECT_EQ(readFile(target), "old");
+    EXPECT_TRUE(fileReplace(source.c_str(), target.c_str()));
+    EXPECT_EQ(readFile(target), "new");
+    bool exists = true;
+    readFile(source, &exists);
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(fileRemove(target.c_str()));
+    EXPECT_FALSE(fileRemove(target.c_str()));
+}
+
+TEST(Win32Files, MissingFilesAndFoldersDoNotOpen) {
+    TempFolder folder;
+    EXPECT_EQ(fileOpenRead((folder.path() + "\\absent.bmp").c_str()), nullptr);
+    EXPECT_EQ(fileCreate((folder.path() + "\\absent\\StavoraDB.PDB").c_str()), nullptr);
+}
+
+TEST(Win32Memory, BlocksAreZeroFilledAndTheGateCanRefuseOne) {
+    unsigned char* block = static_cast<unsigned char*>(zeroAlloc(4096));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(block), 4096), std::string(4096, '\0'));
+    zeroFree(block);
+    void* empty = zeroAlloc(0);
+    EXPECT_NE(empty, nullptr);
+    zeroFree(empty);
+
+    failAllocationAt(2);
+    void* first = zeroAlloc(8);
+    void* second = zeroAlloc(8);
+    void* third = zeroAlloc(8);
+    EXPECT_NE(first, nullptr);
+    EXPECT_EQ(second, nullptr);
+    EXPECT_NE(third, nullptr);
+    zeroFree(first);
+    zeroFree(third);
+}
+
+struct PictureCase {
+    const char* routeFile;
+    const char* written;
+    const char* expected;
+};
+
+TEST(Win32Paths, PicturesAreFoundBesideTheRouteFile) {
+    const PictureCase cases[] = {
+        {"C:\\routes\\minato.tdf", "map.bmp", "C:\\routes\\map.bmp"},
+        {"C:\\routes\\minato.tdf", "maps\\a.bmp", "C:\\routes\\maps\\a.bmp"},
+        {"C:\\routes\\minato.tdf", "..\\a.bmp", "C:\\routes\\..\\a.bmp"},
+        {"C:\\routes\\minato.tdf", "\\pictures\\a.bmp", "\\pictures\\a.bmp"},
+        {"C:\\routes\\minato.tdf", "/pictures/a.bmp", "/pictures/a.bmp"},
+        {"C:\\routes\\minato.tdf", "D:\\a.bmp", "D:\\a.bmp"},
+        {"C:\\routes\\minato.tdf", "d:a.bmp", "d:a.bmp"},
+        {"C:\\routes\\minato.tdf", "\\\\server\\share\\a.bmp", "\\\\server\\share\\a.bmp"},
+        {"C:/routes/minato.tdf", "map.bmp", "C:/routes/map.bmp"},
+        // The route file's own name ends in a character whose second byte is "\".
+        {"C:\\routes\\" HYO ".tdf", "map.bmp", "C:\\routes\\map.bmp"},
+        {"C:\\" SO "\\" HYO ".tdf", HYO ".bmp", "C:\\" SO "\\" HYO ".bmp"},
+        {"minato.tdf", "map.bmp", "map.bmp"},
+        {"C:\\routes\\minato.tdf", "", ""},
+    };
+    for (const PictureCase& c : cases) {
+        char out[MAX_PATH];
+        std::memset(out, 'z', sizeof out);
+        ASSERT_TRUE(resolvePicturePath(c.routeFile, c.written, out, sizeof out));
+        EXPECT_STREQ(out, c.expected) << c.routeFile << " + " << c.written;
+    }
+}
+
+TEST(Win32Paths, APictureThatDoesNotFitIsNotFound) {
+    std::string folder = "C:\\" + std::string(240, 'f') + "\\route.tdf";
+    char out[MAX_PATH];
+    ASSERT_TRUE(resolvePicturePath(folder.c_str(), "a-long-picture-name.bmp", out, sizeof out));
+    EXPECT_STREQ(out, "");
+}
+
+TEST(Win32Paths, RelativePathsBecomeFullPaths) {
+    TempFolder folder;
+    CurrentFolder here(folder.path());
+    char out[MAX_PATH];
+    ASSERT_TRUE(absolutePath("minato.tdf", out, sizeof out));
+    char current[MAX_PATH];
+    GetCurrentDirectoryA(sizeof current, current);
+    EXPECT_EQ(std::string(out), std::string(current) + "\\minato.tdf");
+    EXPECT_FALSE(absolutePath("minato.tdf", out, 4));
+}
+
+struct TextCase {
+    std::string input, expected;
+    size_t outSize;
+};
+
+TEST(Win32Text, CodePage932BecomesUtf8) {
+    const TextCase cases[] = {
+        {"\x8D\x60\x92\xAC", "\xE6\xB8\xAF\xE7\x94\xBA", 64},  // 港町
+        {"\xB2\xDD", "\xEF\xBD\xB2\xEF\xBE\x9D", 64},          // half-width ｲﾝ
+        {"a\x81 b", "a\xEF\xBF\xBD b", 64},                    // a lead byte, then no trail byte
+        {"a\x95", "a\xEF\xBF\xBD", 64},                        // a lead byte without its pair
+        {"\x8D\x60\x92\xAC", "\xE6\xB8\xAF", 6},               // only what fits, whole
+    };
+    for (const TextCase& c : cases) {
+        char out[64];
+        size_t n = cp932ToUtf8(c.input.data(), c.input.size(), out, c.outSize);
+        EXPECT_EQ(std::string(out, n), c.expected);
+        EXPECT_EQ(out[n], '\0');
+    }
+}
+
+TEST(Win32Text, UnicodeBecomesCodePage932) {
+    struct Case {
+        std::string input;
+        bool utf16;
+        std::string expected;
+        size_t outSize;
+    };
+    const Case cases[] = {
+        {"\xE6\xB8\xAF\xE7\x94\xBA", false, "\x8D\x60\x92\xAC", 64},
+        {"caf\xC3\xA9", false, "caf?", 64},  // é is not in the code page
+        {std::string("\x2F\x6E"
+                     "a\0",
+                     4),
+         true,
+         "\x8D\x60"
+         "a",
+         64},
+        {"\xE6\xB8\xAF\xE7\x94\xBA", false, "\x8D\x60", 3},
+        {"\xFF"
+         "a",
+         false, "?a", 64},
+    };
+    for (const Case& c : cases) {
+        char out[64];
+        size_t n = unicodeToCp932(reinterpret_cast<const unsigned char*>(c.input.data()),
+                                  c.input.size(), c.utf16, out, c.outSize);
+        EXPECT_EQ(std::string(out, n), c.expected);
+    }
+}
+
+}  // namespace
