@@ -1,9 +1,10 @@
 // The menu commands of the main window and the About dialog.
 #pragma once
 
+#include <windows.h>
+// After windows.h, which they build on.
 #include <commdlg.h>
 #include <shlobj.h>
-#include <windows.h>
 
 // Command handlers of the main window (their results are not used).
 LRESULT onImport(HWND window, WPARAM wParam, UINT notification, LPARAM lParam);
