@@ -69,6 +69,8 @@ bool readMonoImage(const char* section, const char* key, MonoImage*& out, const 
     }
     PlatformFile* picture = path[0] ? fileOpenRead(path) : nullptr;
     zeroFree(path);
+    // A picture that is there but could not be opened for want of memory is no missing picture.
+    if (!picture && written[0] && fileOpenRanOutOfMemory()) return false;
 
     if (!picture) {
         MonoImage* empty = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));

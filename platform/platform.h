@@ -68,6 +68,9 @@ extern const size_t maxPathBytes;
 
 // Opens an existing file for sequential reading, shared for reading; null when it cannot.
 PlatformFile* fileOpenRead(const char* path);
+// True when the last fileOpenRead or fileCreate gave null only because memory for the open file
+// could not be had: the file itself may well be there.
+bool fileOpenRanOutOfMemory();
 // The file's size in bytes; false when it cannot be told or passes 4 GiB.
 bool fileSize(PlatformFile* file, uint32_t* size);
 // Reads up to `count` bytes; `*got` receives how many arrived. False on a read error.

@@ -20,10 +20,13 @@ namespace {
 unsigned long writesPassed = 0;
 unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
 bool replaceFails = false;
+bool openOutOfMemory = false;  // the last open failed for want of memory, not for the file
 
 PlatformFile* wrap(int fd, bool written) {
+    openOutOfMemory = false;
     if (fd < 0) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
+    openOutOfMemory = file == nullptr;
     if (!file) {
         ::close(fd);
         return nullptr;
@@ -35,6 +38,7 @@ PlatformFile* wrap(int fd, bool written) {
 }  // namespace
 
 PlatformFile* fileOpenRead(const char* path) {
+    openOutOfMemory = false;
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st;
@@ -112,3 +116,5 @@ bool fileRemove(const char* path) { return ::unlink(path) == 0; }
 void failWriteAt(unsigned long nth) { failWriteNumber = nth == 0 ? 0 : writesPassed + nth; }
 
 void failNextReplace(bool fail) { replaceFails = fail; }
+
+bool fileOpenRanOutOfMemory() { return openOutOfMemory; }

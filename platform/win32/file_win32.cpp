@@ -14,10 +14,13 @@ namespace {
 unsigned long writesPassed = 0;
 unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
 bool replaceFails = false;
+bool openOutOfMemory = false;  // the last open failed for want of memory, not for the file
 
 PlatformFile* wrap(HANDLE handle, bool written) {
+    openOutOfMemory = false;
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
+    openOutOfMemory = file == nullptr;
     if (!file) {
         CloseHandle(handle);
         return nullptr;
@@ -103,4 +106,8 @@ void failWriteAt(unsigned long nth) {
 
 void failNextReplace(bool fail) {
     replaceFails = fail;
+}
+
+bool fileOpenRanOutOfMemory() {
+    return openOutOfMemory;
 }
