@@ -263,6 +263,8 @@ bool exportDatabase(const char* folder) {
             report(path, noticeWriteFailed, textExportWriteFailedRow);
         }
     } else {
+        // The file may have been created before memory for its handle ran out.
+        if (fileOpenRanOutOfMemory()) fileRemove(temporary);
         report(path, noticeCannotCreate, textExportCannotCreateRow);
     }
     zeroFree(path);
