@@ -1,0 +1,269 @@
+// Exhausted memory, failed writes and a full disk, on real files: an import that cannot finish
+// leaves the store as it was, and an export that cannot finish leaves the database that was
+// there. Every allocation the import and export make is made to fail in turn.
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "export/pdb_writer.h"
+#include "import/route_reader.h"
+#include "platform/platform.h"
+#include "store/route.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string cannotImport =
+    "notice: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。 (warning)";
+
+// The sample bundle copied into `folder`; returns the route file's path there.
+std::string copySample(const TempFolder& folder) {
+    const std::filesystem::path source = std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        std::filesystem::copy_file(entry.path(), std::filesystem::path(folder.path) /
+                                                     entry.path().filename());
+    }
+    return folder.file("minato.tdf");
+}
+
+void putText(std::string& out, const CountedString* s) {
+    out += s ? std::string(countedText(s), countedLength(s) + 1u) : std::string("<null>");
+}
+
+void putPicture(std::string& out, const MonoImage* image) {
+    if (!image) {
+        out += "<null>";
+        return;
+    }
+    out += std::to_string(image->width) + "x" + std::to_string(image->height) + ":";
+    out.append(reinterpret_cast<const char*>(monoPixels(image)), image->size);
+}
+
+// Everything the store holds, route by route, with the address of each route: equal
+// fingerprints mean the same routes, unchanged.
+std::string storeFingerprint() {
+    std::string out = std::to_string(registryCount()) + "\n";
+    for (uint16_t r = 0; const Route* route = routeAt(r); ++r) {
+        out += std::to_string(reinterpret_cast<uintptr_t>(route)) + ":";
+        putText(out, route->name);
+        putPicture(out, route->map);
+        for (uint8_t s = 0; s < route->stationCount; ++s) {
+            const Station& station = route->stations[s];
+            putText(out, station.name);
+            putPicture(out, station.map);
+            for (uint8_t t = 0; t < station.timetableCount; ++t) {
+                const Timetable& timetable = station.timetables[t];
+                putText(out, timetable.name);
+                for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+                    const HourSlot& slot = timetable.hours[h];
+                    out += "h" + std::to_string(slot.hour);
+                    for (uint8_t e = 0; e < slot.entryCount; ++e) {
+                        out += " " + std::to_string(slot.entries[e].minute) + slot.entries[e].note;
+                    }
+                }
+            }
+            for (uint8_t g = 0; g < station.guideCount; ++g) {
+                putText(out, station.guides[g].name);
+                putPicture(out, station.guides[g].picture);
+                putText(out, station.guides[g].text);
+            }
+        }
+        out += "\n";
+    }
+    return out;
+}
+
+class Faults : public ReportTest {
+protected:
+    // Forgets what was reported, giving the recorder's memory back, so every attempt allocates
+    // for its rows exactly as the first did.
+    void forgetReports() { decltype(recorder.entries)().swap(recorder.entries); }
+
+    TempFolder folder;
+};
+
+// The nth allocation of an import fails, for every n until the import no longer reaches it:
+// each attempt fails with the notice and row, leaves the store untouched and gives back every
+// block it took.
+TEST_F(Faults, ImportSurvivesEveryFailedAllocation) {
+    const std::string path = copySample(folder);
+    for (int alreadyStored : {0, 99}) {
+        SCOPED_TRACE(std::to_string(alreadyStored) + " routes stored before");
+        registryReleaseAll();
+        for (int i = 0; i < alreadyStored; ++i) ASSERT_TRUE(importRouteFile(path.c_str()));
+        const std::string before = storeFingerprint();
+        const unsigned long liveBefore = liveBlockCount();
+
+        unsigned long site = 1;
+        for (;; ++site) {
+            forgetReports();
+            const unsigned long counted = allocationCount();
+            failAllocationAt(site);
+            const bool imported = importRouteFile(path.c_str());
+            failAllocationAt(0);
+            if (imported) {
+                // Success only once the import makes fewer allocations than the one set to fail.
+                EXPECT_LT(allocationCount() - counted, site);
+                EXPECT_EQ(registryCount(), alreadyStored + 1);
+                EXPECT_EQ(reported().back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功");
+                break;
+            }
+            SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
+            const std::vector<std::string> rows = reported();
+            ASSERT_GE(rows.size(), 2u);
+            EXPECT_EQ(rows[rows.size() - 2], cannotImport);
+            EXPECT_EQ(rows.back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗");
+            for (const std::string& row : rows) EXPECT_EQ(row.find("成功"), std::string::npos);
+            EXPECT_EQ(storeFingerprint(), before);
+            EXPECT_EQ(liveBlockCount(), liveBefore);
+            if (HasFailure()) return;  // one broken site is enough to read
+        }
+        // The import's own blocks, the route file's index, picture paths and the recorder's
+        // rows: well over a hundred places that can run out.
+        EXPECT_GT(site, 100u);
+        std::printf("[ sites    ] import into %d routes: %lu allocations made to fail\n",
+                    alreadyStored, site - 1);
+    }
+}
+
+// What an export leaves behind when it fails: the notice and row, the old database untouched
+// and no temporary file.
+void expectExportFailedCleanly(const std::vector<std::string>& rows, const std::string& folder,
+                               const std::string& previous, const std::string& notice,
+                               const std::string& row, bool pathFormed = true) {
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "notice: " + notice + " (warning)");
+    // Without memory for the database's path the row can only name the folder.
+    EXPECT_EQ(rows[1], "row: " + folder + (pathFormed ? "/StavoraDB.PDB" : "") + " | ｴｸｽﾎﾟｰﾄ | " + row);
+    EXPECT_EQ(readFile(folder + "/StavoraDB.PDB"), previous);
+    EXPECT_FALSE(fileExists(folder + "/StavoraDB.TMP"));
+}
+
+// A store of `routes` copies of the sample, and an older database of one copy beside it.
+std::string storeWithOlderDatabase(const std::string& routeFile, const std::string& folder,
+                                   int routes) {
+    registryReleaseAll();
+    EXPECT_TRUE(importRouteFile(routeFile.c_str()));
+    EXPECT_TRUE(exportDatabase(folder.c_str()));
+    for (int i = 1; i < routes; ++i) EXPECT_TRUE(importRouteFile(routeFile.c_str()));
+    return readFile(folder + "/StavoraDB.PDB");
+}
+
+// The database of 20 sample routes takes several of the writer's 64 KiB writes; each one fails
+// in turn, then the replace of the old file.
+TEST_F(Faults, ExportSurvivesEveryFailedWriteAndAFailedReplace) {
+    const std::string path = copySample(folder);
+    const std::string previous = storeWithOlderDatabase(path, folder.path, 20);
+
+    unsigned long write = 1;
+    for (;; ++write) {
+        forgetReports();
+        failWriteAt(write);
+        const bool exported = exportDatabase(folder.path.c_str());
+        failWriteAt(0);
+        if (exported) break;
+        SCOPED_TRACE("write " + std::to_string(write) + " failed");
+        expectExportFailedCleanly(reported(), folder.path, previous,
+                                  "ﾌｧｲﾙの書き込みに失敗しました。",
+                                  "失敗(ﾌｧｲﾙの書き込みに失敗しました。)");
+    }
+    const std::string complete = readFile(folder.file("StavoraDB.PDB"));
+    EXPECT_GT(complete.size(), 4u * 64 * 1024);
+    EXPECT_EQ(write - 1, (complete.size() + 64 * 1024 - 1) / (64 * 1024));
+    std::printf("[ sites    ] export of %zu bytes: %lu writes made to fail\n", complete.size(),
+                write - 1);
+
+    // One route more, so the database the failed replace would have brought differs.
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    forgetReports();
+    failNextReplace(true);
+    EXPECT_FALSE(exportDatabase(folder.path.c_str()));
+    failNextReplace(false);
+    expectExportFailedCleanly(reported(), folder.path, complete, "ﾌｧｲﾙの書き込みに失敗しました。",
+                              "失敗(ﾌｧｲﾙの書き込みに失敗しました。)");
+}
+
+// The nth allocation of an export fails, for every n it reaches: the export either fails
+// cleanly (no path or no file: cannot create; no writer: write failed) or completes, and no
+// block stays behind.
+TEST_F(Faults, ExportSurvivesEveryFailedAllocation) {
+    const std::string path = copySample(folder);
+    std::string previous = storeWithOlderDatabase(path, folder.path, 3);
+    const unsigned long liveBefore = liveBlockCount();
+    unsigned long site = 1;
+    for (;; ++site) {
+        forgetReports();
+        const unsigned long counted = allocationCount();
+        failAllocationAt(site);
+        const bool exported = exportDatabase(folder.path.c_str());
+        failAllocationAt(0);
+        EXPECT_EQ(liveBlockCount(), liveBefore);
+        if (allocationCount() - counted < site) {
+            EXPECT_TRUE(exported);
+            break;
+        }
+        SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
+        const std::vector<std::string> rows = reported();
+        if (exported) {
+            // The file is complete and in place; only the recorder's copy of the success notice
+            // or row was lost.
+            EXPECT_LE(rows.size(), 1u);
+            EXPECT_FALSE(fileExists(folder.file("StavoraDB.TMP")));
+            previous = readFile(folder.file("StavoraDB.PDB"));
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 2u);
+        const bool cannotCreate = rows[1].find("作成") != std::string::npos;
+        expectExportFailedCleanly(
+            rows, folder.path, previous,
+            cannotCreate ? "ﾌｧｲﾙが作成できません。" : "ﾌｧｲﾙの書き込みに失敗しました。",
+            cannotCreate ? "失敗(ﾌｧｲﾙが作成できません。)" : "失敗(ﾌｧｲﾙの書き込みに失敗しました。)",
+            rows[1].find("/StavoraDB.PDB |") != std::string::npos);
+        if (HasFailure()) return;
+    }
+    EXPECT_GE(site, 4u);  // two paths, the file, the writer
+    std::printf("[ sites    ] export: %lu allocations made to fail\n", site - 1);
+}
+
+// A small tmpfs of its own: a real disk that fills up. Mounting needs the right to mount.
+struct SmallDisk {
+    std::string path;
+    bool mounted = false;
+    std::string why;
+    SmallDisk(const std::string& folder, const char* size) : path(folder + "/disk") {
+        std::filesystem::create_directory(path);
+        const std::string options = std::string("size=") + size;
+        mounted = ::mount("tmpfs", path.c_str(), "tmpfs", 0, options.c_str()) == 0;
+        if (!mounted) why = std::strerror(errno);
+    }
+    ~SmallDisk() {
+        if (mounted) ::umount(path.c_str());
+    }
+};
+
+TEST_F(Faults, ExportOntoAFullDiskKeepsTheOldDatabase) {
+    SmallDisk disk(folder.path, "128k");
+    if (!disk.mounted) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why
+                     << "): needs root with the right to mount";
+    }
+    const std::string path = copySample(folder);
+    const std::string previous = storeWithOlderDatabase(path, disk.path, 20);
+    ASSERT_FALSE(previous.empty());
+    forgetReports();
+    EXPECT_FALSE(exportDatabase(disk.path.c_str()));
+    expectExportFailedCleanly(reported(), disk.path, previous, "ﾌｧｲﾙの書き込みに失敗しました。",
+                              "失敗(ﾌｧｲﾙの書き込みに失敗しました。)");
+    // With room made, the same store exports.
+    registryReleaseAll();
+    EXPECT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_TRUE(exportDatabase(disk.path.c_str()));
+}
+
+}  // namespace
