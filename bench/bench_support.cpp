@@ -1,0 +1,208 @@
+#include "bench/bench_support.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "log/report.h"
+
+namespace {
+
+CountingSink* counting = nullptr;
+
+void countRow(void*, const char* name, const char* operation, const char* result) {
+    ++counting->rows;
+    counting->lastRowName = name;
+    counting->lastRowOperation = operation;
+    counting->lastRowResult = result;
+}
+
+void countNotice(void*, const char* text, NoticeKind) {
+    ++counting->notices;
+    counting->lastNotice = text;
+}
+
+const ReportSink countingSink{countRow, countNotice, nullptr};
+
+uint64_t textBlock(const CountedString* s) {
+    return s ? countedLength(s) + 2u : 0;
+}
+uint64_t pictureBlock(const MonoImage* image) {
+    return image ? sizeof(MonoImage) + image->size : 0;
+}
+
+struct Checksum {
+    uint64_t value = 1469598103934665603ull;
+    void add(const void* data, size_t length) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < length; ++i) value = (value ^ bytes[i]) * 1099511628211ull;
+    }
+    void add(unsigned number) { add(&number, sizeof number); }
+    void text(const CountedString* s) { add(countedText(s), countedLength(s)); }
+    void picture(const MonoImage* image) {
+        add(image->width);
+        add(image->height);
+        add(monoPixels(image), image->size);
+    }
+};
+
+}  // namespace
+
+std::vector<BundleSpec> benchBundleSpecs() {
+    std::vector<BundleSpec> specs;
+    specs.push_back({"typical", "typical", "typical", typicalShape(), 1});
+    specs.push_back({"large", "large", "large", shapeWithStations(255), 2});
+    specs.push_back({"scale15", "scale15", "scale15", shapeWithStations(15), 3});
+    specs.push_back({"scale60", "scale60", "scale60", shapeWithStations(60), 4});
+    specs.push_back({"scale240", "scale240", "scale240", shapeWithStations(240), 5});
+    for (int i = 1; i <= fullStoreLines; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "store%03d", i);
+        specs.push_back({name, "store", name, typicalShape(), 100u + static_cast<uint32_t>(i)});
+    }
+    return specs;
+}
+
+const RouteBundle* BundleSet::find(const std::string& name) const {
+    for (size_t i = 0; i < specs.size(); ++i) {
+        if (specs[i].name == name) return &bundles[i];
+    }
+    return nullptr;
+}
+
+bool prepareBundleSet(const std::string& root, char separator, bool writeFiles, int storeLines,
+                      BundleSet* set) {
+    set->root = root;
+    set->specs.clear();
+    set->bundles.clear();
+    if (writeFiles && !makeFolder(root)) return false;
+    int lines = 0;
+    for (const BundleSpec& spec : benchBundleSpecs()) {
+        if (spec.folder == "store" && ++lines > storeLines) continue;
+        std::string folder = root + separator + spec.folder;
+        if (writeFiles && !makeFolder(folder)) return false;
+        RouteBundle bundle;
+        if (!writeRouteBundle(folder, separator, spec.stem, spec.shape, spec.seed, writeFiles,
+                              &bundle)) {
+            return false;
+        }
+        set->specs.push_back(spec);
+        set->bundles.push_back(bundle);
+    }
+    return true;
+}
+
+void installCountingSink(CountingSink* counts) {
+    counting = counts;
+    setReportSink(&countingSink);
+}
+
+void removeCountingSink() {
+    setReportSink(nullptr);
+    counting = nullptr;
+}
+
+bool routeMatchesBundle(const Route* route, const RouteBundle& bundle) {
+    if (!route || route->stationCount != bundle.stations || countedLength(route->name) == 0 ||
+        route->map->size == 0) {
+        return false;
+    }
+    uint32_t timetables = 0, guides = 0, hourSlots = 0, entries = 0;
+    for (uint8_t s = 0; s < route->stationCount; ++s) {
+        const Station& station = route->stations[s];
+        if (countedLength(station.name) == 0 || station.map->size == 0) return false;
+        for (uint8_t t = 0; t < station.timetableCount; ++t) {
+            const Timetable& timetable = station.timetables[t];
+            hourSlots += timetable.hourCount;
+            for (uint8_t h = 0; h < timetable.hourCount; ++h)
+                entries += timetable.hours[h].entryCount;
+        }
+        for (uint8_t g = 0; g < station.guideCount; ++g) {
+            const Guide& guide = station.guides[g];
+            if (countedLength(guide.name) == 0 || countedLength(guide.text) == 0 ||
+                guide.picture->size == 0) {
+                return false;
+            }
+        }
+        timetables += station.timetableCount;
+        guides += station.guideCount;
+    }
+    return timetables == bundle.timetables && guides == bundle.guides &&
+           hourSlots == bundle.hourSlots && entries == bundle.entries;
+}
+
+uint64_t routeBlockBytes(const Route* route) {
+    uint64_t total = sizeof(Route) + textBlock(route->name) + pictureBlock(route->map) +
+                     uint64_t{route->stationCount} * sizeof(Station);
+    for (uint8_t s = 0; s < route->stationCount; ++s) {
+        const Station& station = route->stations[s];
+        total += textBlock(station.name) + pictureBlock(station.map);
+        total += uint64_t{station.timetableCount} * sizeof(Timetable);
+        total += uint64_t{station.guideCount} * sizeof(Guide);
+        for (uint8_t t = 0; t < station.timetableCount; ++t) {
+            total += textBlock(station.timetables[t].name);
+        }
+        for (uint8_t g = 0; g < station.guideCount; ++g) {
+            const Guide& guide = station.guides[g];
+            total += textBlock(guide.name) + pictureBlock(guide.picture) + textBlock(guide.text);
+        }
+    }
+    return total;
+}
+
+uint64_t routeTouchedBytes(const Route* route) {
+    uint64_t total = routeBlockBytes(route);
+    for (uint8_t s = 0; s < route->stationCount; ++s) {
+        const Station& station = route->stations[s];
+        for (uint8_t t = 0; t < station.timetableCount; ++t) {
+            const Timetable& timetable = station.timetables[t];
+            uint64_t used = 0;
+            for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+                used += 2 + uint64_t{timetable.hours[h].entryCount} * sizeof(TimeEntry);
+            }
+            total -= sizeof(Timetable) - used;
+        }
+    }
+    return total;
+}
+
+uint64_t routeChecksum(const Route* route) {
+    Checksum sum;
+    sum.text(route->name);
+    sum.picture(route->map);
+    for (uint8_t s = 0; s < route->stationCount; ++s) {
+        const Station& station = route->stations[s];
+        sum.text(station.name);
+        sum.picture(station.map);
+        for (uint8_t t = 0; t < station.timetableCount; ++t) {
+            const Timetable& timetable = station.timetables[t];
+            sum.text(timetable.name);
+            for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+                const HourSlot& slot = timetable.hours[h];
+                sum.add(slot.hour);
+                for (uint8_t e = 0; e < slot.entryCount; ++e) {
+                    const TimeEntry& entry = slot.entries[e];
+                    sum.add(entry.minute);
+                    if (entry.hasNote) sum.add(entry.note, std::strlen(entry.note));
+                }
+            }
+        }
+        for (uint8_t g = 0; g < station.guideCount; ++g) {
+            sum.text(station.guides[g].name);
+            sum.picture(station.guides[g].picture);
+            sum.text(station.guides[g].text);
+        }
+    }
+    return sum.value;
+}
+
+std::string recordSizesJson() {
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "{\"pointer\": %u, \"TimeEntry\": %u, \"HourSlot\": %u, \"Timetable\": %u, "
+                  "\"Guide\": %u, \"Station\": %u, \"Route\": %u}",
+                  static_cast<unsigned>(sizeof(void*)), static_cast<unsigned>(sizeof(TimeEntry)),
+                  static_cast<unsigned>(sizeof(HourSlot)), static_cast<unsigned>(sizeof(Timetable)),
+                  static_cast<unsigned>(sizeof(Guide)), static_cast<unsigned>(sizeof(Station)),
+                  static_cast<unsigned>(sizeof(Route)));
+    return text;
+}

@@ -1,0 +1,280 @@
+// Import and export speed and memory of the native build, over generated route bundles written
+// as real files. Extra flags, before Google Benchmark's own:
+//   --bundles=FOLDER   write the bundles there and keep them (for the Windows driver to time the
+//                      same files); by default they go to a temporary folder removed at the end
+//   --store_lines=N    lines in the full-store benchmarks (default 100)
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench/bench_support.h"
+#include "export/pdb_writer.h"
+#include "import/route_reader.h"
+#include "store/route.h"
+
+namespace {
+
+BundleSet bundles;
+std::string exportFolder;
+
+// A field of /proc/self/status in MiB (VmRSS, VmHWM, VmSize, VmPeak); -1 when unknown.
+double statusMiB(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    size_t length = std::strlen(field);
+    while (std::getline(status, line)) {
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':') {
+            return std::atof(line.c_str() + length + 1) / 1024.0;
+        }
+    }
+    return -1;
+}
+
+// Peak resident memory since the last resetPeak (or since the start where that is refused).
+double peakResidentMiB() {
+    double hwm = statusMiB("VmHWM");
+    if (hwm >= 0) return hwm;
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+// Minor page faults of the process so far: every first touch of a fresh page is one.
+double minorFaults() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_minflt);
+}
+
+// Starts a new peak: Linux takes "5" in clear_refs as "reset the high-water mark to now".
+void resetPeak() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+}
+
+uint64_t fileBytes(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
+}
+
+using benchmark::Counter;
+
+// Rates and costs from a size of work done per iteration.
+void setImportCounters(benchmark::State& state, uint64_t routeBytes, uint64_t pictureBytes,
+                       double routes) {
+    double mb = static_cast<double>(routeBytes) / 1e6;
+    state.counters["route_MB/s"] = Counter(mb, Counter::kIsIterationInvariantRate);
+    state.counters["input_MB/s"] =
+        Counter(mb + static_cast<double>(pictureBytes) / 1e6, Counter::kIsIterationInvariantRate);
+    state.counters["ms/route"] =
+        Counter(routes * 1e-3, Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["ns/byte"] = Counter(static_cast<double>(routeBytes) * 1e-9,
+                                        Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["file_KB"] = static_cast<double>(routeBytes) / 1e3;
+}
+
+bool failed(benchmark::State& state, const char* why) {
+    state.SkipWithError(why);
+    return false;
+}
+
+// One route file imported per iteration; the store is emptied (untimed) after each.
+void importOne(benchmark::State& state, const RouteBundle* bundle) {
+    resetPeak();
+    CountingSink counts;
+    installCountingSink(&counts);
+    double blockMiB = 0, rssMiB = 0;
+    double faults = minorFaults();
+    for (auto _ : state) {
+        bool ok = importRouteFile(bundle->routeFile.c_str());
+        state.PauseTiming();
+        if (!ok || !routeMatchesBundle(routeAt(0), *bundle)) {
+            state.ResumeTiming();
+            failed(state, "the import did not read the whole bundle");
+            break;
+        }
+        blockMiB = static_cast<double>(routeBlockBytes(routeAt(0))) / 1048576.0;
+        rssMiB = statusMiB("VmRSS");
+        registryReleaseAll();
+        state.ResumeTiming();
+    }
+    removeCountingSink();
+    state.counters["faults/route"] = Counter(minorFaults() - faults, Counter::kAvgIterations);
+    setImportCounters(state, bundle->routeFileBytes, bundle->pictureBytes, 1);
+    // Every row but the final "success" would be a value the import missed.
+    state.counters["rows/route"] =
+        Counter(static_cast<double>(counts.rows), Counter::kAvgIterations);
+    state.counters["store_MiB"] = blockMiB;
+    state.counters["rss_MiB"] = rssMiB;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+
+// The store holds the bundles; every iteration exports it.
+void exportStore(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    resetPeak();
+    CountingSink counts;
+    installCountingSink(&counts);
+    for (const RouteBundle* line : lines) {
+        if (!importRouteFile(line->routeFile.c_str())) {
+            failed(state, "import failed");
+            registryReleaseAll();
+            removeCountingSink();
+            return;
+        }
+    }
+    const std::string database = exportFolder + "/StavoraDB.PDB";
+    for (auto _ : state) {
+        if (!exportDatabase(exportFolder.c_str())) {
+            failed(state, "export failed");
+            break;
+        }
+    }
+    uint64_t bytes = fileBytes(database);
+    state.counters["db_MB/s"] =
+        Counter(static_cast<double>(bytes) / 1e6, Counter::kIsIterationInvariantRate);
+    state.counters["db_MB"] = static_cast<double>(bytes) / 1e6;
+    state.counters["ms/route"] = Counter(static_cast<double>(lines.size()) * 1e-3,
+                                         Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["ns/byte"] = Counter(static_cast<double>(bytes) * 1e-9,
+                                        Counter::kIsIterationInvariantRate | Counter::kInvert);
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+    registryReleaseAll();
+    removeCountingSink();
+}
+
+// Every iteration imports all the lines into one store, as a user filling it would; the store
+// is measured full, then emptied untimed.
+void importStore(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    resetPeak();
+    CountingSink counts;
+    installCountingSink(&counts);
+    uint64_t routeBytes = 0, pictureBytes = 0;
+    for (const RouteBundle* line : lines) {
+        routeBytes += line->routeFileBytes;
+        pictureBytes += line->pictureBytes;
+    }
+    double rss = 0, vm = 0, blocks = 0;
+    double faults = minorFaults();
+    for (auto _ : state) {
+        state.PauseTiming();
+        double rssBefore = statusMiB("VmRSS"), vmBefore = statusMiB("VmSize");
+        state.ResumeTiming();
+        bool ok = true;
+        for (const RouteBundle* line : lines) ok = importRouteFile(line->routeFile.c_str()) && ok;
+        state.PauseTiming();
+        rss = statusMiB("VmRSS") - rssBefore;
+        vm = statusMiB("VmSize") - vmBefore;
+        blocks = 0;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            ok = ok && routeMatchesBundle(routeAt(i), *lines[i]);
+            blocks += static_cast<double>(routeBlockBytes(routeAt(i))) / 1048576.0;
+        }
+        registryReleaseAll();
+        state.ResumeTiming();
+        if (!ok) {
+            failed(state, "the store did not take every line whole");
+            break;
+        }
+    }
+    removeCountingSink();
+    state.counters["faults/route"] = Counter(
+        (minorFaults() - faults) / static_cast<double>(lines.size()), Counter::kAvgIterations);
+    setImportCounters(state, routeBytes, pictureBytes, static_cast<double>(lines.size()));
+    state.counters["store_MiB"] = blocks;
+    state.counters["rss_MiB"] = rss;
+    state.counters["vm_MiB"] = vm;
+    state.counters["peak_rss_MiB"] = peakResidentMiB();
+}
+
+std::string flagValue(int& argc, char** argv, const char* name) {
+    std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            std::string value = argv[i] + prefix.size();
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string root = flagValue(argc, argv, "bundles");
+    std::string lines = flagValue(argc, argv, "store_lines");
+    int storeLines = lines.empty() ? fullStoreLines : std::atoi(lines.c_str());
+    bool keep = !root.empty();
+    if (!keep) {
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "stavora-bench-XXXXXX").string();
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        if (!mkdtemp(buffer.data())) return 1;
+        root = buffer.data();
+    } else {
+        root = std::filesystem::absolute(root).string();
+    }
+    if (!prepareBundleSet(root, '/', true, storeLines, &bundles)) {
+        std::fprintf(stderr, "cannot write the bundles under %s\n", root.c_str());
+        return 1;
+    }
+    exportFolder = root + "/out";
+    makeFolder(exportFolder);
+    registryClear();
+
+    benchmark::AddCustomContext("bundles", root);
+    benchmark::AddCustomContext("record_sizes", recordSizesJson());
+    for (size_t i = 0; i < bundles.specs.size(); ++i) {
+        const RouteBundle& b = bundles.bundles[i];
+        if (bundles.specs[i].folder == "store" && bundles.specs[i].name != "store001") continue;
+        char text[160];
+        std::snprintf(text, sizeof text, "%llu route bytes, %u pictures of %llu bytes",
+                      static_cast<unsigned long long>(b.routeFileBytes), b.pictureCount,
+                      static_cast<unsigned long long>(b.pictureBytes));
+        benchmark::AddCustomContext("bundle_" + bundles.specs[i].name, text);
+    }
+
+    for (const char* name : {"typical", "large", "scale15", "scale60", "scale240"}) {
+        benchmark::RegisterBenchmark((std::string("Import/") + name).c_str(), importOne,
+                                     bundles.find(name))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    for (const char* name : {"typical", "large"}) {
+        benchmark::RegisterBenchmark((std::string("Export/") + name).c_str(), exportStore,
+                                     std::vector<const RouteBundle*>{bundles.find(name)})
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    std::vector<const RouteBundle*> store;
+    for (size_t i = 0; i < bundles.specs.size(); ++i) {
+        if (bundles.specs[i].folder == "store") store.push_back(&bundles.bundles[i]);
+    }
+    if (!store.empty()) {
+        std::string suffix = "/" + std::to_string(store.size()) + "_lines";
+        benchmark::RegisterBenchmark(("ImportStore" + suffix).c_str(), importStore, store)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+        benchmark::RegisterBenchmark(("ExportStore" + suffix).c_str(), exportStore, store)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!keep) std::filesystem::remove_all(root);
+    return 0;
+}
