@@ -1,6 +1,7 @@
 #include "import/route_reader.h"
 
 #include <cstdio>
+#include <cstring>
 #include <new>
 
 #include "import/hour_line.h"
@@ -35,14 +36,23 @@ bool allocateArray(T*& array, size_t count) {
 
 void readHours(const RouteFile& file, Timetable& timetable) {
     const char* section = countedText(timetable.name);
+    HourSlot parsed;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
         profileString(file.profile, section, keyName(keyHourFormat, h).text, line);
-        HourSlot& slot = timetable.hours[timetable.hourCount];
-        parseHourLine(line, slot);
-        if (slot.entryCount > 0) {
+        parsed.entryCount = 0;
+        parseHourLine(line, parsed);
+        if (parsed.entryCount > 0) {
+            HourSlot& slot = timetable.hours[timetable.hourCount++];
             slot.hour = static_cast<uint8_t>(h);
-            ++timetable.hourCount;
+            slot.entryCount = parsed.entryCount;
+            for (uint8_t e = 0; e < parsed.entryCount; ++e) {
+                const TimeEntry& from = parsed.entries[e];
+                TimeEntry& to = slot.entries[e];
+                to.minute = from.minute;
+                to.hasNote = from.hasNote;
+                std::memcpy(to.note, from.note, std::strlen(from.note) + 1);
+            }
         }
     }
 }
