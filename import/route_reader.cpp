@@ -36,6 +36,9 @@ bool allocateArray(T*& array, size_t count) {
 
 void readHours(const RouteFile& file, Timetable& timetable) {
     const char* section = countedText(timetable.name);
+    // Lines are parsed on the stack and only the used entries copied, so that every page of the
+    // timetable is first touched by a write: a read first would map the zero page and cost a
+    // second fault when the write follows.
     HourSlot parsed;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
