@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora from the project's own fixtures: the sample route
+bundle, small route files and BMP variants like those of the test suites, and the database the
+converter writes for the sample. Seeds are rewritten in place; inputs that once crashed live
+beside them under names starting with "crash-" and are left alone.
+
+    tests/fuzz/make-corpus.py [path/to/stavora]    (the converter, for the database seeds)
+"""
+import os
+import re
+import struct
+import subprocess
+import sys
+import tempfile
+
+root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sample = os.path.join(root, "examples", "sample")
+corpus = os.path.join(root, "tests", "fuzz", "corpus")
+picture_mark = b"\n--picture--\n"
+
+
+def sj(text):
+    return text.encode("cp932")
+
+
+def put(target, name, data):
+    folder = os.path.join(corpus, target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "seed-" + name), "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def bmp(rows, header=40, palette=((0, 0, 0), (255, 255, 255)), bits=1, top_down=False):
+    """A BMP of '#' (black) and '.' (white) rows, top row first."""
+    height = len(rows)
+    width = len(rows[0]) if rows else 0
+    stride = (width * bits + 31) // 32 * 4
+    white = 1 if palette[0] == (0, 0, 0) else 0
+    body = b""
+    order = rows if top_down else list(reversed(rows))
+    for row in order:
+        line = bytearray(stride)
+        for x, c in enumerate(row):
+            if bits == 1 and (c == ".") == bool(white):
+                line[x // 8] |= 0x80 >> (x % 8)
+        body += bytes(line)
+    entry = 3 if header == 12 else 4
+    pal = b"".join(bytes((b, g, r)) + (b"" if entry == 3 else b"\0") for r, g, b in palette)
+    offset = 14 + header + len(pal)
+    if header == 12:
+        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    else:
+        info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1,
+                           bits, 0, len(body), 2835, 2835, 2, 2)
+        info += bytes(header - len(info))
+    return b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + pal + body
+
+
+def route_file(lines):
+    return sj("\r\n".join(lines) + "\r\n")
+
+
+dot = ["#..#", ".##."]
+
+# ---- profile: route files and the corners of the profile format
+tdf = read(os.path.join(sample, "minato.tdf"))
+put("profile", "sample.tdf", tdf)
+put("profile", "quotes-blanks.ini",
+    sj('[ 路線 ]\r\n 路線名 = "みなと線" \r\nkey=\'one\'\r\nbare\r\n=novalue\r\n'))
+put("profile", "cr-only.ini", sj("[a]\rk=1\r[b]\rk=2\r"))
+put("profile", "duplicates-case.ini", sj("[Sec]\nKEY=first\nkey=second\n[sec]\nkey=third\n[表]\nソ=x\n"))
+put("profile", "long-value.ini", sj("[s]\nk=" + "あ" * 200 + "\n"))
+put("profile", "zero-bytes.ini", b"[s]\nk=a\0b\n[t\0u]\nv=1\n")
+put("profile", "utf16.ini", b"\xff\xfe" + "[路線]\r\n路線名=線\r\n".encode("utf-16-le"))
+put("profile", "utf8-bom.ini", b"\xef\xbb\xbf" + "[路線]\n路線名=線\n".encode("utf-8"))
+put("profile", "integers.ini", b"[n]\na=-1\nb= +12abc\nc=0x1F\nd=99999999999\n")
+put("profile", "header-brackets.ini", b"[a]b]\nk=v\n[unclosed\nk=w\n")
+
+# ---- bmp: the sample's pictures and the variants the reader knows
+for name in sorted(os.listdir(sample)):
+    if name.endswith(".bmp") and name.isascii():
+        put("bmp", name, read(os.path.join(sample, name)))
+put("bmp", "reversed-palette.bmp", bmp(dot, palette=((255, 255, 255), (0, 0, 0))))
+put("bmp", "os2-core.bmp", bmp(dot, header=12))
+put("bmp", "v4.bmp", bmp(dot, header=108))
+put("bmp", "top-down.bmp", bmp(dot, top_down=True))
+put("bmp", "width-zero.bmp", bmp([""]))
+put("bmp", "height-zero.bmp", bmp([]))
+put("bmp", "eight-bit.bmp", bmp(dot, bits=8))
+put("bmp", "truncated.bmp", bmp(dot)[:70])
+put("bmp", "wide-17.bmp", bmp(["#" * 16 + ".", "." * 17]))
+put("bmp", "all-black-palette.bmp", bmp(dot, palette=((0, 0, 0), (10, 10, 10))))
+
+# ---- hour_line: departures, notes, the 60-entry limit, long notes
+for i, line in enumerate([
+        "05 25 45", "08(快速) 18 28", "23 43(終電)", "00 20 40", "",
+        " ".join("%02d" % (m % 60) for m in range(70)), "5(" + "あ" * 140 + ")",
+        "7(unclosed note", "()( )12(a)(b)", "999 256 -1 1.5"]):
+    put("hour_line", "%02d.txt" % i, sj(line))
+
+# ---- import: the sample bundle with its pictures as p1.bmp, p2.bmp, ...; small route files
+def bundle(tdf_bytes, pictures):
+    return tdf_bytes + b"".join(picture_mark + p for p in pictures)
+
+
+names = []
+def renumber(match):
+    name = match.group(2)
+    if name not in names:
+        names.append(name)
+    return match.group(1) + ("p%d.bmp" % (names.index(name) + 1)).encode()
+
+
+sample_tdf = re.sub(rb"(=)([^\r\n=]+\.bmp)", renumber, tdf)
+put("import", "sample", bundle(sample_tdf, [read(os.path.join(sample, n.decode("cp932")))
+                                            for n in names]))
+put("import", "windows-names", bundle(route_file([
+    "[路線]", "路線名=線", "路線図=P1.BMP", "駅数=2", "駅0001=駅", "駅0002=駅",
+    "[駅]", "駅図=.\\p2.bmp", "時刻表数=1", "時刻表0001=表", "周辺案内数=1",
+    "周辺案内0001案内名=案内", "周辺案内0001案内図=p1.bmp", "周辺案内0001案内文=文",
+    "[表]", "06=05 35(快)", "23=59", "00=10"]), [bmp(dot), bmp(dot, header=12)]))
+put("import", "missing-values", bundle(route_file(["[路線]", "路線名=", "駅数=300",
+                                                   "駅0001=", "[]", "時刻表数=2"]), []))
+put("import", "bad-picture", bundle(route_file(["[路線]", "路線名=線", "路線図=p1.bmp"]),
+                                    [bmp(dot, bits=8)]))
+put("import", "empty", b"")
+
+# ---- dump: the database of the sample, the smallest database, and a cut one
+stavora = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "bin", "stavora")
+if os.access(stavora, os.X_OK):
+    with tempfile.TemporaryDirectory() as out:
+        subprocess.run([stavora, "convert", "--out", out, os.path.join(sample, "minato.tdf")],
+                       check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        database = read(os.path.join(out, "StavoraDB.PDB"))
+    put("dump", "sample.pdb", database)
+    put("dump", "cut.pdb", database[:600])
+else:
+    print("no converter at %s: database seeds left as they are" % stavora, file=sys.stderr)
+name = b"StavoraDB".ljust(32, b"\0")
+header = name + struct.pack(">HHIIIIII", 8, 1, 0x06D144AE, 0x06D144AE, 0, 0, 0, 0) + b"DataSTVR"
+header += struct.pack(">IIH", 0, 0, 2)
+smallest = header + struct.pack(">IBBH", 96, 0x40, 0, 0) + struct.pack(">IBBH", 100, 0x40, 0, 1)
+smallest += b"\0\0" + b"\0\x01\0\x01" + b"\x03abc" + b"\0\0" + b"\0" * 6
+assert len(smallest) == 112
+put("dump", "smallest.pdb", smallest)
+put("dump", "wrong-type.pdb", smallest[:60] + b"TEXTSTVR" + smallest[68:])
