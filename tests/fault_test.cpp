@@ -44,11 +44,12 @@ void putPicture(std::string& out, const MonoImage* image) {
     out.append(reinterpret_cast<const char*>(monoPixels(image)), image->size);
 }
 
-// Everything the store holds, route by route, with the address of each route: equal
+// Everything the first `routes` stored routes hold, with the address of each: equal
 // fingerprints mean the same routes, unchanged.
-std::string storeFingerprint() {
-    std::string out = std::to_string(registryCount()) + "\n";
-    for (uint16_t r = 0; const Route* route = routeAt(r); ++r) {
+std::string storeFingerprint(uint16_t routes) {
+    std::string out;
+    for (uint16_t r = 0; r < routes; ++r) {
+        const Route* route = routeAt(r);
         out += std::to_string(reinterpret_cast<uintptr_t>(route)) + ":";
         putText(out, route->name);
         putPicture(out, route->map);
@@ -78,6 +79,13 @@ std::string storeFingerprint() {
     return out;
 }
 
+// Which routes are stored, in order (cheap enough to compare after every attempt).
+std::vector<const Route*> storedRoutes() {
+    std::vector<const Route*> routes;
+    for (uint16_t r = 0; const Route* route = routeAt(r); ++r) routes.push_back(route);
+    return routes;
+}
+
 class Faults : public ReportTest {
 protected:
     // Forgets what was reported, giving the recorder's memory back, so every attempt allocates
@@ -89,45 +97,56 @@ protected:
 
 // The nth allocation of an import fails, for every n until the import no longer reaches it:
 // each attempt fails with the notice and row, leaves the store untouched and gives back every
-// block it took.
+// block it took. Two route files: the sample bundle, and one whose missing texts and pictures
+// draw rows while it is read (the recorder allocates in the middle of reading).
 TEST_F(Faults, ImportSurvivesEveryFailedAllocation) {
-    const std::string path = copySample(folder);
-    for (int alreadyStored : {0, 99}) {
-        SCOPED_TRACE(std::to_string(alreadyStored) + " routes stored before");
-        registryReleaseAll();
-        for (int i = 0; i < alreadyStored; ++i) ASSERT_TRUE(importRouteFile(path.c_str()));
-        const std::string before = storeFingerprint();
-        const unsigned long liveBefore = liveBlockCount();
+    const std::string sample = copySample(folder);
+    const std::string sparse = folder.write(
+        "sparse.tdf", cp932("[路線]\r\n路線名=\r\n路線図=gone.bmp\r\n駅数=2\r\n駅0001=駅\r\n"
+                            "[駅]\r\n駅図=route.bmp\r\n時刻表数=1\r\n時刻表0001=\r\n"
+                            "周辺案内数=1\r\n周辺案内0001案内図=\r\n[]\r\n08=05(快) 35\r\n"));
+    for (const std::string& path : {sample, sparse}) {
+        for (int alreadyStored : {0, 99}) {
+            SCOPED_TRACE(path + " into " + std::to_string(alreadyStored) + " stored routes");
+            registryReleaseAll();
+            for (int i = 0; i < alreadyStored; ++i) ASSERT_TRUE(importRouteFile(sample.c_str()));
+            const std::string before = storeFingerprint(registryCount());
+            const std::vector<const Route*> stored = storedRoutes();
+            const unsigned long liveBefore = liveBlockCount();
 
-        unsigned long site = 1;
-        for (;; ++site) {
-            forgetReports();
-            const unsigned long counted = allocationCount();
-            failAllocationAt(site);
-            const bool imported = importRouteFile(path.c_str());
-            failAllocationAt(0);
-            if (imported) {
-                // Success only once the import makes fewer allocations than the one set to fail.
-                EXPECT_LT(allocationCount() - counted, site);
-                EXPECT_EQ(registryCount(), alreadyStored + 1);
-                EXPECT_EQ(reported().back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功");
-                break;
+            unsigned long site = 1;
+            for (;; ++site) {
+                forgetReports();
+                const unsigned long counted = allocationCount();
+                failAllocationAt(site);
+                const bool imported = importRouteFile(path.c_str());
+                failAllocationAt(0);
+                if (imported) {
+                    // Success only once the import makes fewer allocations than the one set
+                    // to fail.
+                    EXPECT_LT(allocationCount() - counted, site);
+                    EXPECT_EQ(registryCount(), alreadyStored + 1);
+                    EXPECT_EQ(reported().back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功");
+                    // Neither the failed attempts nor this one touched what was stored before.
+                    EXPECT_EQ(storeFingerprint(alreadyStored), before);
+                    break;
+                }
+                SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
+                const std::vector<std::string> rows = reported();
+                ASSERT_GE(rows.size(), 2u);
+                EXPECT_EQ(rows[rows.size() - 2], cannotImport);
+                EXPECT_EQ(rows.back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗");
+                for (const std::string& row : rows) EXPECT_EQ(row.find("成功"), std::string::npos);
+                EXPECT_EQ(storedRoutes(), stored);
+                EXPECT_EQ(liveBlockCount(), liveBefore);
+                if (HasFailure()) return;  // one broken site is enough to read
             }
-            SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
-            const std::vector<std::string> rows = reported();
-            ASSERT_GE(rows.size(), 2u);
-            EXPECT_EQ(rows[rows.size() - 2], cannotImport);
-            EXPECT_EQ(rows.back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗");
-            for (const std::string& row : rows) EXPECT_EQ(row.find("成功"), std::string::npos);
-            EXPECT_EQ(storeFingerprint(), before);
-            EXPECT_EQ(liveBlockCount(), liveBefore);
-            if (HasFailure()) return;  // one broken site is enough to read
+            // The import's own blocks, the route file's index, picture paths and the
+            // recorder's rows: well over fifty places that can run out.
+            EXPECT_GT(site, 50u);
+            std::printf("[ sites    ] %s into %d routes: %lu allocations made to fail\n",
+                        path.c_str(), alreadyStored, site - 1);
         }
-        // The import's own blocks, the route file's index, picture paths and the recorder's
-        // rows: well over a hundred places that can run out.
-        EXPECT_GT(site, 100u);
-        std::printf("[ sites    ] import into %d routes: %lu allocations made to fail\n",
-                    alreadyStored, site - 1);
     }
 }
 

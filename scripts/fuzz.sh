@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Fuzzes one target for a while, growing its corpus in build-fuzz/long/TARGET/corpus (seeded
+# from tests/fuzz/corpus/TARGET). A crash leaves its input in build-fuzz/long/TARGET/findings:
+# copy it into tests/fuzz/corpus/TARGET/ as crash-NAME, fix the fault, and the test suite
+# replays it from then on. Extra flags go to libFuzzer (-jobs=N -workers=N for several at once;
+# their logs land in build-fuzz/long/TARGET).
+#   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]     TARGET: profile bmp hour_line import dump
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]}
+seconds=${2:-600}
+shift $(( $# < 2 ? $# : 2 ))
+
+scripts/build-fuzz.sh "$target"
+work="$root/build-fuzz/long/$target"
+mkdir -p "$work/corpus" "$work/findings"
+cd "$work"
+exec "$root/build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
+  -rss_limit_mb=4096 -artifact_prefix="$work/findings/" "$@" \
+  "$work/corpus" "$root/tests/fuzz/corpus/$target"
