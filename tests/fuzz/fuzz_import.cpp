@@ -1,5 +1,7 @@
 // A whole import from one input: the bytes before the first picture mark are the route file
 // "route.tdf", and each part after a mark is a picture file, "p1.bmp", "p2.bmp", ... beside it.
+// An input that starts with a line "#fail N" makes the import's Nth allocation fail, so odd
+// route files meet exhausted memory too.
 // The route file is imported as the user's would be; a route that imports is exported, and the
 // database written must read back. Whatever happens, the store is released to nothing.
 #include <unistd.h>
@@ -48,7 +50,9 @@ struct Workspace {
 
 void writeFile(const std::string& path, const uint8_t* data, size_t size) {
     FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f || std::fwrite(data, 1, size, f) != size || std::fclose(f) != 0) std::abort();
+    if (!f || (size > 0 && std::fwrite(data, 1, size, f) != size) || std::fclose(f) != 0) {
+        std::abort();
+    }
 }
 
 std::string readAll(const std::string& path) {
@@ -68,6 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Workspace workspace;
     workspace.clear();
 
+    unsigned long failAt = 0;
+    const char failMark[] = "#fail ";
+    if (size >= sizeof failMark - 1 && std::memcmp(data, failMark, sizeof failMark - 1) == 0) {
+        size_t pos = sizeof failMark - 1;
+        while (pos < size && data[pos] >= '0' && data[pos] <= '9' && failAt < 100000) {
+            failAt = failAt * 10 + (data[pos++] - '0');
+        }
+        while (pos < size && data[pos++] != '\n') {
+        }
+        data += pos;
+        size -= pos;
+    }
+
     const std::string input(reinterpret_cast<const char*>(data), size);
     size_t end = input.find(pictureMark);
     writeFile(workspace.file("route.tdf"), data, end == std::string::npos ? size : end);
@@ -81,7 +98,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ReportRecorder recorder{};
     startRecording(recorder);
     const std::string route = workspace.file("route.tdf");
+    failAllocationAt(failAt);
     const bool imported = importRouteFile(route.c_str());
+    failAllocationAt(0);
     if (imported != (registryCount() == 1) || recorder.entries.size() < 2) std::abort();
     // A single route can name more records than a database numbers (255 stations of 255
     // timetables and guides each); export refuses such a store by design.

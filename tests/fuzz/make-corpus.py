@@ -129,6 +129,9 @@ put("import", "missing-values", bundle(route_file(["[路線]", "路線名=", "�
 put("import", "bad-picture", bundle(route_file(["[路線]", "路線名=線", "路線図=p1.bmp"]),
                                     [bmp(dot, bits=8)]))
 put("import", "empty", b"")
+for site in (9, 40, 77):
+    put("import", "sample-fail-%d" % site, b"#fail %d\n" % site + read(os.path.join(
+        corpus, "import", "seed-sample")))
 
 # ---- dump: the database of the sample, the smallest database, and a cut one
 stavora = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "bin", "stavora")
