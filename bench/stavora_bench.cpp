@@ -4,6 +4,7 @@
 //                      same files); by default they go to a temporary folder removed at the end
 //   --store_lines=N    lines in the full-store benchmarks (default 100)
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -229,6 +230,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the bundles under %s\n", root.c_str());
         return 1;
     }
+    // A user's import always lands in fresh memory, since nothing is released before the program
+    // ends. The benchmark releases after every iteration; left to itself glibc would then hand
+    // the next import recycled heap memory and zero it with memset, a cost no user pays. A fixed
+    // mapping threshold gives every large block fresh pages, as in the program.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     exportFolder = root + "/out";
     makeFolder(exportFolder);
     registryClear();

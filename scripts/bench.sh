@@ -1,0 +1,87 @@
+#!/usr/bin/env bash
+# Builds (Release) and runs the benchmarks: the native one (Google Benchmark), then the Windows
+# drivers under Wine over the same route files, then the 32-bit store limit check; prints the
+# results as markdown tables. Not part of the tests. Takes several minutes, most of it in
+# kernel32's profile functions under Wine.
+#   scripts/bench.sh [--quick]      --quick: 10 lines in the full store, no store limit check
+# Environment: STAVORA_BENCH_DIR (where the bundles go; default a fresh folder under /tmp,
+# removed at the end), STAVORA_BENCH_NO_WINE=1 (native only).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+quick=0
+[ "${1:-}" = "--quick" ] && quick=1
+
+results="$root/build-bench/results"
+mkdir -p "$results"
+bundles="${STAVORA_BENCH_DIR:-}"
+remove_bundles=0
+if [ -z "$bundles" ]; then
+  bundles=$(mktemp -d /tmp/stavora-bench-XXXXXX)
+  remove_bundles=1
+fi
+
+xvfb_pid=""
+cleanup() {
+  if [ -n "$xvfb_pid" ]; then
+    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
+    kill "$xvfb_pid" 2>/dev/null || true
+  fi
+  if [ "$remove_bundles" = 1 ]; then rm -rf "$bundles"; fi
+}
+trap cleanup EXIT
+
+echo "== native build (Release)" >&2
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTAVORA_TESTS=OFF >/dev/null
+cmake --build build-bench -j"$jobs" --target stavora_bench >/dev/null
+
+store_lines=100
+[ "$quick" = 1 ] && store_lines=10
+echo "== native benchmark (bundles in $bundles)" >&2
+build-bench/bin/stavora_bench --bundles="$bundles" --store_lines="$store_lines" \
+  --benchmark_out="$results/native.json" --benchmark_out_format=json >&2
+
+: >"$results/wine-portable.jsonl"
+: >"$results/wine-kernel32.jsonl"
+: >"$results/store-limit.txt"
+if [ "${STAVORA_BENCH_NO_WINE:-0}" != 1 ]; then
+  echo "== Windows build (i686, Release)" >&2
+  cmake -S . -B build-bench-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake \
+    -DCMAKE_BUILD_TYPE=Release -DSTAVORA_TESTS=OFF -DSTAVORA_BENCH_WINE=ON >/dev/null
+  cmake --build build-bench-win -j"$jobs" \
+    --target wine_driver wine_driver_portable store_limit_check >/dev/null
+
+  # A private Wine prefix created under the Japanese locale, and a private X display.
+  export WINEPREFIX="$root/build-bench-win/wineprefix"
+  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
+  display=""
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
+  done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$display"
+  sleep 1
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    echo "== creating the Wine prefix" >&2
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+  fi
+
+  win_bundles="Z:$(echo "$bundles" | tr / '\\')"
+  echo "== Windows driver, portable profile reader" >&2
+  wine build-bench-win/bin/wine_driver_portable.exe --bundles="$win_bundles" --seconds=2 \
+    2>/dev/null | tr -d '\r' | tee "$results/wine-portable.jsonl" >&2
+  echo "== Windows driver, kernel32 profile functions" >&2
+  wine build-bench-win/bin/wine_driver.exe --bundles="$win_bundles" --seconds=1 --runs=2 \
+    2>/dev/null | tr -d '\r' | tee "$results/wine-kernel32.jsonl" >&2
+  if [ "$quick" = 0 ]; then
+    echo "== 32-bit store limit check" >&2
+    wine build-bench-win/bin/store_limit_check.exe --bundles="$win_bundles" 2>/dev/null |
+      tr -d '\r' | tee "$results/store-limit.txt" >&2
+  fi
+fi
+
+python3 bench/make_table.py "$results/native.json" "$results/wine-portable.jsonl" \
+  "$results/wine-kernel32.jsonl" "$results/store-limit.txt" | tee "$results/table.md"
