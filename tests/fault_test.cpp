@@ -23,10 +23,11 @@ const std::string cannotImport =
 
 // The sample bundle copied into `folder`; returns the route file's path there.
 std::string copySample(const TempFolder& folder) {
-    const std::filesystem::path source = std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
+    const std::filesystem::path source =
+        std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
     for (const auto& entry : std::filesystem::directory_iterator(source)) {
-        std::filesystem::copy_file(entry.path(), std::filesystem::path(folder.path) /
-                                                     entry.path().filename());
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path(folder.path) / entry.path().filename());
     }
     return folder.file("minato.tdf");
 }
@@ -158,7 +159,8 @@ void expectExportFailedCleanly(const std::vector<std::string>& rows, const std::
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], "notice: " + notice + " (warning)");
     // Without memory for the database's path the row can only name the folder.
-    EXPECT_EQ(rows[1], "row: " + folder + (pathFormed ? "/StavoraDB.PDB" : "") + " | ｴｸｽﾎﾟｰﾄ | " + row);
+    EXPECT_EQ(rows[1],
+              "row: " + folder + (pathFormed ? "/StavoraDB.PDB" : "") + " | ｴｸｽﾎﾟｰﾄ | " + row);
     EXPECT_EQ(readFile(folder + "/StavoraDB.PDB"), previous);
     EXPECT_FALSE(fileExists(folder + "/StavoraDB.TMP"));
 }

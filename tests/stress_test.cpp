@@ -17,7 +17,8 @@ protected:
 };
 
 TEST_F(Stress, AHundredRoutesImportedAndExportedRoundAfterRound) {
-    const std::filesystem::path sample = std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
+    const std::filesystem::path sample =
+        std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
     for (const auto& entry : std::filesystem::directory_iterator(sample)) {
         std::filesystem::copy_file(entry.path(),
                                    std::filesystem::path(folder.path) / entry.path().filename());
