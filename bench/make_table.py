@@ -52,9 +52,9 @@ def main():
     out = []
     w = out.append
 
-    w('Machine: %s CPUs at %s MHz, %s; %s build; bundles under `%s`.' % (
-        context.get('num_cpus'), context.get('mhz_per_cpu'), context.get('host_name', 'host'),
-        context.get('library_build_type', '?'), context.get('bundles')))
+    w('Machine: %s, %s CPUs at %s MHz; program built Release; run %s; bundles under `%s`.' % (
+        context.get('host_name', 'host'), context.get('num_cpus'), context.get('mhz_per_cpu'),
+        context.get('date', '?'), context.get('bundles')))
     w('')
     w('### Native import and export (64-bit, POSIX profile reader)')
     w('')

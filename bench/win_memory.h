@@ -4,12 +4,16 @@
 #include <psapi.h>
 #include <windows.h>
 
-// Address space the process has reserved or committed, in MiB: every region that is not free.
+// Address space the process has reserved or committed, in MiB: every region of the application's
+// part of the address space that is not free.
 inline double addressSpaceUsedMiB() {
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    const char* end = static_cast<const char*>(system.lpMaximumApplicationAddress);
     double used = 0;
     MEMORY_BASIC_INFORMATION region;
-    const char* address = nullptr;
-    while (VirtualQuery(address, &region, sizeof region) == sizeof region) {
+    const char* address = static_cast<const char*>(system.lpMinimumApplicationAddress);
+    while (address < end && VirtualQuery(address, &region, sizeof region) == sizeof region) {
         if (region.State != MEM_FREE) used += static_cast<double>(region.RegionSize);
         const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
         if (next <= address) break;
