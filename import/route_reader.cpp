@@ -115,8 +115,9 @@ Route* readRoute(const RouteFile& file) {
         ok = false;
     }
     if (ok) return route;
-    showNotice(noticeCannotImport, NoticeKind::warning);
+    // Released before the notice: a sink out of memory throws from it.
     releaseRoute(route);
+    showNotice(noticeCannotImport, NoticeKind::warning);
     return nullptr;
 }
 
