@@ -79,7 +79,8 @@ def main():
     w('')
     w('| Benchmark | database | time per export | export, MB of database/s | ns per byte |')
     w('|---|---:|---:|---:|---:|')
-    for name in ['Export/typical', 'Export/large'] + [n for n in native if n.startswith('ExportStore/')]:
+    for name in (['Export/typical', 'Export/large', 'ExportToMemory/typical', 'ExportToMemory/large'] +
+                 [n for n in native if n.startswith('ExportStore/')]):
         b = native.get(name)
         if not b:
             continue
@@ -174,10 +175,12 @@ def main():
              '%s MB/s on the typical line, %s%% of the goal' % (
                  fmt(t['route_MB/s'], 2), fmt(100 * t['route_MB/s'] / 50, 0)))
     e = native.get('Export/typical')
+    m = native.get('ExportToMemory/typical')
     if e:
         goal('Native export >= 200 MB/s of database', e['db_MB/s'] >= 200,
-             '%s MB/s on the typical line, %s%% of the goal' % (
-                 fmt(e['db_MB/s']), fmt(100 * e['db_MB/s'] / 200, 0)))
+             '%s MB/s on the typical line to disk, %s MB/s to tmpfs; %s%% of the goal at best' % (
+                 fmt(e['db_MB/s']), fmt(m['db_MB/s'] if m else None),
+                 fmt(100 * max(e['db_MB/s'], m['db_MB/s'] if m else 0) / 200, 0)))
     s15, s240 = native.get('Import/scale15'), native.get('Import/scale240')
     if s15 and s240:
         ratio = s240['ns/byte'] / s15['ns/byte']

@@ -26,6 +26,7 @@ namespace {
 
 BundleSet bundles;
 std::string exportFolder;
+std::string memoryExportFolder;  // on tmpfs, where closing a file waits for no disk
 
 // A field of /proc/self/status in MiB (VmRSS, VmHWM, VmSize, VmPeak); -1 when unknown.
 double statusMiB(const char* field) {
@@ -119,8 +120,9 @@ void importOne(benchmark::State& state, const RouteBundle* bundle) {
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 
-// The store holds the bundles; every iteration exports it.
-void exportStore(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+// The store holds the bundles; every iteration exports it into `folder`.
+void exportStoreTo(benchmark::State& state, const std::vector<const RouteBundle*>& lines,
+                   const std::string& folder) {
     resetPeak();
     CountingSink counts;
     installCountingSink(&counts);
@@ -132,9 +134,9 @@ void exportStore(benchmark::State& state, const std::vector<const RouteBundle*>&
             return;
         }
     }
-    const std::string database = exportFolder + "/StavoraDB.PDB";
+    const std::string database = folder + "/StavoraDB.PDB";
     for (auto _ : state) {
-        if (!exportDatabase(exportFolder.c_str())) {
+        if (!exportDatabase(folder.c_str())) {
             failed(state, "export failed");
             break;
         }
@@ -150,6 +152,14 @@ void exportStore(benchmark::State& state, const std::vector<const RouteBundle*>&
     state.counters["peak_rss_MiB"] = peakResidentMiB();
     registryReleaseAll();
     removeCountingSink();
+}
+
+void exportStore(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    exportStoreTo(state, lines, exportFolder);
+}
+
+void exportStoreToMemory(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    exportStoreTo(state, lines, memoryExportFolder);
 }
 
 // Every iteration imports all the lines into one store, as a user filling it would; the store
@@ -263,6 +273,19 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }
+    // The same exports into a memory file system, which shows the writer's own cost apart from
+    // the disk's (the program syncs the database before it replaces the old one).
+    char memoryFolder[] = "/dev/shm/stavora-bench-XXXXXX";
+    if (mkdtemp(memoryFolder)) {
+        memoryExportFolder = memoryFolder;
+        for (const char* name : {"typical", "large"}) {
+            benchmark::RegisterBenchmark((std::string("ExportToMemory/") + name).c_str(),
+                                         exportStoreToMemory,
+                                         std::vector<const RouteBundle*>{bundles.find(name)})
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
+    }
     std::vector<const RouteBundle*> store;
     for (size_t i = 0; i < bundles.specs.size(); ++i) {
         if (bundles.specs[i].folder == "store") store.push_back(&bundles.bundles[i]);
@@ -282,5 +305,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!keep) std::filesystem::remove_all(root);
+    if (!memoryExportFolder.empty()) std::filesystem::remove_all(memoryExportFolder);
     return 0;
 }

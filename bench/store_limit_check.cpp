@@ -28,7 +28,7 @@ bool check(const std::string& routeFile, const RouteBundle& bundle) {
     CountingSink counts;
     installCountingSink(&counts);
     std::vector<uint64_t> sums;
-    double before = addressSpaceUsedMiB();
+    AddressSpace before = addressSpace();
     bool failed = false;
     while (registryCount() < registryCapacity) {
         unsigned long rows = counts.rows, notices = counts.notices;
@@ -48,13 +48,15 @@ bool check(const std::string& routeFile, const RouteBundle& bundle) {
         }
         sums.push_back(routeChecksum(routeAt(registryCount() - 1)));
     }
-    double full = addressSpaceUsedMiB(), workingSet = 0, peakWorkingSet = 0;
+    AddressSpace full = addressSpace();
+    double workingSet = 0, peakWorkingSet = 0;
     workingSetMiB(&workingSet, &peakWorkingSet);
     std::printf(
-        "lines stored: %u; address space in use: %.0f MiB before, %.0f MiB full "
-        "(%.1f MiB a line); working set %.0f MiB\n",
-        registryCount(), before, full,
-        sums.empty() ? 0.0 : (full - before) / static_cast<double>(sums.size()), workingSet);
+        "lines stored: %u; committed %.0f MiB (%.1f MiB a line), free address space %.0f MiB "
+        "before and %.0f MiB full, reserved %.0f MiB; working set %.0f MiB\n",
+        registryCount(), full.committed,
+        sums.empty() ? 0.0 : (full.committed - before.committed) / static_cast<double>(sums.size()),
+        before.free, full.free, full.reserved, workingSet);
     if (!failed) {
         if (sizeof(void*) == 8) {
             std::printf("a 64-bit build holds a full store; nothing ran out\n");
@@ -69,8 +71,7 @@ bool check(const std::string& routeFile, const RouteBundle& bundle) {
         if (routeChecksum(routeAt(i)) != sums[i]) return fail("a stored route changed");
     }
     registryReleaseAll();
-    double empty = addressSpaceUsedMiB();
-    std::printf("after release: %.0f MiB\n", empty);
+    std::printf("after release: committed %.0f MiB\n", addressSpace().committed);
     if (!importRouteFile(routeFile.c_str()) || !routeMatchesBundle(routeAt(0), bundle)) {
         return fail("after the store was emptied, the import still failed");
     }

@@ -61,7 +61,7 @@ bool timeImport(const std::string& name, const RouteBundle& bundle, double secon
     double total = 0, fastest = 1e30;
     int runs = 0;
     bool ok = true;
-    double storeMiB = 0, spaceMiB = 0, before = addressSpaceUsedMiB();
+    double storeMiB = 0, spaceMiB = 0, before = addressSpace().committed;
     while (ok && (runs < minimumRuns || total < seconds)) {
         double start = now();
         ok = importRouteFile(bundle.routeFile.c_str());
@@ -72,7 +72,7 @@ bool timeImport(const std::string& name, const RouteBundle& bundle, double secon
         ok = ok && routeMatchesBundle(routeAt(0), bundle);
         if (ok) {
             storeMiB = static_cast<double>(routeBlockBytes(routeAt(0))) / 1048576.0;
-            spaceMiB = addressSpaceUsedMiB() - before;
+            spaceMiB = addressSpace().committed - before;
         }
         registryReleaseAll();
     }
@@ -87,7 +87,7 @@ bool timeImport(const std::string& name, const RouteBundle& bundle, double secon
         "{\"reader\": \"%s\", \"operation\": \"import\", \"bundle\": \"%s\", \"runs\": %d, "
         "\"route_bytes\": %llu, \"picture_bytes\": %llu, \"ms_per_route\": %.3f, "
         "\"min_ms_per_route\": %.3f, \"route_MBps\": %.3f, \"ns_per_byte\": %.2f, "
-        "\"store_MiB\": %.2f, \"address_space_MiB\": %.1f, \"peak_working_set_MiB\": %.1f}\n",
+        "\"store_MiB\": %.2f, \"committed_MiB\": %.1f, \"peak_working_set_MiB\": %.1f}\n",
         STAVORA_PROFILE_READER, name.c_str(), runs,
         static_cast<unsigned long long>(bundle.routeFileBytes),
         static_cast<unsigned long long>(bundle.pictureBytes), perRoute * 1e3, fastest * 1e3,
@@ -151,8 +151,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     registryClear();
-    std::printf("{\"reader\": \"%s\", \"record_sizes\": %s, \"address_space_MiB\": %.1f}\n",
-                STAVORA_PROFILE_READER, recordSizesJson().c_str(), addressSpaceUsedMiB());
+    AddressSpace space = addressSpace();
+    std::printf(
+        "{\"reader\": \"%s\", \"record_sizes\": %s, \"committed_MiB\": %.1f, "
+        "\"reserved_MiB\": %.1f, \"free_MiB\": %.1f}\n",
+        STAVORA_PROFILE_READER, recordSizesJson().c_str(), space.committed, space.reserved,
+        space.free);
     // One untimed import first, so the process's own start-up (heap, file caches) is not timed.
     CountingSink warmUp;
     installCountingSink(&warmUp);
