@@ -20,4 +20,6 @@ void zeroFree(void* block) {
     }
 }
 
-unsigned long liveBlockCount() { return liveBlocks; }
+unsigned long liveBlockCount() {
+    return liveBlocks;
+}

@@ -1,11 +1,12 @@
 // The menu commands through the real system dialogs, message boxes and result list, and the
 // About dialog.
-#include <windows.h>
+#include "app/commands.h"
 
 #include <commdlg.h>
 #include <dlgs.h>
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <windows.h>
 
 #include <cstddef>
 #include <cstring>
@@ -13,7 +14,6 @@
 #include <vector>
 
 #include "app/app_texts.h"
-#include "app/commands.h"
 #include "app/tables.h"
 #include "app/window_state.h"
 #include "export/pdb_writer.h"
@@ -37,7 +37,9 @@ struct CommandsTest : ::testing::Test {
     }
 };
 
-void command(WORD id) { SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+void command(WORD id) {
+    SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
+}
 
 // The rows the core reports for importing `path`, recorded without a window.
 std::vector<Row> recordedImportRows(const std::string& path) {
@@ -107,7 +109,8 @@ TEST(CommandSettings, TheOpenDialogAsksForOneExistingRouteFile) {
     }
     EXPECT_EQ(settings.lStructSize, offsetof(OPENFILENAMEA, pvReserved));
     EXPECT_EQ(settings.hwndOwner, owner);
-    EXPECT_EQ(std::string(settings.lpstrFilter, 15), std::string("TDF\xCC\xA7\xB2\xD9\0*.TDF\0\0", 15));
+    EXPECT_EQ(std::string(settings.lpstrFilter, 15),
+              std::string("TDF\xCC\xA7\xB2\xD9\0*.TDF\0\0", 15));
     EXPECT_EQ(settings.nFilterIndex, 1u);
     EXPECT_EQ(settings.lpstrFile, file);
     EXPECT_EQ(settings.nMaxFile, 260u);
@@ -135,7 +138,8 @@ TEST(CommandSettings, TheFolderBrowserOffersFileSystemFoldersUnderTheDesktop) {
     std::memset(&settings, 0x5A, sizeof settings);
     fillFolderBrowserSettings(settings, owner);
     EXPECT_EQ(settings.hwndOwner, owner);
-    EXPECT_STREQ(settings.lpszTitle, "\xB4\xB8\xBD\xCE\xDF\xB0\xC4\x90\xE6\x82\xCC\x91\x49\x91\xF0");
+    EXPECT_STREQ(settings.lpszTitle,
+                 "\xB4\xB8\xBD\xCE\xDF\xB0\xC4\x90\xE6\x82\xCC\x91\x49\x91\xF0");
     EXPECT_EQ(settings.ulFlags, static_cast<UINT>(BIF_RETURNONLYFSDIRS));
     BROWSEINFOA rest = settings;
     rest.hwndOwner = nullptr;
@@ -210,8 +214,8 @@ DialogAnswer confirmDesktop(BrowserSeen* seen) {
         seen->titleShown = childWithText(dialog, exportFolderTitle) != nullptr;
         HWND tree = childOfClass(dialog, "SysTreeView32");
         if (tree) {
-            HTREEITEM root = reinterpret_cast<HTREEITEM>(
-                SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+            HTREEITEM root =
+                reinterpret_cast<HTREEITEM>(SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
             SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(root));
         }
         pressButton(dialog, IDOK);
@@ -299,7 +303,8 @@ DialogAnswer inspectAbout(AboutSeen* seen, void (*close)(HWND)) {
             if (childWithText(dialog, text)) seen->texts.push_back(text);
         }
         HWND icon = nullptr;
-        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        for (HWND child = GetWindow(dialog, GW_CHILD); child;
+             child = GetWindow(child, GW_HWNDNEXT)) {
             if ((GetWindowLongA(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON) icon = child;
         }
         seen->iconShown = icon && SendMessageA(icon, STM_GETICON, 0, 0) != 0;
@@ -316,8 +321,10 @@ TEST_F(CommandsTest, TheAboutDialogEndsWithOneWhicheverWayItIsClosed) {
     const AboutCloser closers[] = {
         {"OK button", [](HWND d) { pressButton(d, IDOK); }},
         {"cancel", [](HWND d) { pressButton(d, IDCANCEL); }},
-        {"Enter", [](HWND d) { PostMessageA(GetFocus() ? GetFocus() : d, WM_KEYDOWN, VK_RETURN, 0); }},
-        {"Esc", [](HWND d) { PostMessageA(GetFocus() ? GetFocus() : d, WM_KEYDOWN, VK_ESCAPE, 0); }},
+        {"Enter",
+         [](HWND d) { PostMessageA(GetFocus() ? GetFocus() : d, WM_KEYDOWN, VK_RETURN, 0); }},
+        {"Esc",
+         [](HWND d) { PostMessageA(GetFocus() ? GetFocus() : d, WM_KEYDOWN, VK_ESCAPE, 0); }},
         {"close box", [](HWND d) { PostMessageA(d, WM_SYSCOMMAND, SC_CLOSE, 0); }},
     };
     SetWindowPos(mainWindow, nullptr, 100, 80, 500, 400, SWP_NOZORDER);
@@ -325,8 +332,7 @@ TEST_F(CommandsTest, TheAboutDialogEndsWithOneWhicheverWayItIsClosed) {
         SCOPED_TRACE(closer.how);
         AboutSeen seen;
         DialogScript script({inspectAbout(&seen, closer.close)});
-        INT_PTR result =
-            DialogBoxParamA(appInstance, "AboutBox", mainWindow, aboutBoxProc, 0);
+        INT_PTR result = DialogBoxParamA(appInstance, "AboutBox", mainWindow, aboutBoxProc, 0);
         EXPECT_EQ(result, 1);
         EXPECT_FALSE(script.timedOut());
         EXPECT_EQ(seen.caption, "Stavora Desktop version information");
@@ -379,21 +385,21 @@ TEST(CenterOverOwner, KeepsTheDialogOnTheScreenWhereItFits) {
     ASSERT_EQ(sw, 1024) << "the cases assume a screen 1024 pixels wide";
     ASSERT_EQ(sh, 768);
     const Placement cases[] = {
-        {{500, 100, 600, 200}, 331, 50, 385, 125},       // -231 / 2 truncates to -115
-        {{-300, 100, -100, 300}, 331, 50, 0, 175},       // off the left edge
+        {{500, 100, 600, 200}, 331, 50, 385, 125},          // -231 / 2 truncates to -115
+        {{-300, 100, -100, 300}, 331, 50, 0, 175},          // off the left edge
         {{900, 100, 1000, 300}, 331, 50, 1024 - 331, 175},  // past the right edge
-        {{200, 0, 1224, 300}, 1100, 50, -76, 125},       // wider than the screen
-        {{100, -400, 300, -200}, 100, 80, 150, 0},       // off the top
-        {{100, 700, 300, 900}, 100, 80, 150, 768 - 80},  // past the bottom
-        {{100, 100, 300, 900}, 100, 900, 150, -132},     // taller than the screen
+        {{200, 0, 1224, 300}, 1100, 50, -76, 125},          // wider than the screen
+        {{100, -400, 300, -200}, 100, 80, 150, 0},          // off the top
+        {{100, 700, 300, 900}, 100, 80, 150, 768 - 80},     // past the bottom
+        {{100, 100, 300, 900}, 100, 900, 150, -132},        // taller than the screen
     };
     for (const Placement& c : cases) {
         HWND owner = CreateWindowExA(0, "STATIC", nullptr, WS_POPUP, c.owner.left, c.owner.top,
                                      c.owner.right - c.owner.left, c.owner.bottom - c.owner.top,
                                      nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-        HWND dialog = CreateWindowExA(0, "STATIC", nullptr, WS_POPUP, 0, 0, c.dialogWidth,
-                                      c.dialogHeight, owner, nullptr, GetModuleHandleA(nullptr),
-                                      nullptr);
+        HWND dialog =
+            CreateWindowExA(0, "STATIC", nullptr, WS_POPUP, 0, 0, c.dialogWidth, c.dialogHeight,
+                            owner, nullptr, GetModuleHandleA(nullptr), nullptr);
         RECT before;
         GetWindowRect(dialog, &before);
         ASSERT_EQ(before.right - before.left, c.dialogWidth);

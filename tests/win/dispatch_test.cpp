@@ -1,14 +1,14 @@
 // Table dispatch: which handler a message or command reaches, what it receives, and what comes
 // back, on real windows and dialogs.
-#include <windows.h>
+#include "app/dispatch.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "app/dispatch.h"
 #include "app/tables.h"
 #include "app/window_state.h"
 #include "tests/win/app_support.h"
@@ -108,8 +108,8 @@ TEST(RouteMessage, AnEmptyTableSendsEverythingToItsDefaultProcedure) {
         const MessageMap map = {count, entries, kindWindow};
         char text[64] = {};
         calls.clear();
-        LRESULT length = routeMessage(map, window, WM_GETTEXT, sizeof text,
-                                      reinterpret_cast<LPARAM>(text));
+        LRESULT length =
+            routeMessage(map, window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
         EXPECT_TRUE(calls.empty()) << count;
         EXPECT_EQ(length, 12);
         EXPECT_STREQ(text, "default text");
@@ -133,8 +133,8 @@ TEST(RouteCommand, OnlyTheLowSixteenBitsMatchAndTheHandlerGetsTheWholeMessage) {
         UINT notification;
     };
     const Case cases[] = {
-        {40001, 0, 1, 0},                           // a menu item
-        {MAKEWPARAM(1000, 1), 0, 3, 1},             // an accelerator
+        {40001, 0, 1, 0},                                    // a menu item
+        {MAKEWPARAM(1000, 1), 0, 3, 1},                      // an accelerator
         {MAKEWPARAM(1000, EN_CHANGE), 0x777, 3, EN_CHANGE},  // a control with that identifier
         {MAKEWPARAM(1001, 0), 0, 0, 0},
     };
@@ -177,9 +177,9 @@ TEST(CallDefaultProc, EachKindReachesItsOwnProcedure) {
     char text[64];
     for (DefaultProcKind kind : {kindWindow, kindMdiFrame}) {
         std::fill(text, text + sizeof text, '\0');
-        EXPECT_EQ(callDefaultProc(kind, window, WM_GETTEXT, sizeof text,
-                                  reinterpret_cast<LPARAM>(text)),
-                  12)
+        EXPECT_EQ(
+            callDefaultProc(kind, window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)),
+            12)
             << kind;
         EXPECT_STREQ(text, "plain window");
     }
@@ -218,13 +218,12 @@ TEST(CallDefaultProc, NoneAndUnknownKindsCallNothing) {
     HWND window = createTitledWindow("untouched");
     for (DefaultProcKind kind : {kindNone, 5u, 6u, 0xFFFFFFFFu}) {
         char text[64] = {};
-        EXPECT_EQ(callDefaultProc(kind, window, WM_GETTEXT, sizeof text,
-                                  reinterpret_cast<LPARAM>(text)),
-                  0)
+        EXPECT_EQ(
+            callDefaultProc(kind, window, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text)),
+            0)
             << kind;
         EXPECT_STREQ(text, "") << kind;
-        EXPECT_EQ(callDefaultProc(kind, window, WM_SETTEXT, 0,
-                                  reinterpret_cast<LPARAM>("changed")),
+        EXPECT_EQ(callDefaultProc(kind, window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("changed")),
                   0);
     }
     EXPECT_EQ(windowText(window), "untouched");
@@ -278,8 +277,10 @@ TEST(AboutBoxDispatch, WhatItDoesNotHandleYieldsZeroAndNoDefaultProcedureRuns) {
         UINT message;
         WPARAM wParam;
     };
-    const Case cases[] = {{WM_GETTEXT, 64}, {WM_COMMAND, MAKEWPARAM(3, 0)},
-                          {WM_COMMAND, MAKEWPARAM(1000, 1)}, {WM_PAINT, 0}};
+    const Case cases[] = {{WM_GETTEXT, 64},
+                          {WM_COMMAND, MAKEWPARAM(3, 0)},
+                          {WM_COMMAND, MAKEWPARAM(1000, 1)},
+                          {WM_PAINT, 0}};
     for (const Case& c : cases) {
         char text[64] = {};
         EXPECT_EQ(aboutBoxProc(window, c.message, c.wParam, reinterpret_cast<LPARAM>(text)), 0);

@@ -1,15 +1,15 @@
 // The main window as the program creates it: menu, status bar, result list, layout, closing,
 // and the message loop's keyboard shortcut.
-#include <windows.h>
+#include "app/main_window.h"
 
 #include <commctrl.h>
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
 
 #include "app/app_texts.h"
-#include "app/main_window.h"
 #include "app/window_state.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
@@ -46,9 +46,9 @@ struct MenuItem {
 TEST_F(MainWindowTest, StartsWithItsTitleMenusAndAnEmptyList) {
     EXPECT_EQ(windowText(mainWindow), "Stavora Desktop");
     EXPECT_EQ(className(mainWindow), "Stavora Desktop");
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE)) & ~WS_VISIBLE &
-                  ~WS_CLIPSIBLINGS,
-              static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
+    EXPECT_EQ(
+        static_cast<DWORD>(GetWindowLongA(mainWindow, GWL_STYLE)) & ~WS_VISIBLE & ~WS_CLIPSIBLINGS,
+        static_cast<DWORD>(WS_OVERLAPPEDWINDOW));
     EXPECT_EQ(GetClassLongA(mainWindow, GCL_STYLE), static_cast<DWORD>(CS_HREDRAW | CS_VREDRAW));
     EXPECT_EQ(GetClassLongPtrA(mainWindow, GCLP_HBRBACKGROUND), COLOR_WINDOW + 1);
     EXPECT_NE(GetClassLongPtrA(mainWindow, GCLP_HICON), 0);
@@ -114,9 +114,9 @@ TEST(ResultLogColumns, ShareTheClientWidthAndTheListStartsInTheLowerHalf) {
     const char* headers[] = {columnNameHeader, columnOperationHeader, columnResultHeader};
     for (const Size& size : sizes) {
         SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
-        HWND parent = CreateWindowExA(0, "STATIC", nullptr, WS_POPUP | WS_VISIBLE, 0, 0,
-                                      size.width, size.height, nullptr, nullptr,
-                                      GetModuleHandleA(nullptr), nullptr);
+        HWND parent =
+            CreateWindowExA(0, "STATIC", nullptr, WS_POPUP | WS_VISIBLE, 0, 0, size.width,
+                            size.height, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
         appInstance = GetModuleHandleA(nullptr);
         createResultLogView(parent);
         RECT r = rectInClient(resultLogView, parent);
@@ -135,8 +135,8 @@ TEST(ResultLogColumns, ShareTheClientWidthAndTheListStartsInTheLowerHalf) {
             column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT;
             column.pszText = text;
             column.cchTextMax = sizeof text;
-            ASSERT_TRUE(SendMessageA(resultLogView, LVM_GETCOLUMNA, i,
-                                     reinterpret_cast<LPARAM>(&column)));
+            ASSERT_TRUE(
+                SendMessageA(resultLogView, LVM_GETCOLUMNA, i, reinterpret_cast<LPARAM>(&column)));
             EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_LEFT);
             EXPECT_EQ(column.cx, widths[i]) << "column " << i;
             EXPECT_STREQ(text, headers[i]);
@@ -172,7 +172,8 @@ TEST_F(MainWindowTest, RowsAppearInCallOrderAndTheNewestStaysInView) {
     for (int i = 0; i < 80; ++i) {
         wsprintfA(name, i == 40 ? "" : "route%02d.tdf", i);
         addLogRow(name, "\xB2\xDD\xCE\xDF\xB0\xC4", i % 2 ? "\x90\xAC\x8C\xF7" : "\x8E\xB8\x94s");
-        expected.push_back({name, "\xB2\xDD\xCE\xDF\xB0\xC4", i % 2 ? "\x90\xAC\x8C\xF7" : "\x8E\xB8\x94s"});
+        expected.push_back(
+            {name, "\xB2\xDD\xCE\xDF\xB0\xC4", i % 2 ? "\x90\xAC\x8C\xF7" : "\x8E\xB8\x94s"});
         std::fill(name, name + sizeof name, 'x');  // the list keeps its own copy
     }
     EXPECT_EQ(listRows(resultLogView), expected);
@@ -280,7 +281,9 @@ TEST_F(MainWindowTest, AnEditedRowKeepsItsText) {
     EXPECT_EQ(listRows(resultLogView)[0].name, "minato.tdf");
 }
 
-void CALLBACK giveUp(HWND, UINT, UINT_PTR, DWORD) { PostQuitMessage(99); }
+void CALLBACK giveUp(HWND, UINT, UINT_PTR, DWORD) {
+    PostQuitMessage(99);
+}
 
 // Runs the real message loop with the program's accelerators until the window ends or, when
 // the key does not reach it, until the watchdog gives up.

@@ -1,7 +1,6 @@
 // The program's resources, read from StavoraDesktop.exe itself.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstring>
 #include <string>
@@ -11,7 +10,9 @@
 
 namespace {
 
-std::string programPath() { return executableFolder() + "\\StavoraDesktop.exe"; }
+std::string programPath() {
+    return executableFolder() + "\\StavoraDesktop.exe";
+}
 
 struct ProgramResources : ::testing::Test {
     HMODULE program = nullptr;
@@ -22,7 +23,8 @@ struct ProgramResources : ::testing::Test {
     void TearDown() override { FreeLibrary(program); }
 
     std::string raw(LPCSTR type, LPCSTR name) {
-        HRSRC found = FindResourceExA(program, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
+        HRSRC found =
+            FindResourceExA(program, type, name, MAKELANGID(LANG_JAPANESE, SUBLANG_DEFAULT));
         if (!found) return std::string();
         const char* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
         return std::string(bytes, SizeofResource(program, found));
@@ -213,15 +215,17 @@ TEST(ProgramVersion, NamesTheProductAndVersionOne) {
     EXPECT_EQ(translation[1], 1252);
 
     const std::pair<const char*, const char*> strings[] = {
-        {"FileVersion", "Version 1.0"},       {"ProductVersion", "Version 1.0"},
-        {"FileDescription", "Stavora Desktop"}, {"InternalName", "Stavora Desktop"},
+        {"FileVersion", "Version 1.0"},
+        {"ProductVersion", "Version 1.0"},
+        {"FileDescription", "Stavora Desktop"},
+        {"InternalName", "Stavora Desktop"},
         {"ProductName", "Stavora"},
     };
     for (const auto& s : strings) {
         char* value = nullptr;
         std::string query = std::string("\\StringFileInfo\\041104E4\\") + s.first;
-        ASSERT_TRUE(VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value),
-                                   &length))
+        ASSERT_TRUE(
+            VerQueryValueA(info.data(), query.c_str(), reinterpret_cast<void**>(&value), &length))
             << s.first;
         EXPECT_STREQ(value, s.second) << s.first;
     }

@@ -1,0 +1,133 @@
+#!/usr/bin/env python3
+"""Converts the same route files with the Linux converter and with stavora.exe under Wine, and
+checks that both write byte-identical databases and report the same rows, notices and exit
+status.
+
+usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
+
+Wine's environment (WINEPREFIX, DISPLAY, ...) comes from the caller. Route paths are given
+relative to WORK_FOLDER, where both converters run, so the rows name the same files: the
+Windows rows as Z:\\... paths, which are mapped back before comparing.
+"""
+import os
+import shutil
+import subprocess
+import sys
+
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
+                      "sample")
+
+
+def cp932(text):
+    return text.encode("cp932")
+
+
+def make_routes(folder):
+    """Writes the route files of the comparison into `folder`; returns the conversion runs,
+    each a list of route file names."""
+    for name in os.listdir(SAMPLE):
+        shutil.copy(os.path.join(SAMPLE, name), folder)
+    with open(os.path.join(folder, "minato.tdf"), "rb") as f:
+        sample = f.read()
+
+    def variant(name, *replacements):
+        data = sample
+        for old, new in replacements:
+            assert old in data, old
+            data = data.replace(old, new, 1)
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    # A route map that is not a BMP: the import stops.
+    variant("notbmp.tdf", (b"=route.bmp", b"=minato.tdf"))
+    # Missing pictures and a missing text: rows, and the import goes on.
+    variant("gaps.tdf", (b"=route.bmp", b"=absent.bmp"),
+            (cp932("路線名=みなと臨海線"), cp932("路線名=")))
+    # A picture named by a path in another folder, with Windows separators.
+    os.makedirs(os.path.join(folder, "pictures"), exist_ok=True)
+    shutil.copy(os.path.join(SAMPLE, "route.bmp"), os.path.join(folder, "pictures", "map.bmp"))
+    variant("subfolder.tdf", (b"=route.bmp", b"=pictures\\map.bmp"))
+    # A route file with a Japanese name.
+    shutil.copy(os.path.join(folder, "minato.tdf"), os.path.join(folder, "港町.tdf"))
+    return [
+        ["minato.tdf"],
+        ["minato.tdf", "gaps.tdf", "subfolder.tdf"],
+        ["notbmp.tdf"],
+        ["港町.tdf", "absent.tdf"],
+    ]
+
+
+def run(command, cwd):
+    result = subprocess.run(command, cwd=cwd, capture_output=True)
+    # Text-mode output of the Windows program ends its lines with CR LF.
+    out = result.stdout.replace(b"\r\n", b"\n").decode("utf-8")
+    err = result.stderr.replace(b"\r\n", b"\n").decode("utf-8")
+    # Wine's own messages are not the program's.
+    err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
+    return result.returncode, out, err
+
+
+def unix_rows(out, folder):
+    """The rows with Windows paths of Wine's Z: drive written as the Unix paths they are."""
+    rows = []
+    for line in out.splitlines():
+        columns = line.split("\t")
+        name = columns[0]
+        if name.startswith("Z:\\"):
+            name = name[2:].replace("\\", "/")
+        rows.append([name] + columns[1:])
+    return rows
+
+
+def build_name(executable):
+    """build-win/bin/stavora.exe is named by its build folder, build-win."""
+    return os.path.basename(os.path.dirname(os.path.dirname(executable)))
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit(__doc__)
+    work = os.path.abspath(sys.argv[1])
+    linux = os.path.abspath(sys.argv[2])
+    windows = [os.path.abspath(w) for w in sys.argv[3:]]
+    shutil.rmtree(work, ignore_errors=True)
+    routes = os.path.join(work, "routes")
+    os.makedirs(routes)
+    runs = make_routes(routes)
+    failures = 0
+    for number, files in enumerate(runs, 1):
+        outputs = {}
+        converters = [("linux", [linux])] + [(build_name(w), ["wine", w]) for w in windows]
+        for label, command in converters:
+            # One folder for every converter, so that the export rows name the same file.
+            out_folder = os.path.join(work, "out%d" % number)
+            os.makedirs(out_folder, exist_ok=True)
+            code, out, err = run(command + ["convert", "--out", out_folder] + files, routes)
+            database = os.path.join(out_folder, "StavoraDB.PDB")
+            data = None
+            if os.path.exists(database):
+                with open(database, "rb") as f:
+                    data = f.read()
+                os.remove(database)
+            outputs[label] = (code, unix_rows(out, routes), err, data)
+        reference = outputs["linux"]
+        for label, result in outputs.items():
+            if label == "linux":
+                continue
+            names = ("exit status", "rows", "notices", "database")
+            for what, mine, theirs in zip(names, result, reference):
+                if mine != theirs:
+                    failures += 1
+                    print("run %d %s: %s differs from Linux:\n  %r\n  %r" %
+                          (number, label, what, mine if what != "database" else len(mine or b""),
+                           theirs if what != "database" else len(theirs or b"")))
+        print("run %d (%s): %d rows, exit %d, database %s" %
+              (number, " ".join(files), len(reference[1]), reference[0],
+               "%d bytes" % len(reference[3]) if reference[3] else "none"))
+    if failures:
+        sys.exit("%d differences between the Linux and the Windows converter" % failures)
+    print("Linux and Windows conversions agree")
+
+
+if __name__ == "__main__":
+    main()

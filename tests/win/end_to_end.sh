@@ -1,0 +1,125 @@
+#!/usr/bin/env bash
+# Drives StavoraDesktop.exe from outside the process, as a user would: File > Import, the
+# sample's path typed into the file dialog, the notice confirmed; File > Export, the Desktop at
+# the root of the folder browser confirmed with the keyboard; the About dialog; Ctrl+Q. Then
+# checks the database on the Desktop against the Linux converter's, and keeps screenshots.
+#   end_to_end.sh PROGRAM.exe LINUX_STAVORA WORK_FOLDER SCREENSHOT_FOLDER
+# Wine's environment and DISPLAY (an Xvfb of 1024x768 with nothing else on it) come from the
+# caller.
+set -euo pipefail
+program=$(realpath "$1") linux=$(realpath "$2") work=$3 shots=$4
+here=$(cd "$(dirname "$0")" && pwd)
+convert=/usr/bin/convert-im6.q16
+
+rm -rf "$work"
+mkdir -p "$work/sample" "$shots"
+cp "$here/../../examples/sample/"* "$work/sample/"
+route=$(winepath -w "$work/sample/minato.tdf" 2>/dev/null)
+desktop_windows="$(wine cmd /c 'echo %USERPROFILE%' 2>/dev/null | tr -d '\r')\\Desktop"
+desktop=$(winepath -u "$desktop_windows" 2>/dev/null)
+database="$desktop/StavoraDB.PDB"
+rm -f "$database"
+
+step() { echo "  e2e: $*"; }
+key() { xdotool key --delay 60 "$@"; }
+
+# Wine gives every window of the program an X window of its own inside the desktop; counting
+# the mapped ones tells when a dialog has opened or closed.
+windows_shown() { xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l; }
+wait_for_windows() {  # wait_for_windows COUNT WHAT
+  for _ in $(seq 120); do
+    [ "$(windows_shown)" -eq "$1" ] && { sleep 0.5; return 0; }
+    sleep 0.25
+  done
+  echo "e2e: timed out waiting for $2 ($(windows_shown) windows shown, $1 expected)" >&2
+  exit 1
+}
+
+# The notices share the main window's caption.
+wait_for_notice() {  # wait_for_notice WHAT
+  for _ in $(seq 120); do
+    [ "$(xdotool search --onlyvisible --name '^Stavora Desktop$' 2>/dev/null | wc -l)" -eq 2 ] &&
+      { sleep 0.5; return 0; }
+    sleep 0.25
+  done
+  echo "e2e: timed out waiting for $1" >&2
+  exit 1
+}
+
+# The screen as the user sees it. A root capture leaves Wine's dialogs black, so each window
+# named is captured by itself and laid over the root capture where it sits.
+shot() {  # shot FILE [WINDOW_NAME...]
+  local file=$shots/$1
+  shift
+  xwd -root -silent | "$convert" xwd:- "$file"
+  local name id x y
+  for name in "$@"; do
+    for id in $(xdotool search --onlyvisible --name "^$name\$" 2>/dev/null); do
+      x=$(xwininfo -id "$id" | awk '/Absolute upper-left X/ {print $4}')
+      y=$(xwininfo -id "$id" | awk '/Absolute upper-left Y/ {print $4}')
+      xwd -id "$id" -silent | "$convert" xwd:- "$work/window.png"
+      "$convert" "$file" "$work/window.png" -geometry "+$x+$y" -composite "$file"
+    done
+  done
+}
+
+# A virtual desktop: Wine draws the frames and title bars itself, and takes the keyboard.
+wine explorer /desktop=e2e,1024x768 "$program" >"$work/program.log" 2>&1 &
+program_pid=$!
+trap 'kill "$program_pid" 2>/dev/null || true' EXIT
+desktop_window=
+for _ in $(seq 120); do
+  desktop_window=$(xdotool search --name '^e2e - Wine desktop$' 2>/dev/null | head -1 || true)
+  [ -n "$desktop_window" ] && xdotool search --onlyvisible --name '^Stavora Desktop$' >/dev/null 2>&1 && break
+  sleep 0.25
+done
+[ -n "$desktop_window" ] || { echo "e2e: the program did not appear" >&2; exit 1; }
+sleep 1
+xdotool windowfocus --sync "$desktop_window"
+main=$(windows_shown)
+
+step "File > Import, typing $route"
+key alt+f i
+wait_for_windows $((main + 1)) "the file dialog"
+xdotool type --delay 20 "$route"
+key Return
+wait_for_notice "the import notice"
+step "confirming the notice"
+key Return
+wait_for_windows "$main" "the notice to close"
+shot main-after-import.png
+
+step "File > Export, confirming the Desktop at the root of the folder browser"
+key alt+f e
+wait_for_windows $((main + 1)) "the folder browser"
+key Home Return
+wait_for_notice "the export notice"
+step "confirming the notice"
+key Return
+wait_for_windows "$main" "the notice to close"
+
+step "Help > About"
+key alt+h a
+wait_for_windows $((main + 1)) "the About dialog"
+shot about.png 'Stavora Desktop version information'
+key Return
+wait_for_windows "$main" "the About dialog to close"
+
+step "Ctrl+Q"
+key ctrl+q
+for _ in $(seq 80); do
+  kill -0 "$program_pid" 2>/dev/null || break
+  sleep 0.25
+done
+if kill -0 "$program_pid" 2>/dev/null; then
+  echo "e2e: the program is still running after Ctrl+Q" >&2
+  exit 1
+fi
+trap - EXIT
+
+[ -f "$database" ] || { echo "e2e: no database at $database" >&2; exit 1; }
+mkdir -p "$work/linux"
+"$linux" convert --out "$work/linux" "$work/sample/minato.tdf" >/dev/null 2>&1
+cmp "$database" "$work/linux/StavoraDB.PDB"
+rm -f "$database"
+step "the database on the Desktop is the Linux converter's, byte for byte"
