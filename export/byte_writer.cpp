@@ -30,16 +30,3 @@ void putBytes(ByteWriter& writer, const void* data, size_t length) {
         length -= chunk;
     }
 }
-
-void putU8(ByteWriter& writer, uint8_t value) { putBytes(writer, &value, 1); }
-
-void putU16(ByteWriter& writer, uint16_t value) {
-    uint8_t bytes[2] = {static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    putBytes(writer, bytes, sizeof bytes);
-}
-
-void putU32(ByteWriter& writer, uint32_t value) {
-    uint8_t bytes[4] = {static_cast<uint8_t>(value >> 24), static_cast<uint8_t>(value >> 16),
-                        static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-    putBytes(writer, bytes, sizeof bytes);
-}

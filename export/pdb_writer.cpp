@@ -19,16 +19,16 @@ uint8_t noteLength(const TimeEntry& entry) {
 
 uint32_t directorySize() { return 2u + 2u * registryCount(); }
 
-uint32_t routeSize(const Route& route) {
+uint32_t recordSize(const Route& route) {
     return textSize(route.name) + 2 + 2u * route.stationCount + pictureSize(route.map);
 }
 
-uint32_t stationSize(const Station& station) {
+uint32_t recordSize(const Station& station) {
     return textSize(station.name) + 2 + 2u * station.timetableCount + 2 + 2u * station.guideCount +
            pictureSize(station.map);
 }
 
-uint32_t timetableSize(const Timetable& timetable) {
+uint32_t recordSize(const Timetable& timetable) {
     uint32_t size = textSize(timetable.name) + 1;
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
         const HourSlot& slot = timetable.hours[h];
@@ -42,24 +42,21 @@ uint32_t timetableSize(const Timetable& timetable) {
     return size;
 }
 
-uint32_t guideSize(const Guide& guide) {
+uint32_t recordSize(const Guide& guide) {
     return textSize(guide.name) + pictureSize(guide.picture) + textSize(guide.text);
 }
 
-// Visits every record after the directory in record order, with its size.
+// Visits every record after the directory in record order: each route, then each of its
+// stations followed by that station's timetables and guides.
 template <class Visit>
 void forEachRecord(Visit visit) {
     for (uint16_t r = 0; Route* route = routeAt(r); ++r) {
-        visit(route->recordIndex, routeSize(*route));
+        visit(*route);
         for (uint8_t s = 0; s < route->stationCount; ++s) {
             Station& station = route->stations[s];
-            visit(station.recordIndex, stationSize(station));
-            for (uint8_t t = 0; t < station.timetableCount; ++t) {
-                visit(station.timetables[t].recordIndex, timetableSize(station.timetables[t]));
-            }
-            for (uint8_t g = 0; g < station.guideCount; ++g) {
-                visit(station.guides[g].recordIndex, guideSize(station.guides[g]));
-            }
+            visit(station);
+            for (uint8_t t = 0; t < station.timetableCount; ++t) visit(station.timetables[t]);
+            for (uint8_t g = 0; g < station.guideCount; ++g) visit(station.guides[g]);
         }
     }
 }
@@ -76,6 +73,7 @@ void putPicture(ByteWriter& w, const MonoImage* image) {
     putBytes(w, monoPixels(image), image->size);
 }
 
+// Records refer to each other by the low 16 bits of their numbers.
 void putRecordNumber(ByteWriter& w, uint32_t recordIndex) {
     putU16(w, static_cast<uint16_t>(recordIndex));
 }
@@ -106,109 +104,107 @@ void putEntry(ByteWriter& w, uint32_t offset, uint32_t number) {
     putU16(w, static_cast<uint16_t>(number));
 }
 
-// Each body is checked against the size its record-list entry promised.
-bool putRecords(ByteWriter& w) {
-    bool sizesAgree = true;
-    auto check = [&](uint64_t start, uint32_t size) {
-        if (w.written - start != size) sizesAgree = false;
-    };
-    uint64_t start = w.written;
+void putDirectory(ByteWriter& w) {
     putU16(w, registryCount());
     for (uint16_t r = 0; Route* route = routeAt(r); ++r) putRecordNumber(w, route->recordIndex);
-    check(start, directorySize());
+}
 
-    for (uint16_t r = 0; Route* route = routeAt(r); ++r) {
-        start = w.written;
-        putText(w, route->name);
-        putU16(w, route->stationCount);
-        for (uint8_t s = 0; s < route->stationCount; ++s) {
-            putRecordNumber(w, route->stations[s].recordIndex);
-        }
-        putPicture(w, route->map);
-        check(start, routeSize(*route));
+void putBody(ByteWriter& w, const Route& route) {
+    putText(w, route.name);
+    putU16(w, route.stationCount);
+    for (uint8_t s = 0; s < route.stationCount; ++s) {
+        putRecordNumber(w, route.stations[s].recordIndex);
+    }
+    putPicture(w, route.map);
+}
 
-        for (uint8_t s = 0; s < route->stationCount; ++s) {
-            const Station& station = route->stations[s];
-            start = w.written;
-            putText(w, station.name);
-            putU16(w, station.timetableCount);
-            for (uint8_t t = 0; t < station.timetableCount; ++t) {
-                putRecordNumber(w, station.timetables[t].recordIndex);
-            }
-            putU16(w, station.guideCount);
-            for (uint8_t g = 0; g < station.guideCount; ++g) {
-                putRecordNumber(w, station.guides[g].recordIndex);
-            }
-            putPicture(w, station.map);
-            check(start, stationSize(station));
+void putBody(ByteWriter& w, const Station& station) {
+    putText(w, station.name);
+    putU16(w, station.timetableCount);
+    for (uint8_t t = 0; t < station.timetableCount; ++t) {
+        putRecordNumber(w, station.timetables[t].recordIndex);
+    }
+    putU16(w, station.guideCount);
+    for (uint8_t g = 0; g < station.guideCount; ++g) {
+        putRecordNumber(w, station.guides[g].recordIndex);
+    }
+    putPicture(w, station.map);
+}
 
-            for (uint8_t t = 0; t < station.timetableCount; ++t) {
-                const Timetable& timetable = station.timetables[t];
-                start = w.written;
-                putText(w, timetable.name);
-                putU8(w, timetable.hourCount);
-                for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-                    const HourSlot& slot = timetable.hours[h];
-                    putU8(w, slot.hour);
-                    putU8(w, slot.entryCount);
-                    for (uint8_t e = 0; e < slot.entryCount; ++e) {
-                        const TimeEntry& entry = slot.entries[e];
-                        putU8(w, entry.minute);
-                        putU8(w, entry.hasNote);
-                        if (entry.hasNote) {
-                            putU8(w, noteLength(entry));
-                            putBytes(w, entry.note, noteLength(entry));
-                        }
-                    }
-                }
-                check(start, timetableSize(timetable));
-            }
-            for (uint8_t g = 0; g < station.guideCount; ++g) {
-                const Guide& guide = station.guides[g];
-                start = w.written;
-                putText(w, guide.name);
-                putPicture(w, guide.picture);
-                putText(w, guide.text);
-                check(start, guideSize(guide));
+void putBody(ByteWriter& w, const Timetable& timetable) {
+    putText(w, timetable.name);
+    putU8(w, timetable.hourCount);
+    for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+        const HourSlot& slot = timetable.hours[h];
+        putU8(w, slot.hour);
+        putU8(w, slot.entryCount);
+        for (uint8_t e = 0; e < slot.entryCount; ++e) {
+            const TimeEntry& entry = slot.entries[e];
+            putU8(w, entry.minute);
+            putU8(w, entry.hasNote);
+            if (entry.hasNote) {
+                putU8(w, noteLength(entry));
+                putBytes(w, entry.note, noteLength(entry));
             }
         }
     }
-    return sizesAgree;
+}
+
+void putBody(ByteWriter& w, const Guide& guide) {
+    putText(w, guide.name);
+    putPicture(w, guide.picture);
+    putText(w, guide.text);
+}
+
+constexpr uint64_t largestFile = 0xFFFFFFFFu;  // record offsets are 32 bits
+
+// Every record's size in record order, the directory's first, computed once before anything is
+// written; the offsets come from them and every body is checked against its own. Returns the
+// file's total size.
+uint64_t computeSizes(uint32_t* sizes, uint32_t records) {
+    uint32_t n = 0;
+    sizes[n++] = directorySize();
+    forEachRecord([&](const auto& record) { sizes[n++] = recordSize(record); });
+    uint64_t total = pdbHeaderBytes + uint64_t{pdbEntryBytes} * records + pdbGapBytes;
+    for (uint32_t i = 0; i < records; ++i) total += sizes[i];
+    return total;
 }
 
 // Numbers every record, writes the whole file and closes it. False on any failed write, on a
-// size that disagrees with what was written, or when the file would pass 4 GiB (its offsets are
-// 32 bits).
+// body that disagrees with its size, or when the file would pass what 32-bit offsets address.
 bool writeDatabase(PlatformFile* file) {
+    const uint32_t records = totalRecordCount() + 1u;  // the store was checked to fit 16 bits
     ByteWriter* w = static_cast<ByteWriter*>(zeroAlloc(sizeof(ByteWriter)));
-    if (!w) {
-        fileClose(file);
-        return false;
-    }
-    startWriter(*w, file);
-
-    const uint32_t records = totalRecordCount() + 1u;
-    uint64_t total = pdbHeaderBytes + uint64_t{pdbEntryBytes} * records + pdbGapBytes +
-                     directorySize();
-    forEachRecord([&](uint32_t&, uint32_t size) { total += size; });
-    bool ok = total <= 0xFFFFFFFFu;
-
+    uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
+    const uint64_t total = w && sizes ? computeSizes(sizes, records) : 0;
+    bool ok = w && sizes && total <= largestFile;
     if (ok) {
+        startWriter(*w, file);
         putHeader(*w, static_cast<uint16_t>(records));
         uint32_t offset = pdbHeaderBytes + pdbEntryBytes * records + pdbGapBytes;
         putEntry(*w, offset, 0);
-        offset += directorySize();
+        offset += sizes[0];
         uint32_t number = 1;
-        forEachRecord([&](uint32_t& recordIndex, uint32_t size) {
-            recordIndex = number;
-            putEntry(*w, offset, number++);
-            offset += size;
+        forEachRecord([&](auto& record) {
+            record.recordIndex = number;
+            putEntry(*w, offset, number);
+            offset += sizes[number++];
         });
         putU16(*w, 0);
-        ok = putRecords(*w) && w->written == total && offset == total;
+
+        uint64_t start = w->written;
+        putDirectory(*w);
+        bool sizesAgree = w->written - start == sizes[0];
+        number = 1;
+        forEachRecord([&](const auto& record) {
+            start = w->written;
+            putBody(*w, record);
+            sizesAgree = sizesAgree && w->written - start == sizes[number++];
+        });
+        ok = flushWriter(*w) && sizesAgree && w->written == total;
     }
-    ok = flushWriter(*w) && ok;
     ok = fileClose(file) && ok;
+    zeroFree(sizes);
     zeroFree(w);
     return ok;
 }
