@@ -278,6 +278,7 @@ TEST_F(MainWindowTest, AnEditedRowKeepsItsText) {
     SendMessageA(edit, WM_KEYDOWN, VK_RETURN, 0);
     SetFocus(mainWindow);  // ends the edit, if the key did not
     drainMessages();
+    EXPECT_EQ(SendMessageA(resultLogView, LVM_GETEDITCONTROL, 0, 0), 0) << "the edit has ended";
     EXPECT_EQ(listRows(resultLogView)[0].name, "minato.tdf");
 }
 
