@@ -2,6 +2,10 @@
 // what a database holds.
 #include <cstdio>
 #include <cstring>
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -107,6 +111,11 @@ int dump(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Rows and notices are UTF-8 lines ending in LF on every platform.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usageText, stdout);

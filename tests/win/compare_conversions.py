@@ -59,9 +59,9 @@ def make_routes(folder):
 
 def run(command, cwd):
     result = subprocess.run(command, cwd=cwd, capture_output=True)
-    # Text-mode output of the Windows program ends its lines with CR LF.
-    out = result.stdout.replace(b"\r\n", b"\n").decode("utf-8")
-    err = result.stderr.replace(b"\r\n", b"\n").decode("utf-8")
+    # Both converters write the same UTF-8 bytes, lines ending in LF.
+    out = result.stdout.decode("utf-8")
+    err = result.stderr.decode("utf-8")
     # Wine's own messages are not the program's.
     err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
     return result.returncode, out, err
