@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/file_switches.h"
 #include "platform/platform.h"
 
 const char pathSeparator = '/';
@@ -17,16 +18,12 @@ struct PlatformFile {
 };
 
 namespace {
-unsigned long writesPassed = 0;
-unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
-bool replaceFails = false;
-bool openOutOfMemory = false;  // the last open failed for want of memory, not for the file
 
 PlatformFile* wrap(int fd, bool written) {
-    openOutOfMemory = false;
+    noteOpenOutOfMemory(false);
     if (fd < 0) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
-    openOutOfMemory = file == nullptr;
+    noteOpenOutOfMemory(file == nullptr);
     if (!file) {
         ::close(fd);
         return nullptr;
@@ -38,7 +35,7 @@ PlatformFile* wrap(int fd, bool written) {
 }  // namespace
 
 PlatformFile* fileOpenRead(const char* path) {
-    openOutOfMemory = false;
+    noteOpenOutOfMemory(false);
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st;
@@ -80,11 +77,7 @@ PlatformFile* fileCreate(const char* path) {
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
-    ++writesPassed;
-    if (failWriteNumber != 0 && writesPassed == failWriteNumber) {
-        failWriteNumber = 0;
-        return false;
-    }
+    if (writeMadeToFail()) return false;
     uint32_t total = 0;
     while (total < count) {
         ssize_t n = ::write(file->fd, static_cast<const char*>(data) + total, count - total);
@@ -104,17 +97,8 @@ bool fileClose(PlatformFile* file) {
 }
 
 bool fileReplace(const char* source, const char* target) {
-    if (replaceFails) {
-        replaceFails = false;
-        return false;
-    }
+    if (replaceMadeToFail()) return false;
     return std::rename(source, target) == 0;
 }
 
 bool fileRemove(const char* path) { return ::unlink(path) == 0; }
-
-void failWriteAt(unsigned long nth) { failWriteNumber = nth == 0 ? 0 : writesPassed + nth; }
-
-void failNextReplace(bool fail) { replaceFails = fail; }
-
-bool fileOpenRanOutOfMemory() { return openOutOfMemory; }

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include "platform/file_switches.h"
 #include "platform/platform.h"
 
 const char pathSeparator = '\\';
@@ -11,16 +12,12 @@ struct PlatformFile {
 };
 
 namespace {
-unsigned long writesPassed = 0;
-unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
-bool replaceFails = false;
-bool openOutOfMemory = false;  // the last open failed for want of memory, not for the file
 
 PlatformFile* wrap(HANDLE handle, bool written) {
-    openOutOfMemory = false;
+    noteOpenOutOfMemory(false);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
-    openOutOfMemory = file == nullptr;
+    noteOpenOutOfMemory(file == nullptr);
     if (!file) {
         CloseHandle(handle);
         return nullptr;
@@ -71,11 +68,7 @@ PlatformFile* fileCreate(const char* path) {
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
-    ++writesPassed;
-    if (failWriteNumber != 0 && writesPassed == failWriteNumber) {
-        failWriteNumber = 0;
-        return false;
-    }
+    if (writeMadeToFail()) return false;
     DWORD written = 0;
     return WriteFile(file->handle, data, count, &written, nullptr) && written == count;
 }
@@ -89,25 +82,10 @@ bool fileClose(PlatformFile* file) {
 }
 
 bool fileReplace(const char* source, const char* target) {
-    if (replaceFails) {
-        replaceFails = false;
-        return false;
-    }
+    if (replaceMadeToFail()) return false;
     return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool fileRemove(const char* path) {
     return DeleteFileA(path) != 0;
-}
-
-void failWriteAt(unsigned long nth) {
-    failWriteNumber = nth == 0 ? 0 : writesPassed + nth;
-}
-
-void failNextReplace(bool fail) {
-    replaceFails = fail;
-}
-
-bool fileOpenRanOutOfMemory() {
-    return openOutOfMemory;
 }
