@@ -47,24 +47,24 @@ struct Checksum {
 
 }  // namespace
 
-std::vector<BundleSpec> benchBundleSpecs() {
-    std::vector<BundleSpec> specs;
-    specs.push_back({"typical", "typical", "typical", typicalShape(), 1});
-    specs.push_back({"large", "large", "large", shapeWithStations(255), 2});
-    specs.push_back({"scale15", "scale15", "scale15", shapeWithStations(15), 3});
-    specs.push_back({"scale60", "scale60", "scale60", shapeWithStations(60), 4});
-    specs.push_back({"scale240", "scale240", "scale240", shapeWithStations(240), 5});
+std::vector<BundlePlan> benchBundlePlans() {
+    std::vector<BundlePlan> plans;
+    plans.push_back({"typical", "typical", "typical", typicalShape(), 1});
+    plans.push_back({"large", "large", "large", shapeWithStations(255), 2});
+    plans.push_back({"scale15", "scale15", "scale15", shapeWithStations(15), 3});
+    plans.push_back({"scale60", "scale60", "scale60", shapeWithStations(60), 4});
+    plans.push_back({"scale240", "scale240", "scale240", shapeWithStations(240), 5});
     for (int i = 1; i <= fullStoreLines; ++i) {
         char name[16];
         std::snprintf(name, sizeof name, "store%03d", i);
-        specs.push_back({name, "store", name, typicalShape(), 100u + static_cast<uint32_t>(i)});
+        plans.push_back({name, "store", name, typicalShape(), 100u + static_cast<uint32_t>(i)});
     }
-    return specs;
+    return plans;
 }
 
 const RouteBundle* BundleSet::find(const std::string& name) const {
-    for (size_t i = 0; i < specs.size(); ++i) {
-        if (specs[i].name == name) return &bundles[i];
+    for (size_t i = 0; i < plans.size(); ++i) {
+        if (plans[i].name == name) return &bundles[i];
     }
     return nullptr;
 }
@@ -72,20 +72,20 @@ const RouteBundle* BundleSet::find(const std::string& name) const {
 bool prepareBundleSet(const std::string& root, char separator, bool writeFiles, int storeLines,
                       BundleSet* set) {
     set->root = root;
-    set->specs.clear();
+    set->plans.clear();
     set->bundles.clear();
     if (writeFiles && !makeFolder(root)) return false;
     int lines = 0;
-    for (const BundleSpec& spec : benchBundleSpecs()) {
-        if (spec.folder == "store" && ++lines > storeLines) continue;
-        std::string folder = root + separator + spec.folder;
+    for (const BundlePlan& plan : benchBundlePlans()) {
+        if (plan.folder == "store" && ++lines > storeLines) continue;
+        std::string folder = root + separator + plan.folder;
         if (writeFiles && !makeFolder(folder)) return false;
         RouteBundle bundle;
-        if (!writeRouteBundle(folder, separator, spec.stem, spec.shape, spec.seed, writeFiles,
+        if (!writeRouteBundle(folder, separator, plan.stem, plan.shape, plan.seed, writeFiles,
                               &bundle)) {
             return false;
         }
-        set->specs.push_back(spec);
+        set->plans.push_back(plan);
         set->bundles.push_back(bundle);
     }
     return true;

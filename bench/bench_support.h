@@ -10,7 +10,7 @@
 #include "store/route.h"
 
 // One bundle of the set: its folder (under the set's root), file stem, shape and seed.
-struct BundleSpec {
+struct BundlePlan {
     std::string name;  // "typical", "large", "scale15", ..., "store001" ... "store100"
     std::string folder;
     std::string stem;
@@ -22,12 +22,12 @@ constexpr int fullStoreLines = 100;
 
 // The set: typical, large (255 stations), scale15, scale60, scale240, then the full store's 100
 // typical lines (store001 ... store100, each with its own stations and pictures).
-std::vector<BundleSpec> benchBundleSpecs();
+std::vector<BundlePlan> benchBundlePlans();
 
 struct BundleSet {
     std::string root;
-    std::vector<BundleSpec> specs;
-    std::vector<RouteBundle> bundles;  // in the order of specs
+    std::vector<BundlePlan> plans;
+    std::vector<RouteBundle> bundles;  // in the order of plans
     const RouteBundle* find(const std::string& name) const;
 };
 

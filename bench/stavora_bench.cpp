@@ -251,14 +251,14 @@ int main(int argc, char** argv) {
 
     benchmark::AddCustomContext("bundles", root);
     benchmark::AddCustomContext("record_sizes", recordSizesJson());
-    for (size_t i = 0; i < bundles.specs.size(); ++i) {
+    for (size_t i = 0; i < bundles.plans.size(); ++i) {
         const RouteBundle& b = bundles.bundles[i];
-        if (bundles.specs[i].folder == "store" && bundles.specs[i].name != "store001") continue;
+        if (bundles.plans[i].folder == "store" && bundles.plans[i].name != "store001") continue;
         char text[160];
         std::snprintf(text, sizeof text, "%llu route bytes, %u pictures of %llu bytes",
                       static_cast<unsigned long long>(b.routeFileBytes), b.pictureCount,
                       static_cast<unsigned long long>(b.pictureBytes));
-        benchmark::AddCustomContext("bundle_" + bundles.specs[i].name, text);
+        benchmark::AddCustomContext("bundle_" + bundles.plans[i].name, text);
     }
 
     for (const char* name : {"typical", "large", "scale15", "scale60", "scale240"}) {
@@ -287,8 +287,8 @@ int main(int argc, char** argv) {
         }
     }
     std::vector<const RouteBundle*> store;
-    for (size_t i = 0; i < bundles.specs.size(); ++i) {
-        if (bundles.specs[i].folder == "store") store.push_back(&bundles.bundles[i]);
+    for (size_t i = 0; i < bundles.plans.size(); ++i) {
+        if (bundles.plans[i].folder == "store") store.push_back(&bundles.bundles[i]);
     }
     if (!store.empty()) {
         std::string suffix = "/" + std::to_string(store.size()) + "_lines";
