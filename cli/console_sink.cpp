@@ -25,7 +25,8 @@ std::string columnText(const ConsoleSink& console, const char* text) {
 
 void printRow(void* context, const char* name, const char* operation, const char* result) {
     const ConsoleSink& console = *static_cast<ConsoleSink*>(context);
-    std::string line = columnText(console, name) + '\t' + utf8(operation) + '\t' + utf8(result) + '\n';
+    std::string line =
+        columnText(console, name) + '\t' + utf8(operation) + '\t' + utf8(result) + '\n';
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }

@@ -52,7 +52,8 @@ std::string absolute(const char* path) {
 // The current folder as an absolute path, without the "/." that making "." absolute leaves.
 std::string currentFolder() {
     std::string here = absolute(".");
-    if (here.size() >= 2 && here.compare(here.size() - 2, 2, std::string(1, pathSeparator) + ".") == 0) {
+    if (here.size() >= 2 &&
+        here.compare(here.size() - 2, 2, std::string(1, pathSeparator) + ".") == 0) {
         here.resize(here.size() - 2);
     }
     return here.empty() ? std::string(1, pathSeparator) : here;
@@ -98,7 +99,8 @@ int dump(int argc, char** argv) {
         std::fprintf(stderr, "stavora: %s: cannot be opened\n", argv[2]);
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
     std::string text, error;
     if (!describeDatabase(bytes.data(), bytes.size(), text, error)) {
         std::fprintf(stderr, "stavora: %s: %s\n", argv[2], error.c_str());

@@ -120,7 +120,9 @@ std::vector<uint16_t> takeNumbers(Cursor& c) {
     return numbers;
 }
 
-std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+std::string quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
 
 bool describeTimetable(Database& db, uint32_t number, int depth) {
     Cursor c;
@@ -154,7 +156,8 @@ bool describeGuide(Database& db, uint32_t number, int depth) {
     std::string picture = takePicture(c);
     std::string text = takeText(c);
     if (!closeRecord(db, number, c, "guide")) return false;
-    line(db, depth, "guide " + std::to_string(number) + " " + quoted(name) + ", picture " + picture);
+    line(db, depth,
+         "guide " + std::to_string(number) + " " + quoted(name) + ", picture " + picture);
     line(db, depth + 1, "text " + quoted(text));
     return true;
 }

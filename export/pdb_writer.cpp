@@ -11,13 +11,19 @@
 
 namespace {
 
-uint32_t textSize(const CountedString* s) { return 1u + countedLength(s); }
-uint32_t pictureSize(const MonoImage* image) { return 6u + image->size; }
+uint32_t textSize(const CountedString* s) {
+    return 1u + countedLength(s);
+}
+uint32_t pictureSize(const MonoImage* image) {
+    return 6u + image->size;
+}
 uint8_t noteLength(const TimeEntry& entry) {
     return static_cast<uint8_t>(strnlen(entry.note, sizeof entry.note));
 }
 
-uint32_t directorySize() { return 2u + 2u * registryCount(); }
+uint32_t directorySize() {
+    return 2u + 2u * registryCount();
+}
 
 uint32_t recordSize(const Route& route) {
     return textSize(route.name) + 2 + 2u * route.stationCount + pictureSize(route.map);

@@ -22,7 +22,8 @@ inline bool readU16LE(const ByteReader& r, size_t offset, uint16_t* value) {
 
 inline bool readU32LE(const ByteReader& r, size_t offset, uint32_t* value) {
     if (!has(r, offset, 4)) return false;
-    *value = static_cast<uint32_t>(r.data[offset]) | static_cast<uint32_t>(r.data[offset + 1]) << 8 |
+    *value = static_cast<uint32_t>(r.data[offset]) |
+             static_cast<uint32_t>(r.data[offset + 1]) << 8 |
              static_cast<uint32_t>(r.data[offset + 2]) << 16 |
              static_cast<uint32_t>(r.data[offset + 3]) << 24;
     return true;
@@ -51,6 +52,7 @@ inline bool readU32BE(const ByteReader& r, size_t offset, uint32_t* value) {
     if (!has(r, offset, 4)) return false;
     *value = static_cast<uint32_t>(r.data[offset]) << 24 |
              static_cast<uint32_t>(r.data[offset + 1]) << 16 |
-             static_cast<uint32_t>(r.data[offset + 2]) << 8 | static_cast<uint32_t>(r.data[offset + 3]);
+             static_cast<uint32_t>(r.data[offset + 2]) << 8 |
+             static_cast<uint32_t>(r.data[offset + 3]);
     return true;
 }

@@ -5,7 +5,9 @@
 #include "platform/platform.h"
 
 namespace {
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 }  // namespace
 
 void parseHourLine(const char* text, HourSlot& slot) {

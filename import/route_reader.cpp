@@ -95,8 +95,8 @@ bool readRouteInto(const RouteFile& file, Route& route) {
     if (!allocateArray(route.stations, route.stationCount)) return false;
     for (unsigned i = 1; i <= route.stationCount; ++i) {
         Station& station = route.stations[i - 1];
-        if (!readCountedString(keyRouteSection, keyName(keyStationNameFormat, i).text,
-                               station.name, file) ||
+        if (!readCountedString(keyRouteSection, keyName(keyStationNameFormat, i).text, station.name,
+                               file) ||
             !readStation(file, station)) {
             return false;
         }

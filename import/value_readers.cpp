@@ -88,7 +88,8 @@ bool readMonoImage(const char* section, const char* key, MonoImage*& out, const 
     MonoImage* image = nullptr;
     PictureResult result = decodeMonoBmp(bytes, size, &image);
     zeroFree(bytes);
-    if (const char* row = pictureRows[static_cast<int>(result)]) addLogRow(written, textImport, row);
+    if (const char* row = pictureRows[static_cast<int>(result)])
+        addLogRow(written, textImport, row);
     if (result != PictureResult::ok) return false;
     out = image;
     return true;

@@ -31,4 +31,6 @@ void startRecording(ReportRecorder& recorder) {
     recorder.previous = setReportSink(&recorder.sink);
 }
 
-void stopRecording(ReportRecorder& recorder) { setReportSink(recorder.previous); }
+void stopRecording(ReportRecorder& recorder) {
+    setReportSink(recorder.previous);
+}

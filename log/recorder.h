@@ -21,13 +21,27 @@ inline bool operator==(const RecordedText& a, const std::string& b) {
     return a.bytes.size() == b.size() &&
            a.bytes.compare(0, a.bytes.size(), b.data(), b.size()) == 0;
 }
-inline bool operator==(const std::string& a, const RecordedText& b) { return b == a; }
-inline bool operator==(const RecordedText& a, const char* b) { return a.bytes == b; }
-inline bool operator==(const char* a, const RecordedText& b) { return b.bytes == a; }
-inline bool operator!=(const RecordedText& a, const std::string& b) { return !(a == b); }
-inline bool operator!=(const std::string& a, const RecordedText& b) { return !(b == a); }
-inline bool operator!=(const RecordedText& a, const char* b) { return !(a == b); }
-inline bool operator!=(const char* a, const RecordedText& b) { return !(b == a); }
+inline bool operator==(const std::string& a, const RecordedText& b) {
+    return b == a;
+}
+inline bool operator==(const RecordedText& a, const char* b) {
+    return a.bytes == b;
+}
+inline bool operator==(const char* a, const RecordedText& b) {
+    return b.bytes == a;
+}
+inline bool operator!=(const RecordedText& a, const std::string& b) {
+    return !(a == b);
+}
+inline bool operator!=(const std::string& a, const RecordedText& b) {
+    return !(b == a);
+}
+inline bool operator!=(const RecordedText& a, const char* b) {
+    return !(a == b);
+}
+inline bool operator!=(const char* a, const RecordedText& b) {
+    return !(b == a);
+}
 
 struct ReportEntry {
     bool isNotice;

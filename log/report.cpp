@@ -11,7 +11,8 @@ const ReportSink* setReportSink(const ReportSink* sink) {
 }
 
 void addLogRow(const char* name, const char* operation, const char* result) {
-    if (currentSink && currentSink->row) currentSink->row(currentSink->context, name, operation, result);
+    if (currentSink && currentSink->row)
+        currentSink->row(currentSink->context, name, operation, result);
 }
 
 void showNotice(const char* text, NoticeKind kind) {

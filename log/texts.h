@@ -2,20 +2,20 @@
 // comments is the same text in UTF-8 for the reader of this file).
 #pragma once
 
-
 // Operation column: import
 extern const char textImport[];  // "ｲﾝﾎﾟｰﾄ"
 
 // Operation column: export
-extern const char textExport[];  // "ｴｸｽﾎﾟｰﾄ"
+extern const char textExport[];   // "ｴｸｽﾎﾟｰﾄ"
 extern const char textSuccess[];  // "成功"
 extern const char textFailure[];  // "失敗"
 
 // Missing-text row: prefix, section, infix, key, suffix
 extern const char textMissingTextPrefix[];  // "通知(["
-extern const char textMissingTextInfix[];  // "]の"
+extern const char textMissingTextInfix[];   // "]の"
 extern const char textMissingTextSuffix[];  // "に指定された文字列がありません。)"
-extern const char textPictureNotFound[];  // "通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)"
+extern const char
+    textPictureNotFound[];  // "通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)"
 extern const char textPictureBadFormat[];  // "中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)"
 extern const char textPictureNotMono[];  // "中止(ﾓﾉｸﾛﾋﾞｯﾄﾏｯﾌﾟを指定してください。)"
 extern const char textPictureTooLarge[];  // "中止(ｲﾒｰｼﾞが大きすぎます。)"
@@ -26,10 +26,11 @@ extern const char textExportTooManyRow[];  // "失敗(ﾚｺｰﾄﾞ数が多�
 
 // Notices
 extern const char noticeImportDone[];  // "ｲﾝﾎﾟｰﾄが終了しました。"
-extern const char noticeCannotImport[];  // "指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。"
+extern const char
+    noticeCannotImport[];  // "指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。"
 extern const char noticeRegistryFull[];  // "登録数を超えました。\nこれ以上登録できません。"
 extern const char noticeExportDone[];  // "ｴｸｽﾎﾟｰﾄが終了しました。"
 extern const char noticeExportEmpty[];  // "ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。"
-extern const char noticeCannotCreate[];  // "ﾌｧｲﾙが作成できません。"
-extern const char noticeWriteFailed[];  // "ﾌｧｲﾙの書き込みに失敗しました。"
+extern const char noticeCannotCreate[];    // "ﾌｧｲﾙが作成できません。"
+extern const char noticeWriteFailed[];     // "ﾌｧｲﾙの書き込みに失敗しました。"
 extern const char noticeTooManyRecords[];  // "ﾚｺｰﾄﾞ数が多すぎます。"

@@ -1,8 +1,8 @@
 #include "platform/platform.h"
 
 namespace {
-unsigned long passed = 0;    // allocations that reached the gate
-unsigned long failAt = 0;    // the allocation number that fails, 0 = none
+unsigned long passed = 0;  // allocations that reached the gate
+unsigned long failAt = 0;  // the allocation number that fails, 0 = none
 }  // namespace
 
 bool allocationPermitted() {
@@ -14,6 +14,10 @@ bool allocationPermitted() {
     return true;
 }
 
-void failAllocationAt(unsigned long nth) { failAt = nth == 0 ? 0 : passed + nth; }
+void failAllocationAt(unsigned long nth) {
+    failAt = nth == 0 ? 0 : passed + nth;
+}
 
-unsigned long allocationCount() { return passed; }
+unsigned long allocationCount() {
+    return passed;
+}

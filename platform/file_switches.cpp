@@ -22,10 +22,18 @@ bool replaceMadeToFail() {
     return fail;
 }
 
-void noteOpenOutOfMemory(bool outOfMemory) { openOutOfMemory = outOfMemory; }
+void noteOpenOutOfMemory(bool outOfMemory) {
+    openOutOfMemory = outOfMemory;
+}
 
-void failWriteAt(unsigned long nth) { failWriteNumber = nth == 0 ? 0 : writesPassed + nth; }
+void failWriteAt(unsigned long nth) {
+    failWriteNumber = nth == 0 ? 0 : writesPassed + nth;
+}
 
-void failNextReplace(bool fail) { replaceFails = fail; }
+void failNextReplace(bool fail) {
+    replaceFails = fail;
+}
 
-bool fileOpenRanOutOfMemory() { return openOutOfMemory; }
+bool fileOpenRanOutOfMemory() {
+    return openOutOfMemory;
+}

@@ -136,7 +136,8 @@ inline bool isLeadByte(unsigned char c) {
 inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
     size_t pos = 0;
     while (pos < length) {
-        size_t next = pos + ((isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < length) ? 2 : 1);
+        size_t next =
+            pos + ((isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < length) ? 2 : 1);
         if (next > limit) break;
         pos = next;
     }

@@ -17,7 +17,9 @@ bool isBlankByte(unsigned char c) {
     return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
 }
 
-bool isTrailByte(unsigned char c) { return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC); }
+bool isTrailByte(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
 
 // The system reads a profile file by converting it to Unicode: a lead byte takes the next byte
 // with it whatever it is (even a line break), and a pair that is no character comes back as
@@ -47,7 +49,9 @@ Span trimmed(const char* text, size_t start, size_t end) {
     return {first, last};
 }
 
-unsigned char foldByte(unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c; }
+unsigned char foldByte(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
+}
 
 // Names compare ignoring the case of ASCII letters; a two-byte character compares whole.
 bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {

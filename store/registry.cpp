@@ -15,7 +15,9 @@ void forEachStation(Visit visit) {
 }
 }  // namespace
 
-void registryClear() { registry.count = 0; }
+void registryClear() {
+    registry.count = 0;
+}
 
 bool registryAdd(Route* route) {
     if (registry.count >= registryCapacity) {
@@ -33,9 +35,13 @@ Route* registryTakeLast() {
     return route;
 }
 
-uint16_t registryCount() { return registry.count; }
+uint16_t registryCount() {
+    return registry.count;
+}
 
-Route* routeAt(size_t index) { return index < registry.count ? registry.routes[index] : nullptr; }
+Route* routeAt(size_t index) {
+    return index < registry.count ? registry.routes[index] : nullptr;
+}
 
 void registryReleaseAll() {
     for (uint16_t i = 0; i < registry.count; ++i) releaseRoute(registry.routes[i]);
@@ -50,7 +56,9 @@ uint32_t totalRecordCountWide() {
     return total;
 }
 
-uint16_t totalRecordCount() { return static_cast<uint16_t>(totalRecordCountWide()); }
+uint16_t totalRecordCount() {
+    return static_cast<uint16_t>(totalRecordCountWide());
+}
 
 void releaseStations(Station*& stations, size_t count) {
     if (!stations) return;

@@ -11,11 +11,15 @@ struct CountedString {
     uint8_t length;
 };
 
-inline uint8_t countedLength(const CountedString* s) { return s->length; }
+inline uint8_t countedLength(const CountedString* s) {
+    return s->length;
+}
 inline const char* countedText(const CountedString* s) {
     return reinterpret_cast<const char*>(s) + 1;
 }
-inline char* countedText(CountedString* s) { return reinterpret_cast<char*>(s) + 1; }
+inline char* countedText(CountedString* s) {
+    return reinterpret_cast<char*>(s) + 1;
+}
 
 // A one-bit-per-pixel picture: a six-byte header, then `size` bytes of rows, top row first, each
 // 2 * ceil(width / 16) bytes, leftmost pixel in the most significant bit; a set bit is black.

@@ -1,5 +1,6 @@
 // Pictures from BMP bytes built here; files written by real tools are in bmp_tools_test.cpp.
 #include "import/bmp.h"
+
 #include "platform/platform.h"
 #include "tests/support.h"
 
@@ -13,8 +14,7 @@ struct Decoded {
 
 Decoded* decode(const std::string& bmp) {
     Decoded* d = new Decoded{PictureResult::ok, nullptr};
-    d->result =
-        decodeMonoBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), &d->image);
+    d->result = decodeMonoBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), &d->image);
     return d;
 }
 
@@ -34,7 +34,8 @@ std::vector<std::string> rows(const MonoImage* image) {
 }
 
 void setLE32(std::string& bmp, size_t at, int32_t value) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bmp[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
 }
 
 const std::vector<std::string> arrow = {
@@ -56,8 +57,8 @@ TEST(Bmp, ConvertsRowsTopFirstWithBlackAsSetBits) {
 TEST(Bmp, SizesRowsInSixteenPixelUnits) {
     const struct {
         int width, height, size;
-    } cases[] = {{160, 160, 3200}, {16, 3, 6}, {17, 2, 8}, {1, 1, 2}, {33, 1, 6}, {7, 0, 0},
-                 {0, 5, 0}};
+    } cases[] = {{160, 160, 3200}, {16, 3, 6}, {17, 2, 8}, {1, 1, 2},
+                 {33, 1, 6},       {7, 0, 0},  {0, 5, 0}};
     for (const auto& c : cases) {
         std::vector<std::string> picture(c.height, std::string(c.width, '.'));
         if (c.height > 0 && c.width > 0) {
@@ -125,8 +126,8 @@ TEST(Bmp, TopDownPicturesComeOutTheRightWayUp) {
 TEST(Bmp, ReadsTheOs2CoreHeader) {
     // 12-byte header: 16-bit width and height, 3-byte palette entries.
     std::string bmp("BM\0\0\0\0\0\0\0\0\x20\0\0\0\x0C\0\0\0\x02\0\x02\0\x01\0\x01\0", 26);
-    bmp += std::string("\xFF\xFF\xFF\0\0\0", 6);                 // [white, black]
-    bmp += std::string("\x40\0\0\0\x80\0\0\0", 8);               // bottom row .#, top row #.
+    bmp += std::string("\xFF\xFF\xFF\0\0\0", 6);    // [white, black]
+    bmp += std::string("\x40\0\0\0\x80\0\0\0", 8);  // bottom row .#, top row #.
     std::unique_ptr<Decoded> d(decode(bmp));
     ASSERT_EQ(d->result, PictureResult::ok);
     EXPECT_EQ(rows(d->image), (std::vector<std::string>{"#.", ".#"}));

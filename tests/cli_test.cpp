@@ -33,7 +33,8 @@ TEST(Cli, ConvertsTheSampleAndDumpsIt) {
     ASSERT_EQ(mkdir(folder.file("db").c_str(), 0755), 0);
     Outcome convert = run("convert --out db '" + sample + "'", folder.path);
     EXPECT_EQ(convert.status, 0) << convert.err;
-    EXPECT_EQ(convert.out, sample + "\tｲﾝﾎﾟｰﾄ\t成功\n" + folder.path + "/db/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
+    EXPECT_EQ(convert.out,
+              sample + "\tｲﾝﾎﾟｰﾄ\t成功\n" + folder.path + "/db/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
     EXPECT_EQ(convert.err, "stavora: ｲﾝﾎﾟｰﾄが終了しました。\nstavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
 
     // 1 route, 4 stations, 7 timetables, 3 guides and the directory.
@@ -42,9 +43,10 @@ TEST(Cli, ConvertsTheSampleAndDumpsIt) {
 
     Outcome dump = run("dump db/StavoraDB.PDB", folder.path);
     EXPECT_EQ(dump.status, 0) << dump.err;
-    for (const char* expected : {"route 1 \"みなと臨海線\", map 160x160, 3200 bytes",
-                                 "  station 2 \"港町\"", "    timetable 3 \"港町平日上り\"",
-                                 "      08: 08(快速) 18", "guide", "text \"港を見下ろす白い灯台。"}) {
+    for (const char* expected :
+         {"route 1 \"みなと臨海線\", map 160x160, 3200 bytes", "  station 2 \"港町\"",
+          "    timetable 3 \"港町平日上り\"", "      08: 08(快速) 18", "guide",
+          "text \"港を見下ろす白い灯台。"}) {
         EXPECT_NE(dump.out.find(expected), std::string::npos) << expected << "\n" << dump.out;
     }
 }
@@ -61,8 +63,8 @@ TEST(Cli, ReportsFailuresInItsExitStatus) {
               folder.path + "/missing.tdf\tｲﾝﾎﾟｰﾄ\t失敗\n" + folder.path +
                   "/bad.tdf\tｲﾝﾎﾟｰﾄ\t通知([路線]の路線名に指定された文字列がありません。)\n"
                   "x.bmp\tｲﾝﾎﾟｰﾄ\t中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)\n" +
-              folder.path + "/bad.tdf\tｲﾝﾎﾟｰﾄ\t失敗\n" + folder.path +
-              "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t失敗(ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。)\n");
+                  folder.path + "/bad.tdf\tｲﾝﾎﾟｰﾄ\t失敗\n" + folder.path +
+                  "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t失敗(ﾃﾞｰﾀがｲﾝﾎﾟｰﾄされていません。)\n");
     EXPECT_EQ(convert.err,
               "stavora: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。 内容に誤りが無いか確認してください。\n"
               "stavora: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。 内容に誤りが無いか確認してください。\n"
@@ -71,8 +73,8 @@ TEST(Cli, ReportsFailuresInItsExitStatus) {
 
 TEST(Cli, RejectsBadArgumentsAndDamagedDatabases) {
     TempFolder folder;
-    for (const char* arguments : {"", "convert", "convert --out", "convert --bogus a.tdf", "frob",
-                                  "dump", "dump a b"}) {
+    for (const char* arguments :
+         {"", "convert", "convert --out", "convert --bogus a.tdf", "frob", "dump", "dump a b"}) {
         Outcome r = run(arguments, folder.path);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_NE(r.err.find("usage: stavora"), std::string::npos) << arguments;

@@ -39,11 +39,14 @@ TEST_F(Export, WritesOneRouteWithoutStations) {
     registryAdd(makeRoute("abc", {}));
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
     const std::string expected = header(2) + entry(96, 0) + entry(100, 1) + bytes({0, 0}) +
-                                 bytes({0, 1, 0, 1}) + "\x03" "abc" + std::string(8, '\0');
+                                 bytes({0, 1, 0, 1}) +
+                                 "\x03"
+                                 "abc" +
+                                 std::string(8, '\0');
     EXPECT_EQ(expected.size(), 112u);
     EXPECT_EQ(readFile(database()), expected);
-    EXPECT_EQ(reported(), (std::vector<std::string>{"notice: ｴｸｽﾎﾟｰﾄが終了しました。",
-                                                    row("成功")}));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{"notice: ｴｸｽﾎﾟｰﾄが終了しました。", row("成功")}));
     EXPECT_FALSE(fileExists(temporary()));
 }
 
@@ -53,15 +56,15 @@ TEST_F(Export, NumbersRecordsInTreeOrder) {
     registryAdd(makeRoute("r2", {}));
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
     const std::string expected =
-        header(8) + entry(144, 0) + entry(150, 1) + entry(165, 2) + entry(184, 3) +
-        entry(187, 4) + entry(190, 5) + entry(199, 6) + entry(212, 7) + bytes({0, 0}) +
+        header(8) + entry(144, 0) + entry(150, 1) + entry(165, 2) + entry(184, 3) + entry(187, 4) +
+        entry(190, 5) + entry(199, 6) + entry(212, 7) + bytes({0, 0}) +
         bytes({0, 2, 0, 1, 0, 7}) +                                    // directory
         "\x02r1" + bytes({0, 2, 0, 2, 0, 6}) + std::string(6, '\0') +  // route 1
-        "\x02s1" + bytes({0, 2, 0, 3, 0, 4, 0, 1, 0, 5}) + std::string(6, '\0') +
-        "\x01t" + bytes({0}) + "\x01t" + bytes({0}) +                   // timetables: no hours
-        "\x01g" + std::string(6, '\0') + bytes({0}) +                   // guide
-        "\x02s2" + bytes({0, 0, 0, 0}) + std::string(6, '\0') +         // station without items
-        "\x02r2" + bytes({0, 0}) + std::string(6, '\0');                // route 2
+        "\x02s1" + bytes({0, 2, 0, 3, 0, 4, 0, 1, 0, 5}) + std::string(6, '\0') + "\x01t" +
+        bytes({0}) + "\x01t" + bytes({0}) +                      // timetables: no hours
+        "\x01g" + std::string(6, '\0') + bytes({0}) +            // guide
+        "\x02s2" + bytes({0, 0, 0, 0}) + std::string(6, '\0') +  // station without items
+        "\x02r2" + bytes({0, 0}) + std::string(6, '\0');         // route 2
     EXPECT_EQ(readFile(database()), expected);
     EXPECT_EQ(first->recordIndex, 1u);
     EXPECT_EQ(first->stations[1].recordIndex, 6u);
@@ -88,8 +91,8 @@ TEST_F(Export, EncodesHoursNotesAndPictures) {
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
     const std::string file = readFile(database());
     const std::string timetable = "\x01t" + bytes({1, 6, 2, 5, 0, 10, 1, 4}) + "note";
-    const std::string guide = "\x01g" + bytes({0, 8, 0, 17, 0, 2}) + std::string(8, '\xA5') +
-                              "\x04text";
+    const std::string guide =
+        "\x01g" + bytes({0, 8, 0, 17, 0, 2}) + std::string(8, '\xA5') + "\x04text";
     EXPECT_NE(file.find(timetable + guide), std::string::npos);
     EXPECT_EQ(file.size(), 80u + 5 * 8 + 4 + (2 + 2 + 2 + 6) + (3 + 2 + 2 + 2 + 2 + 6) +
                                timetable.size() + guide.size());
@@ -100,7 +103,8 @@ TEST_F(Export, IsReadByPalmPdb) {
     registryAdd(makeRoute("r1", {{2, 1}, {0, 0}}));
     registryAdd(makeRoute("r2", {}));
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    EXPECT_EQ(palmPdbSummary(database()), "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
+    EXPECT_EQ(palmPdbSummary(database()),
+              "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
 }
 
 TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {

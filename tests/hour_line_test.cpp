@@ -1,6 +1,7 @@
+#include "import/hour_line.h"
+
 #include <cstring>
 
-#include "import/hour_line.h"
 #include "tests/support.h"
 
 namespace {
@@ -30,14 +31,14 @@ TEST(HourLine, ParsesDeparturesAndNotes) {
         {"300", "44"},
         {"99999999999", std::to_string(99999999999ULL % 256)},
         {"7(快速)", "7(快速)"},
-        {"7 (快速)", "7"},           // a note belongs to the number right before "("
-        {"7()", "7"},                // empty parentheses: no note
-        {"1(x)2", "1(x) 2"},         // a number right after ")" starts the next entry
-        {"1(a(b) 3)", "1(a(b) 3"},   // the first ")" ends the note; " 3)" follows
+        {"7 (快速)", "7"},          // a note belongs to the number right before "("
+        {"7()", "7"},               // empty parentheses: no note
+        {"1(x)2", "1(x) 2"},        // a number right after ")" starts the next entry
+        {"1(a(b) 3)", "1(a(b) 3"},  // the first ")" ends the note; " 3)" follows
         {"8(ここから最後まで", "8(ここから最後まで)"},  // an unclosed "(" takes the rest
-        {",,5,,,,10;;", "5 10"},     // any other byte separates, runs of them give nothing
-        {"(note)5", "5"},            // a note without a number is dropped
-        {"１２ 3", "3"},              // full-width digits are not digits
+        {",,5,,,,10;;", "5 10"},        // any other byte separates, runs of them give nothing
+        {"(note)5", "5"},               // a note without a number is dropped
+        {"１２ 3", "3"},                // full-width digits are not digits
         {"12(表示)34", "12(表示) 34"},  // double-byte characters are note bytes
     };
     for (const auto& c : cases) {

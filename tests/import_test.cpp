@@ -30,11 +30,10 @@ protected:
                "に指定された文字列がありません。)";
     }
     static std::string notFound(const std::string& written) {
-        return "row: " + written + " | ｲﾝﾎﾟｰﾄ | 通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)";
+        return "row: " + written +
+               " | ｲﾝﾎﾟｰﾄ | 通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)";
     }
-    static std::string done(const std::string& path) {
-        return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功";
-    }
+    static std::string done(const std::string& path) { return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功"; }
     static std::string failed(const std::string& path) {
         return "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗";
     }
@@ -46,14 +45,29 @@ protected:
 TEST_F(Import, ReadsAWholeRouteInFileOrder) {
     folder.write("route.bmp", monoBmp({"#..#", ".##."}));
     folder.write("guide.bmp", monoBmp(dot));
-    const std::string path = folder.write(
-        "line.tdf",
-        routeFile({"[路線]", "路線名=臨海線", "路線図=route.bmp", "駅数=2", "駅0001=港",
-                   "駅0002=岬", "[港]", "駅図=none.bmp", "時刻表数=2", "時刻表0001=平日",
-                   "時刻表0002=休日", "周辺案内数=1", "周辺案内0001案内名=灯台",
-                   "周辺案内0001案内図=guide.bmp", "周辺案内0001案内文=白い灯台", "[平日]",
-                   "00=59", "06=5 15(快速) 25", "6=1", "23=50(終電)", "25=1", "[岬]",
-                   "駅図=route.bmp"}));
+    const std::string path = folder.write("line.tdf", routeFile({"[路線]",
+                                                                 "路線名=臨海線",
+                                                                 "路線図=route.bmp",
+                                                                 "駅数=2",
+                                                                 "駅0001=港",
+                                                                 "駅0002=岬",
+                                                                 "[港]",
+                                                                 "駅図=none.bmp",
+                                                                 "時刻表数=2",
+                                                                 "時刻表0001=平日",
+                                                                 "時刻表0002=休日",
+                                                                 "周辺案内数=1",
+                                                                 "周辺案内0001案内名=灯台",
+                                                                 "周辺案内0001案内図=guide.bmp",
+                                                                 "周辺案内0001案内文=白い灯台",
+                                                                 "[平日]",
+                                                                 "00=59",
+                                                                 "06=5 15(快速) 25",
+                                                                 "6=1",
+                                                                 "23=50(終電)",
+                                                                 "25=1",
+                                                                 "[岬]",
+                                                                 "駅図=route.bmp"}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     const std::vector<std::string> expected = {
         notFound("none.bmp"),
@@ -90,19 +104,22 @@ TEST_F(Import, ReadsAWholeRouteInFileOrder) {
     EXPECT_EQ(cape.timetableCount + cape.guideCount, 0);
 }
 
-
 TEST_F(Import, ReportsEveryMissingValueInReadingOrder) {
-    const std::string path = folder.write(
-        "gaps.tdf", routeFile({"[路線]", "駅数=2", "駅1=短い名前", "駅0002=", "[]",
-                               "時刻表数=1", "周辺案内数=1"}));
+    const std::string path =
+        folder.write("gaps.tdf", routeFile({"[路線]", "駅数=2", "駅1=短い名前", "駅0002=", "[]",
+                                            "時刻表数=1", "周辺案内数=1"}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     // Station 1's key lacks its leading zeros; station 2's name is empty, so its section is the
     // one with the empty name, which holds only what comes before any section: nothing.
     const std::vector<std::string> expected = {
-        missing(path, "路線", "路線名"), notFound(""),
-        missing(path, "路線", "駅0001"), notFound(""),
-        missing(path, "路線", "駅0002"), notFound(""),
-        doneNotice, done(path),
+        missing(path, "路線", "路線名"),
+        notFound(""),
+        missing(path, "路線", "駅0001"),
+        notFound(""),
+        missing(path, "路線", "駅0002"),
+        notFound(""),
+        doneNotice,
+        done(path),
     };
     EXPECT_EQ(reported(), expected);
     EXPECT_EQ(routeAt(0)->stationCount, 2);
@@ -112,8 +129,8 @@ TEST_F(Import, ReportsEveryMissingValueInReadingOrder) {
 TEST_F(Import, ReadsCountsAsTheirLowEightBitsAndSharedSections) {
     const std::string path = folder.write(
         "counts.tdf", routeFile({"[路線]", "路線名=線", "路線図=", "駅数=2", "駅0001=同じ",
-                                 "駅0002=同じ", "[同じ]", "駅図=", "時刻表数=257",
-                                 "時刻表0001=表", "周辺案内数=300", "[表]", "07=1 2"}));
+                                 "駅0002=同じ", "[同じ]", "駅図=", "時刻表数=257", "時刻表0001=表",
+                                 "周辺案内数=300", "[表]", "07=1 2"}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     const Route* route = routeAt(0);
     for (int s = 0; s < 2; ++s) {
@@ -135,8 +152,9 @@ TEST_F(Import, CutsTextsToWhatALengthByteHolds) {
     std::string dbcs;
     for (int i = 0; i < 129; ++i) dbcs += "あ";  // 258 bytes in code page 932
     const std::string path = folder.write(
-        "long.tdf", routeFile({"[路線]", "路線名=" + dbcs, "路線図=", "駅数=2",
-                               "駅0001=" + std::string(255, 'a'), "駅0002=" + std::string(256, 'b')}));
+        "long.tdf",
+        routeFile({"[路線]", "路線名=" + dbcs, "路線図=", "駅数=2",
+                   "駅0001=" + std::string(255, 'a'), "駅0002=" + std::string(256, 'b')}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     const Route* route = routeAt(0);
     EXPECT_EQ(countedLength(route->name), 254);  // 127 characters: 255 would split one
@@ -166,8 +184,9 @@ TEST_F(Import, AnUnusablePictureFailsTheWholeImport) {
         const std::string path = folder.write(
             "bad.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + c.picture, "駅数=1"}));
         EXPECT_FALSE(importRouteFile(path.c_str()));
-        EXPECT_EQ(reported(), (std::vector<std::string>{"row: " + c.picture + " | ｲﾝﾎﾟｰﾄ | " + c.row,
-                                                        cannotImport, failed(path)}));
+        EXPECT_EQ(reported(),
+                  (std::vector<std::string>{"row: " + c.picture + " | ｲﾝﾎﾟｰﾄ | " + c.row,
+                                            cannotImport, failed(path)}));
         EXPECT_EQ(registryCount(), 1);
     }
 }
@@ -187,10 +206,10 @@ TEST_F(Import, AFullStoreStillReadsTheFileWhole) {
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(importRouteFile(path.c_str()));
     recorder.entries.clear();
     EXPECT_FALSE(importRouteFile(path.c_str()));
-    EXPECT_EQ(reported(),
-              (std::vector<std::string>{notFound("gone.bmp"),
-                                        "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)",
-                                        failed(path)}));
+    EXPECT_EQ(reported(), (std::vector<std::string>{
+                              notFound("gone.bmp"),
+                              "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)",
+                              failed(path)}));
     EXPECT_EQ(registryCount(), 100);
 }
 
@@ -200,9 +219,8 @@ TEST_F(Import, FindsPicturesTheWayAWindowsBundleNamesThem) {
     folder.write("bundle/pics/Map.BMP", monoBmp(dot));
     folder.write(std::string("bundle/表示/駅.bmp"), monoBmp(dot));  // UTF-8 names on disk
     const std::string path = folder.write(
-        "bundle/line.tdf",
-        routeFile({"[路線]", "路線名=線", "路線図=pics\\map.bmp", "駅数=1", "駅0001=駅",
-                   "[駅]", "駅図=表示\\駅.bmp"}));
+        "bundle/line.tdf", routeFile({"[路線]", "路線名=線", "路線図=pics\\map.bmp", "駅数=1",
+                                      "駅0001=駅", "[駅]", "駅図=表示\\駅.bmp"}));
     char* previous = getcwd(nullptr, 0);
     ASSERT_EQ(chdir("/"), 0);
     EXPECT_TRUE(importRouteFile(path.c_str()));
@@ -214,7 +232,8 @@ TEST_F(Import, FindsPicturesTheWayAWindowsBundleNamesThem) {
 }
 
 TEST_F(Import, TheSameFileTwiceIsTwoRoutes) {
-    const std::string path = folder.write("twice.tdf", routeFile({"[路線]", "路線名=線", "路線図="}));
+    const std::string path =
+        folder.write("twice.tdf", routeFile({"[路線]", "路線名=線", "路線図="}));
     EXPECT_TRUE(importRouteFile(path.c_str()));
     EXPECT_TRUE(importRouteFile(path.c_str()));
     EXPECT_EQ(registryCount(), 2);
@@ -224,20 +243,20 @@ TEST_F(Import, TheSameFileTwiceIsTwoRoutes) {
 TEST_F(Import, ExportsWhatWasImported) {
     folder.write("m.bmp", monoBmp({"#...............#"}));
     const std::string path = folder.write(
-        "small.tdf", routeFile({"[路線]", "路線名=線", "路線図=m.bmp", "駅数=1", "駅0001=駅",
-                                "[駅]", "駅図=", "時刻表数=1", "時刻表0001=表", "[表]",
-                                "08=5(快) 40"}));
+        "small.tdf",
+        routeFile({"[路線]", "路線名=線", "路線図=m.bmp", "駅数=1", "駅0001=駅", "[駅]",
+                   "駅図=", "時刻表数=1", "時刻表0001=表", "[表]", "08=5(快) 40"}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
     const std::string file = readFile(folder.file("StavoraDB.PDB"));
-    const std::string route = cp932("\x02線") + std::string("\0\x01\0\x02\0\x04\0\x11\0\x01", 10) +
-                              std::string("\x80\0\xFF\xFF", 4);  // padding bits read as black, as stored
+    const std::string route =
+        cp932("\x02線") + std::string("\0\x01\0\x02\0\x04\0\x11\0\x01", 10) +
+        std::string("\x80\0\xFF\xFF", 4);  // padding bits read as black, as stored
     EXPECT_NE(file.find(route), std::string::npos);
     const std::string timetable = cp932("\x02表") + std::string("\x01\x08\x02\x05\x01\x02", 6) +
                                   cp932("快") + std::string("\x28\0", 2);
     EXPECT_NE(file.find(timetable), std::string::npos);
-    EXPECT_EQ(file.size(), 80u + 4 * 8 + 4 + route.size() + (3 + 2 + 2 + 2 + 6) +
-                               timetable.size());
+    EXPECT_EQ(file.size(), 80u + 4 * 8 + 4 + route.size() + (3 + 2 + 2 + 2 + 6) + timetable.size());
 }
 
 }  // namespace

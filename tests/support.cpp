@@ -35,8 +35,12 @@ std::string convert(const char* from, const char* to, const std::string& text) {
 
 }  // namespace
 
-std::string cp932(const std::string& utf8Text) { return convert("UTF-8", "CP932", utf8Text); }
-std::string utf8(const std::string& cp932Text) { return convert("CP932", "UTF-8", cp932Text); }
+std::string cp932(const std::string& utf8Text) {
+    return convert("UTF-8", "CP932", utf8Text);
+}
+std::string utf8(const std::string& cp932Text) {
+    return convert("CP932", "UTF-8", cp932Text);
+}
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "stavora-test-XXXXXX").string();
@@ -51,7 +55,9 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path, ignored);
 }
 
-std::string TempFolder::file(const std::string& name) const { return path + "/" + name; }
+std::string TempFolder::file(const std::string& name) const {
+    return path + "/" + name;
+}
 
 std::string TempFolder::write(const std::string& name, const std::string& bytes) const {
     std::string full = file(name);

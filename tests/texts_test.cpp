@@ -1,8 +1,9 @@
+#include "log/texts.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "log/texts.h"
 #include "platform/platform.h"
 
 namespace {

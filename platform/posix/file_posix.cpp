@@ -39,7 +39,8 @@ PlatformFile* fileOpenRead(const char* path) {
     int fd = ::open(path, O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
         struct stat st;
-        // Only regular files are route files or pictures; a folder "opens" on POSIX, not on Windows.
+        // Only regular files are route files or pictures; a folder "opens" on POSIX, not on
+        // Windows.
         if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             ::close(fd);
             return nullptr;
@@ -101,4 +102,6 @@ bool fileReplace(const char* source, const char* target) {
     return std::rename(source, target) == 0;
 }
 
-bool fileRemove(const char* path) { return ::unlink(path) == 0; }
+bool fileRemove(const char* path) {
+    return ::unlink(path) == 0;
+}

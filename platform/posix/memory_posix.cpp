@@ -18,4 +18,6 @@ void zeroFree(void* block) {
     std::free(block);
 }
 
-unsigned long liveBlockCount() { return liveBlocks; }
+unsigned long liveBlockCount() {
+    return liveBlocks;
+}

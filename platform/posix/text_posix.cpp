@@ -44,6 +44,6 @@ size_t cp932ToUtf8(const char* text, size_t length, char* out, size_t outSize) {
 
 size_t unicodeToCp932(const unsigned char* data, size_t size, bool utf16, char* out,
                       size_t outSize) {
-    return convert(utf16 ? "UTF-16LE" : "UTF-8", "CP932", reinterpret_cast<const char*>(data),
-                   size, out, outSize, "?", utf16 ? 2 : 1);
+    return convert(utf16 ? "UTF-16LE" : "UTF-8", "CP932", reinterpret_cast<const char*>(data), size,
+                   out, outSize, "?", utf16 ? 2 : 1);
 }
