@@ -1,17 +1,3 @@
-# Cross build for Windows (i686) with mingw-w64. The -posix compilers use the POSIX thread model,
-# whose std::mutex the test framework needs. Test executables run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
+# Cross build for Windows (i686) with mingw-w64.
 set(CMAKE_SYSTEM_PROCESSOR i686)
-
-set(STAVORA_MINGW_TRIPLE i686-w64-mingw32)
-set(CMAKE_C_COMPILER ${STAVORA_MINGW_TRIPLE}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${STAVORA_MINGW_TRIPLE}-g++-posix)
-set(CMAKE_RC_COMPILER ${STAVORA_MINGW_TRIPLE}-windres)
-
-set(CMAKE_FIND_ROOT_PATH /usr/${STAVORA_MINGW_TRIPLE})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+include(${CMAKE_CURRENT_LIST_DIR}/mingw-w64-common.cmake)

@@ -1,0 +1,17 @@
+# Shared by the mingw-w64 toolchain files, which set CMAKE_SYSTEM_PROCESSOR first. The -posix
+# compilers use the POSIX thread model, whose std::mutex the test framework needs. Test
+# executables run under Wine.
+set(CMAKE_SYSTEM_NAME Windows)
+
+set(STAVORA_MINGW_TRIPLE ${CMAKE_SYSTEM_PROCESSOR}-w64-mingw32)
+set(CMAKE_C_COMPILER ${STAVORA_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${STAVORA_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${STAVORA_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${STAVORA_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
