@@ -8,10 +8,7 @@
 namespace {
 
 std::string utf8(const char* text) {
-    size_t length = std::strlen(text);
-    std::string out(length * 3 + 1, '\0');  // a code page 932 character is at most 3 UTF-8 bytes
-    out.resize(cp932ToUtf8(text, length, &out[0], out.size()));
-    return out;
+    return utf8Text<std::string>(text, std::strlen(text));
 }
 
 std::string columnText(const ConsoleSink& console, const char* text) {

@@ -63,9 +63,7 @@ std::string takeText(Cursor& c) {
     uint8_t length = takeU8(c);
     const char* text = takeBytes(c, length);
     if (!text) return std::string();
-    std::string utf8(size_t{length} * 3 + 1, '\0');
-    utf8.resize(cp932ToUtf8(text, length, &utf8[0], utf8.size()));
-    return utf8;
+    return utf8Text<std::string>(text, length);
 }
 
 std::string takePicture(Cursor& c) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "log/report.h"
@@ -17,29 +18,17 @@ struct RecordedText {
     bool empty() const { return bytes.empty(); }
 };
 
-inline bool operator==(const RecordedText& a, const std::string& b) {
-    return a.bytes.size() == b.size() &&
-           a.bytes.compare(0, a.bytes.size(), b.data(), b.size()) == 0;
+// Compared with std::string and const char* alike, through std::string_view.
+inline bool operator==(const RecordedText& a, std::string_view b) {
+    return std::string_view(a.bytes.data(), a.bytes.size()) == b;
 }
-inline bool operator==(const std::string& a, const RecordedText& b) {
+inline bool operator==(std::string_view a, const RecordedText& b) {
     return b == a;
 }
-inline bool operator==(const RecordedText& a, const char* b) {
-    return a.bytes == b;
-}
-inline bool operator==(const char* a, const RecordedText& b) {
-    return b.bytes == a;
-}
-inline bool operator!=(const RecordedText& a, const std::string& b) {
+inline bool operator!=(const RecordedText& a, std::string_view b) {
     return !(a == b);
 }
-inline bool operator!=(const std::string& a, const RecordedText& b) {
-    return !(b == a);
-}
-inline bool operator!=(const RecordedText& a, const char* b) {
-    return !(a == b);
-}
-inline bool operator!=(const char* a, const RecordedText& b) {
+inline bool operator!=(std::string_view a, const RecordedText& b) {
     return !(b == a);
 }
 

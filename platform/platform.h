@@ -148,6 +148,15 @@ inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
 // Bytes that do not convert become U+FFFD. Returns the number of bytes written.
 size_t cp932ToUtf8(const char* text, size_t length, char* out, size_t outSize);
 
+// The same conversion into a string of the caller's type, sized for it: a code page 932
+// character takes at most 3 bytes of UTF-8.
+template <class String>
+String utf8Text(const char* text, size_t length) {
+    String out(length * 3 + 1, '\0');
+    out.resize(cp932ToUtf8(text, length, &out[0], out.size()));
+    return out;
+}
+
 // Converts UTF-16LE (utf16 true) or UTF-8 text to code page 932, a character that code page 932
 // lacks becoming "?". Writes at most outSize bytes (no terminating zero); returns bytes written.
 size_t unicodeToCp932(const unsigned char* data, size_t size, bool utf16, char* out,

@@ -28,9 +28,7 @@ bool asciiCaseEqual(const char* a, const char* b) {
 }
 
 CoreString toUtf8(const CoreString& cp932) {
-    CoreString out(cp932.size() * 3 + 1, '\0');  // a character never needs more
-    out.resize(cp932ToUtf8(cp932.data(), cp932.size(), &out[0], out.size()));
-    return out;
+    return utf8Text<CoreString>(cp932.data(), cp932.size());
 }
 
 // Splits a Windows or POSIX path into its components; a "\" that is the second byte of a
