@@ -40,7 +40,8 @@ const char helpText[] =
     "      when missing; files of the same name are replaced) as a PNG of the stored\n"
     "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
     "      and NNNN-guide.png by record number. Each picture line names its file.\n"
-    "      Empty pictures get no file.\n"
+    "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
+    "      written (nothing is printed then) or a picture cannot be drawn.\n"
     "  --help       this text\n"
     "  --version    the program's version\n";
 
