@@ -152,7 +152,7 @@ std::vector<std::string> namesIn(const std::string& folder) {
 
 TEST(Win32Files, FoldersAreMadeWithTheFoldersAboveThem) {
     TempFolder folder;
-    // Both separators, and names whose second byte is the byte of "\\".
+    // Both separators, and names whose second byte is the byte of a backslash.
     const std::string deep = folder.path() + "\\" HYO "\\" SO "/pics";
     EXPECT_TRUE(folderCreate(deep.c_str()));
     EXPECT_TRUE(isFolder(folder.path() + "\\" HYO "\\" SO "\\pics"));
