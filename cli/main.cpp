@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/console_sink.h"
+#include "cli/picture_png.h"
 #include "export/pdb_format.h"
 #include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
@@ -23,7 +24,7 @@ namespace {
 
 const char usageText[] =
     "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
-    "       stavora dump FILE.PDB\n"
+    "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
 
 const char helpText[] =
@@ -33,8 +34,14 @@ const char helpText[] =
     "      DIR/StavoraDB.PDB (DIR defaults to the current folder). Each result row is\n"
     "      printed as NAME<TAB>OPERATION<TAB>RESULT; notices go to standard error.\n"
     "      Exit status 0 when everything succeeded, 1 when anything failed.\n"
-    "  dump FILE.PDB\n"
+    "  dump [--pictures DIR] FILE.PDB\n"
     "      Prints the routes, stations, timetables and guides of a database.\n"
+    "      With --pictures, also writes every picture that has pixels into DIR (made\n"
+    "      when missing; files of the same name are replaced) as a PNG of the stored\n"
+    "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
+    "      and NNNN-guide.png by record number. Each picture line names its file.\n"
+    "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
+    "      written (nothing is printed then) or a picture cannot be drawn.\n"
     "  --help       this text\n"
     "  --version    the program's version\n";
 
@@ -92,21 +99,81 @@ int convert(int argc, char** argv) {
     return ok ? 0 : 1;
 }
 
+// Paths from the command line as the UTF-8 text that stavora prints.
+std::string shownPath(const std::string& path) {
+    return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
+}
+
+// `folder` with the separator that a file name inside it follows, unless it ends in one.
+std::string folderPrefix(const std::string& folder) {
+    bool endsInSeparator = false;
+    for (size_t at = 0; at < folder.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(folder[at]);
+        endsInSeparator = c == '/' || c == static_cast<unsigned char>(pathSeparator);
+        // The second byte of a two-byte character may be a backslash.
+        if (commandLineIsCp932 && isLeadByte(c)) ++at;
+    }
+    return endsInSeparator ? folder : folder + pathSeparator;
+}
+
+// Writes the listed pictures into `prefix`'s folder; false, with a message, at the first that
+// cannot be written.
+bool writePictures(const std::string& folder, const std::string& prefix,
+                   const PictureListing& listing) {
+    if (!folderCreate(folder.c_str())) {
+        std::fprintf(stderr, "stavora: %s: the folder cannot be made\n", shownPath(folder).c_str());
+        return false;
+    }
+    for (const StoredPicture& picture : listing.pictures) {
+        const std::string path = prefix + pictureFileName(picture);
+        if (!writePicturePng(picture, path.c_str())) {
+            std::fprintf(stderr, "stavora: %s: cannot be written\n", shownPath(path).c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int dump(int argc, char** argv) {
-    if (argc != 3) return usage();
-    std::ifstream in(argv[2], std::ios::binary);
+    const char* file = nullptr;
+    const char* pictureFolder = nullptr;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pictures") == 0) {
+            if (++i >= argc || pictureFolder || argv[i][0] == '\0') return usage();
+            pictureFolder = argv[i];
+        } else if ((std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') || file) {
+            return usage();
+        } else {
+            file = argv[i];
+        }
+    }
+    if (!file) return usage();
+    std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", argv[2]);
+        std::fprintf(stderr, "stavora: %s: cannot be opened\n", file);
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
     std::string text, error;
-    if (!describeDatabase(bytes.data(), bytes.size(), text, error)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", argv[2], error.c_str());
+    PictureListing listing;
+    const std::string prefix = pictureFolder ? folderPrefix(pictureFolder) : std::string();
+    listing.shownFolder = shownPath(prefix);
+    if (!describeDatabase(bytes.data(), bytes.size(), text, error,
+                          pictureFolder ? &listing : nullptr)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", file, error.c_str());
         return 1;
     }
+    // The lines name the files, so nothing is printed unless they were all written.
+    if (pictureFolder && !writePictures(pictureFolder, prefix, listing)) return 1;
     std::fputs(text.c_str(), stdout);
+    if (listing.mismatched) {
+        std::fprintf(stderr,
+                     "stavora: %s: %u of the pictures cannot be drawn: their bytes do not match "
+                     "their width and height\n",
+                     file, listing.mismatched);
+        return 1;
+    }
     return 0;
 }
 

@@ -20,6 +20,7 @@ struct Database {
     std::vector<bool> visited;
     std::string* out;
     std::string* error;
+    PictureListing* listing;  // null: pictures are only described
 };
 
 // Reads the fields of one record in order, each checked against the record's end.
@@ -66,13 +67,23 @@ std::string takeText(Cursor& c) {
     return utf8Text<std::string>(text, length);
 }
 
-std::string takePicture(Cursor& c) {
+// "160x160, 3200 bytes", and with a listing the picture's file or why it has none.
+std::string takePicture(Database& db, Cursor& c, uint32_t number, const char* kind) {
     uint16_t size = takeU16(c), width = takeU16(c), height = takeU16(c);
-    takeBytes(c, size);
+    const char* bits = takeBytes(c, size);
     char line[64];
     std::snprintf(line, sizeof line, "%ux%u, %u bytes", unsigned{width}, unsigned{height},
                   unsigned{size});
-    return line;
+    std::string text = line;
+    if (!db.listing || !bits || width == 0 || height == 0) return text;
+    StoredPicture picture{number, kind, width,
+                          height, size, reinterpret_cast<const uint8_t*>(bits)};
+    if (size != 2 * ((size_t{width} + 15) / 16) * height) {
+        ++db.listing->mismatched;
+        return text + ", no file: the bytes do not match the width and height";
+    }
+    db.listing->pictures.push_back(picture);
+    return text + ", file " + db.listing->shownFolder + pictureFileName(picture);
 }
 
 void line(Database& db, int depth, const std::string& text) {
@@ -151,7 +162,7 @@ bool describeGuide(Database& db, uint32_t number, int depth) {
     Cursor c;
     if (!openRecord(db, number, c)) return false;
     std::string name = takeText(c);
-    std::string picture = takePicture(c);
+    std::string picture = takePicture(db, c, number, "guide");
     std::string text = takeText(c);
     if (!closeRecord(db, number, c, "guide")) return false;
     line(db, depth,
@@ -166,7 +177,7 @@ bool describeStation(Database& db, uint32_t number, int depth) {
     std::string name = takeText(c);
     std::vector<uint16_t> timetables = takeNumbers(c);
     std::vector<uint16_t> guides = takeNumbers(c);
-    std::string map = takePicture(c);
+    std::string map = takePicture(db, c, number, "station");
     if (!closeRecord(db, number, c, "station")) return false;
     line(db, depth, "station " + std::to_string(number) + " " + quoted(name) + ", map " + map);
     for (uint16_t t : timetables) {
@@ -183,7 +194,7 @@ bool describeRoute(Database& db, uint32_t number) {
     if (!openRecord(db, number, c)) return false;
     std::string name = takeText(c);
     std::vector<uint16_t> stations = takeNumbers(c);
-    std::string map = takePicture(c);
+    std::string map = takePicture(db, c, number, "route");
     if (!closeRecord(db, number, c, "route")) return false;
     line(db, 0, "route " + std::to_string(number) + " " + quoted(name) + ", map " + map);
     for (uint16_t s : stations) {
@@ -228,10 +239,21 @@ bool readRecordList(Database& db, const ByteReader& file, std::string& header) {
 
 }  // namespace
 
-bool describeDatabase(const uint8_t* data, size_t size, std::string& out, std::string& error) {
+std::string pictureFileName(const StoredPicture& picture) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%04u-%s.png", unsigned{picture.record}, picture.kind);
+    return name;
+}
+
+bool describeDatabase(const uint8_t* data, size_t size, std::string& out, std::string& error,
+                      PictureListing* listing) {
     out.clear();
     error.clear();
-    Database db{data, {}, {}, &out, &error};
+    if (listing) {
+        listing->pictures.clear();
+        listing->mismatched = 0;
+    }
+    Database db{data, {}, {}, &out, &error, listing};
     ByteReader file{data, size};
     std::string header;
     if (!readRecordList(db, file, header)) return false;

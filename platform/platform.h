@@ -85,6 +85,9 @@ bool fileClose(PlatformFile* file);
 bool fileReplace(const char* source, const char* target);
 // Removes a file; false when it could not.
 bool fileRemove(const char* path);
+// Makes the folder `path` and any missing folders above it; true when `path` is a folder
+// afterwards (also when it already was one).
+bool folderCreate(const char* path);
 
 // Test switches of the file layer: the nth fileWrite from now fails (0 = off); the next
 // fileReplace fails (false = off).

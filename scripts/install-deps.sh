@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine. Idempotent: packages that
 # are already there are left alone. Run as root (or with sudo available).
-#   install-deps.sh native    compilers, GoogleTest, Palm::PDB, picture tools, fuzzing and valgrind
+#   install-deps.sh native    compilers, GoogleTest, Palm::PDB, picture tools, the stb PNG
+#                             encoder, fuzzing and valgrind
 #   install-deps.sh windows   the above plus mingw-w64, Wine (32 and 64 bit), Xvfb, xdotool, fonts,
 #                             and the locale sources a Japanese UTF-8 locale is built from
 set -euo pipefail
 mode=${1:-native}
 
 native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-  libpalm-perl imagemagick netpbm valgrind python3 file)
+  libpalm-perl imagemagick netpbm valgrind python3 file libstb-dev)
 windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 wine32
   xvfb xdotool x11-apps fonts-ipafont-gothic fonts-wine locales)
 

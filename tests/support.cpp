@@ -86,15 +86,18 @@ void putLE(std::string& out, uint32_t value, int bytes) {
 }
 }  // namespace
 
-std::string monoBmp(const std::vector<std::string>& rows) {
+std::string monoBmp(const std::vector<std::string>& rows, BmpRows order, BmpPalette palette) {
     const uint32_t height = static_cast<uint32_t>(rows.size());
     const uint32_t width = height ? static_cast<uint32_t>(rows[0].size()) : 0;
     const uint32_t stride = (width + 31) / 32 * 4;
+    // The bit of a pixel is the index of its colour in the palette.
+    const char setBit = palette == BmpPalette::blackFirst ? '.' : '#';
     std::string pixels;
-    for (uint32_t r = height; r-- > 0;) {
+    for (uint32_t i = 0; i < height; ++i) {
+        const std::string& source = rows[order == BmpRows::topDown ? i : height - 1 - i];
         std::string row(stride, '\0');
         for (uint32_t x = 0; x < width; ++x) {
-            if (rows[r][x] == '.') row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
+            if (source[x] == setBit) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
         }
         pixels += row;
     }
@@ -105,7 +108,7 @@ std::string monoBmp(const std::vector<std::string>& rows) {
     putLE(bmp, offset, 4);
     putLE(bmp, 40, 4);
     putLE(bmp, width, 4);
-    putLE(bmp, height, 4);
+    putLE(bmp, order == BmpRows::topDown ? 0u - height : height, 4);
     putLE(bmp, 1, 2);
     putLE(bmp, 1, 2);
     putLE(bmp, 0, 4);
@@ -114,7 +117,8 @@ std::string monoBmp(const std::vector<std::string>& rows) {
     putLE(bmp, 2835, 4);
     putLE(bmp, 2, 4);
     putLE(bmp, 2, 4);
-    bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
+    const std::string black("\0\0\0\0", 4), white("\xFF\xFF\xFF\0", 4);
+    bmp += palette == BmpPalette::blackFirst ? black + white : white + black;
     return bmp + pixels;
 }
 

@@ -31,8 +31,12 @@ std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // A one-bit BMP file: `rows` top row first, each a string of '#' (black) and '.' (white), written
-// bottom-up with the palette [black, white] and the 40-byte header, as most tools do.
-std::string monoBmp(const std::vector<std::string>& rows);
+// bottom-up with the palette [black, white] and the 40-byte header, as most tools do; or with
+// the rows top-down (negative height) and the palette [white, black], the same picture.
+enum class BmpRows { bottomUp, topDown };
+enum class BmpPalette { blackFirst, whiteFirst };
+std::string monoBmp(const std::vector<std::string>& rows, BmpRows order = BmpRows::bottomUp,
+                    BmpPalette palette = BmpPalette::blackFirst);
 
 // The rows and notices the core reported during a test, the store emptied before and after.
 class ReportTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string>
 
 #include "platform/file_switches.h"
 #include "platform/platform.h"
@@ -104,4 +105,15 @@ bool fileReplace(const char* source, const char* target) {
 
 bool fileRemove(const char* path) {
     return ::unlink(path) == 0;
+}
+
+bool folderCreate(const char* path) {
+    // Each folder on the way is tried; one that exists or cannot be made shows in the last check.
+    const std::string full = path;
+    for (size_t at = full.find('/', 1); at != std::string::npos; at = full.find('/', at + 1)) {
+        ::mkdir(full.substr(0, at).c_str(), 0777);
+    }
+    ::mkdir(path, 0777);
+    struct stat st;
+    return ::stat(path, &st) == 0 && S_ISDIR(st.st_mode);
 }

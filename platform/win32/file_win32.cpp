@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+
 #include "platform/file_switches.h"
 #include "platform/platform.h"
 
@@ -88,4 +90,21 @@ bool fileReplace(const char* source, const char* target) {
 
 bool fileRemove(const char* path) {
     return DeleteFileA(path) != 0;
+}
+
+bool folderCreate(const char* path) {
+    // Each folder on the way is tried; one that exists or cannot be made (a drive, a share)
+    // shows in the last check. The second byte of a two-byte character may be a backslash.
+    const std::string full = path;
+    for (size_t at = 0; at < full.size(); ++at) {
+        const unsigned char c = static_cast<unsigned char>(full[at]);
+        if (isLeadByte(c)) {
+            ++at;
+        } else if ((c == '\\' || c == '/') && at > 0) {
+            CreateDirectoryA(full.substr(0, at).c_str(), nullptr);
+        }
+    }
+    CreateDirectoryA(path, nullptr);
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Converts the same route files with the Linux converter and with stavora.exe under Wine, and
 checks that both write byte-identical databases and report the same rows, notices and exit
-status.
+status; then has each dump the first database with its pictures, which must give the same text
+and byte-identical PNG files.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -84,6 +85,34 @@ def build_name(executable):
     return os.path.basename(os.path.dirname(os.path.dirname(executable)))
 
 
+def dump_pictures(command, folder):
+    """Dumps ../pictures.pdb from `folder` with its pictures into `folder`/pics: the exit status,
+    the text (Windows separators in the file names made Unix ones) and every file's bytes."""
+    os.makedirs(folder)
+    code, out, err = run(command + ["dump", "--pictures", "pics", "../pictures.pdb"], folder)
+    files = {}
+    pictures = os.path.join(folder, "pics")
+    for name in sorted(os.listdir(pictures)) if os.path.isdir(pictures) else []:
+        with open(os.path.join(folder, "pics", name), "rb") as f:
+            files[name] = f.read()
+    return code, out.replace("pics\\", "pics/"), err, files
+
+
+def compare_pictures(work, linux, windows):
+    reference = dump_pictures([linux], os.path.join(work, "pictures-linux"))
+    failures = 0 if reference[0] == 0 and reference[3] else 1
+    for w in windows:
+        label = build_name(w)
+        result = dump_pictures(["wine", w], os.path.join(work, "pictures-" + label))
+        for what, mine, theirs in zip(("exit status", "text", "errors", "pictures"), result,
+                                      reference):
+            if mine != theirs:
+                failures += 1
+                print("pictures %s: %s differs from Linux" % (label, what))
+    print("pictures: %d PNG files, exit %d" % (len(reference[3]), reference[0]))
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -109,6 +138,9 @@ def main():
                 with open(database, "rb") as f:
                     data = f.read()
                 os.remove(database)
+                if number == 1 and label == "linux":
+                    with open(os.path.join(work, "pictures.pdb"), "wb") as f:
+                        f.write(data)
             outputs[label] = (code, unix_rows(out, routes), err, data)
         reference = outputs["linux"]
         for label, result in outputs.items():
@@ -124,6 +156,7 @@ def main():
         print("run %d (%s): %d rows, exit %d, database %s" %
               (number, " ".join(files), len(reference[1]), reference[0],
                "%d bytes" % len(reference[3]) if reference[3] else "none"))
+    failures += compare_pictures(work, linux, windows)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "tests/win/win_support.h"
@@ -128,6 +129,41 @@ TEST(Win32Files, MissingFilesAndFoldersDoNotOpen) {
     TempFolder folder;
     EXPECT_EQ(fileOpenRead((folder.path() + "\\absent.bmp").c_str()), nullptr);
     EXPECT_EQ(fileCreate((folder.path() + "\\absent\\StavoraDB.PDB").c_str()), nullptr);
+}
+
+bool isFolder(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// The names directly inside `folder`.
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+TEST(Win32Files, FoldersAreMadeWithTheFoldersAboveThem) {
+    TempFolder folder;
+    // Both separators, and names whose second byte is the byte of a backslash.
+    const std::string deep = folder.path() + "\\" HYO "\\" SO "/pics";
+    EXPECT_TRUE(folderCreate(deep.c_str()));
+    EXPECT_TRUE(isFolder(folder.path() + "\\" HYO "\\" SO "\\pics"));
+    EXPECT_EQ(namesIn(folder.path()), std::vector<std::string>{HYO});
+    EXPECT_EQ(namesIn(folder.path() + "\\" HYO), std::vector<std::string>{SO});
+    EXPECT_TRUE(folderCreate(deep.c_str())) << "a folder that is there already";
+    EXPECT_TRUE(folderCreate((folder.path() + "\\" HYO).c_str()));
+
+    writeFile(folder.path() + "\\file", "x");
+    EXPECT_FALSE(folderCreate((folder.path() + "\\file").c_str()));
+    EXPECT_FALSE(folderCreate((folder.path() + "\\file\\pics").c_str()));
 }
 
 TEST(Win32Memory, BlocksAreZeroFilledAndTheGateCanRefuseOne) {

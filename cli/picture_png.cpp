@@ -1,0 +1,61 @@
+#include "cli/picture_png.h"
+
+#include <new>
+#include <vector>
+
+#include "platform/platform.h"
+
+// The encoder comes from the system's stb headers, compiled into this file alone. It writes eight
+// bits per pixel; the pictures use only its black (0) and white (255).
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STB_IMAGE_WRITE_STATIC
+#define STBI_WRITE_NO_STDIO
+#include <stb_image_write.h>
+
+namespace {
+
+constexpr unsigned char black = 0, white = 255;
+
+// One grey byte per pixel, rows top first.
+bool greyPixels(const StoredPicture& picture, std::vector<unsigned char>& grey) {
+    try {
+        grey.resize(size_t{picture.width} * picture.height);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const size_t rowBytes = 2 * ((size_t{picture.width} + 15) / 16);
+    for (size_t y = 0; y < picture.height; ++y) {
+        const uint8_t* row = picture.bits + y * rowBytes;
+        for (size_t x = 0; x < picture.width; ++x) {
+            const bool set = row[x / 8] & (0x80 >> (x % 8));
+            grey[y * picture.width + x] = set ? black : white;
+        }
+    }
+    return true;
+}
+
+struct Output {
+    PlatformFile* file;
+    bool written;
+};
+
+// The encoder hands over the whole PNG in one piece.
+void writeAll(void* context, void* data, int size) {
+    Output* out = static_cast<Output*>(context);
+    out->written = size >= 0 && fileWrite(out->file, data, static_cast<uint32_t>(size));
+}
+
+}  // namespace
+
+bool writePicturePng(const StoredPicture& picture, const char* path) {
+    std::vector<unsigned char> grey;
+    if (!greyPixels(picture, grey)) return false;
+    Output out{fileCreate(path), false};
+    if (!out.file) return false;
+    const int encoded = stbi_write_png_to_func(writeAll, &out, picture.width, picture.height, 1,
+                                               grey.data(), picture.width);
+    const bool closed = fileClose(out.file);
+    if (encoded && out.written && closed) return true;
+    fileRemove(path);
+    return false;
+}
