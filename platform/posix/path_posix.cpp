@@ -176,9 +176,15 @@ PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
         bool absent = false;
         PlatformFile* file = openRegularFile(path.c_str(), &absent);
         if (file || !absent) return file;
-        CoreString other = otherSpelling(p);
-        if (other.empty() || other == path || other.size() + 1 > maxPathBytes) return nullptr;
-        return openRegularFile(other.c_str(), &absent);
+        CoreString utf8 = joined(p, true);
+        if (utf8 != path && utf8.size() + 1 <= maxPathBytes) {
+            file = openRegularFile(utf8.c_str(), &absent);
+            if (file || !absent) return file;
+        }
+        CoreString matched;
+        if (!matchIgnoringCase(p.base, p.components, p.count, &matched)) return nullptr;
+        if (matched == path || matched == utf8 || matched.size() + 1 > maxPathBytes) return nullptr;
+        return openRegularFile(matched.c_str(), &absent);
     } catch (const std::bad_alloc&) {
         noteOpenOutOfMemory(true);
         return nullptr;
