@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
-#include "export/pdb_format.h"
 #include "bytes/byte_reader.h"
+#include "export/pdb_format.h"
 #include "platform/platform.h"
 
 namespace {

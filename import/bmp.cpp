@@ -11,8 +11,7 @@ constexpr uint32_t coreHeaderBytes = 12;  // OS/2 1.x: 16-bit sides, 3-byte pale
 // from 16 to 64 bytes (which takes in the Windows sizes 40, 52 and 56), and the Windows V4 and
 // V5 headers are 108 and 124 bytes.
 bool knownHeaderSize(uint32_t bytes) {
-    return bytes == coreHeaderBytes || (bytes >= 16 && bytes <= 64) || bytes == 108 ||
-           bytes == 124;
+    return bytes == coreHeaderBytes || (bytes >= 16 && bytes <= 64) || bytes == 108 || bytes == 124;
 }
 constexpr uint32_t compressionEnd = 20;  // headers this long or longer say how rows are coded
 constexpr uint32_t coloursUsedEnd = 36;  // ... and this long, how many palette entries count
@@ -33,7 +32,8 @@ bool isBlack(const uint8_t* entry) {
 PixelTransform transformFor(const ByteReader& head, uint32_t paletteOffset, uint32_t entryBytes,
                             uint32_t coloursUsed, uint32_t pixelOffset) {
     uint32_t entries = coloursUsed == 1 ? 1 : 2;
-    const uint32_t room = pixelOffset > paletteOffset ? (pixelOffset - paletteOffset) / entryBytes : 0;
+    const uint32_t room =
+        pixelOffset > paletteOffset ? (pixelOffset - paletteOffset) / entryBytes : 0;
     const size_t inFile = head.size > paletteOffset ? (head.size - paletteOffset) / entryBytes : 0;
     if (room < entries) entries = room;
     if (inFile < entries) entries = static_cast<uint32_t>(inFile);
@@ -93,14 +93,15 @@ PictureResult readBmpLayout(const uint8_t* data, size_t size, BmpLayout* layout)
     if (width > 0xFFFF || height > 0xFFFF || pictureBytes > 0xFFFF) return PictureResult::tooLarge;
 
     layout->pixelOffset = pixelOffset;
-    layout->pixelBytes = pictureBytes > 0 ? static_cast<uint32_t>((height - 1) * stride + rowBytes) : 0;
+    layout->pixelBytes =
+        pictureBytes > 0 ? static_cast<uint32_t>((height - 1) * stride + rowBytes) : 0;
     layout->width = static_cast<uint16_t>(width);
     layout->height = static_cast<uint16_t>(height);
     layout->topDown = topDown;
     layout->sourceStride = static_cast<uint32_t>(stride);
     const uint32_t entryBytes = headerBytes == coreHeaderBytes ? 3 : 4;
-    layout->transform = transformFor(head, fileHeaderBytes + headerBytes, entryBytes, coloursUsed,
-                                     pixelOffset);
+    layout->transform =
+        transformFor(head, fileHeaderBytes + headerBytes, entryBytes, coloursUsed, pixelOffset);
     return PictureResult::ok;
 }
 

@@ -260,8 +260,8 @@ TEST(Bmp, APaletteOfOneEntryColoursEveryPixel) {
     for (const auto& c : cases) {
         std::unique_ptr<Decoded> d(decode(diagonal(40, 0, c.coloursUsed, c.palette)));
         ASSERT_EQ(d->result, PictureResult::ok);
-        EXPECT_EQ(rows(d->image), c.expected) << c.coloursUsed << " colours, "
-                                              << c.palette.size() / 4 << " entries";
+        EXPECT_EQ(rows(d->image), c.expected)
+            << c.coloursUsed << " colours, " << c.palette.size() / 4 << " entries";
     }
 }
 

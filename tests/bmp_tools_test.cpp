@@ -274,7 +274,8 @@ TEST(BmpTools, DecodesWhatTheToolsWriteAsTheToolsReadIt) {
                 const Picture plain = pattern(c.width, c.height, expected.rows[0][0]);
                 ASSERT_EQ(mismatch(expected, plain), "") << "one colour in the tool's reading";
             } else {
-                ASSERT_EQ(mismatch(expected, source), "") << "the tool's reading against its source";
+                ASSERT_EQ(mismatch(expected, source), "")
+                    << "the tool's reading against its source";
             }
         }
 

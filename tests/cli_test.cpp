@@ -133,9 +133,10 @@ TEST(Cli, ARecordTooLargeForTheHandheldIsAWarningOnly) {
     folder.write("big.tdf", cp932("[路線]\r\n路線名=大きな線\r\n路線図=map.bmp\r\n"));
     Outcome r = run("convert big.tdf", folder.path);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, folder.path + "/big.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" +
-                         "大きな線\tｴｸｽﾎﾟｰﾄ\t通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)\n" +
-                         folder.path + "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
+    EXPECT_EQ(r.out,
+              folder.path + "/big.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" +
+                  "大きな線\tｴｸｽﾎﾟｰﾄ\t通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)\n" +
+                  folder.path + "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
     EXPECT_EQ(r.err,
               "stavora: ｲﾝﾎﾟｰﾄが終了しました。\n"
               "stavora: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。\n"

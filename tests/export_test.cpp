@@ -170,13 +170,16 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
         uint16_t rows;
         uint32_t size;
     } cases[] = {
-        {route, "ab", 32747, 65505},  {route, "abc", 32747, 65506}, {station, "s1", 32746, 65505},
-        {station, "s12", 32746, 65506}, {guide, "g", 32748, 65505},  {guide, "gg", 32748, 65506},
+        {route, "ab", 32747, 65505},    {route, "abc", 32747, 65506}, {station, "s1", 32746, 65505},
+        {station, "s12", 32746, 65506}, {guide, "g", 32748, 65505},   {guide, "gg", 32748, 65506},
     };
     for (const auto& c : cases) {
         registryReleaseAll();
         recorder.entries.clear();
-        Route* r = makeRoute(c.kind == route ? c.name : "r", c.kind == route ? std::vector<std::pair<int, int>>{} : std::vector<std::pair<int, int>>{{0, c.kind == guide ? 1 : 0}});
+        Route* r = makeRoute(c.kind == route ? c.name : "r",
+                             c.kind == route
+                                 ? std::vector<std::pair<int, int>>{}
+                                 : std::vector<std::pair<int, int>>{{0, c.kind == guide ? 1 : 0}});
         MonoImage** picture = c.kind == route     ? &r->map
                               : c.kind == station ? &r->stations[0].map
                                                   : &r->stations[0].guides[0].picture;
@@ -194,8 +197,9 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
         ASSERT_TRUE(exportDatabase(folder.path.c_str())) << c.name;
         std::vector<std::string> expected;
         if (c.size > 65505) {
-            expected.push_back("row: " + c.name +
-                               " | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)");
+            expected.push_back(
+                "row: " + c.name +
+                " | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)");
             expected.push_back("notice: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。 (warning)");
         }
         expected.push_back("notice: ｴｸｽﾎﾟｰﾄが終了しました。");

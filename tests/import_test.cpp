@@ -267,14 +267,15 @@ TEST_F(Import, SpecialFilesAreNeitherPicturesNorRouteFiles) {
     const std::string fifo = folder.file("fifo.bmp");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     ASSERT_EQ(mkdir(folder.file("folder.bmp").c_str(), 0755), 0);
-    for (const std::string& picture : {fifo, folder.file("folder.bmp"), std::string("/dev/zero"),
-                                       std::string("/dev/null")}) {
+    for (const std::string& picture :
+         {fifo, folder.file("folder.bmp"), std::string("/dev/zero"), std::string("/dev/null")}) {
         recorder.entries.clear();
         registryReleaseAll();
         const std::string path =
             folder.write("line.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + picture}));
         EXPECT_TRUE(importRouteFile(path.c_str())) << picture;
-        EXPECT_EQ(reported(), (std::vector<std::string>{notFound(picture), doneNotice, done(path)}));
+        EXPECT_EQ(reported(),
+                  (std::vector<std::string>{notFound(picture), doneNotice, done(path)}));
         EXPECT_EQ(routeAt(0)->map->size + routeAt(0)->map->width, 0) << picture;
     }
     for (const std::string& route : {fifo, folder.file("folder.bmp"), std::string("/dev/zero")}) {
@@ -291,9 +292,9 @@ TEST_F(Import, APicturePathTooDeepToFollowIsNotFound) {
     for (int i = 0; i < 127; ++i) levels += "d/";
     folder.write(levels + "p", monoBmp(dot));  // component 128
     const std::vector<std::string> written = {levels + "p", levels + "p/q"};
-    const std::string path = folder.write(
-        "deep.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + written[0], "駅数=1", "駅0001=駅",
-                               "[駅]", "駅図=" + written[1]}));
+    const std::string path =
+        folder.write("deep.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + written[0], "駅数=1",
+                                            "駅0001=駅", "[駅]", "駅図=" + written[1]}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     EXPECT_EQ(reported(), (std::vector<std::string>{notFound(written[1]), doneNotice, done(path)}));
     EXPECT_EQ(routeAt(0)->map->width, 2);
@@ -317,16 +318,17 @@ TEST_F(Import, ReadsAPictureOnlyAsFarAsItsRowsReach) {
         int fd = open(folder.file("far.bmp").c_str(), O_WRONLY);
         ASSERT_GE(fd, 0);
         const std::string rows = plain.substr(62);
-        ASSERT_EQ(pwrite(fd, rows.data(), rows.size(), farOffset), static_cast<ssize_t>(rows.size()));
+        ASSERT_EQ(pwrite(fd, rows.data(), rows.size(), farOffset),
+                  static_cast<ssize_t>(rows.size()));
         close(fd);
     }
     // The same, cut inside its last row.
     folder.write("far-cut.bmp", headers);
     ASSERT_EQ(truncate(folder.file("far-cut.bmp").c_str(), farOffset + 8), 0);
 
-    const std::string path = folder.write(
-        "padded.tdf", routeFile({"[路線]", "路線名=線", "路線図=padded.bmp", "駅数=1", "駅0001=駅",
-                                 "[駅]", "駅図=far.bmp"}));
+    const std::string path =
+        folder.write("padded.tdf", routeFile({"[路線]", "路線名=線", "路線図=padded.bmp", "駅数=1",
+                                              "駅0001=駅", "[駅]", "駅図=far.bmp"}));
     ASSERT_TRUE(importRouteFile(path.c_str()));
     EXPECT_EQ(reported(), (std::vector<std::string>{doneNotice, done(path)}));
     for (const MonoImage* map : {routeAt(0)->map, routeAt(0)->stations[0].map}) {

@@ -1,3 +1,5 @@
+#include "platform/posix/file_posix.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 
 #include "platform/file_switches.h"
 #include "platform/platform.h"
-#include "platform/posix/file_posix.h"
 
 const char pathSeparator = '/';
 const size_t maxPathBytes = PATH_MAX;

@@ -32,9 +32,9 @@ struct Reports {
     std::vector<std::string> lines() const {
         std::vector<std::string> out;
         for (const ReportEntry& e : recorder.entries) {
-            out.push_back(e.isNotice ? "notice: " + std::string(e.text)
-                                     : "row: " + std::string(e.name) + " | " +
-                                           std::string(e.result));
+            out.push_back(e.isNotice
+                              ? "notice: " + std::string(e.text)
+                              : "row: " + std::string(e.name) + " | " + std::string(e.result));
         }
         return out;
     }
@@ -64,10 +64,9 @@ std::string smallBmp() {
 // empty data; a folder is no file. None of them is a picture or a route file, and nothing waits.
 TEST(Win32SpecialFiles, PipesDevicesAndFoldersAreNeitherPicturesNorRouteFiles) {
     TempFolder folder;
-    const std::string pipe =
-        "\\\\.\\pipe\\stavora-test-" + std::to_string(GetCurrentProcessId());
-    HANDLE server = CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 512,
-                                     512, 0, nullptr);
+    const std::string pipe = "\\\\.\\pipe\\stavora-test-" + std::to_string(GetCurrentProcessId());
+    HANDLE server =
+        CreateNamedPipeA(pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE, 4, 512, 512, 0, nullptr);
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     const std::string subfolder = folder.path() + "\\folder.bmp";
     ASSERT_TRUE(CreateDirectoryA(subfolder.c_str(), nullptr));
@@ -163,8 +162,8 @@ TEST(Win32SpecialFiles, ADatabaseNameThatCannotBeReplaced) {
         }
         if (kind == readOnly) SetFileAttributesA(database.c_str(), FILE_ATTRIBUTE_READONLY);
         if (kind == locked) {
-            holder = CreateFileA(database.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0,
-                                 nullptr);
+            holder =
+                CreateFileA(database.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         }
         Reports reports;
@@ -173,9 +172,9 @@ TEST(Win32SpecialFiles, ADatabaseNameThatCannotBeReplaced) {
         route->map = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));
         ASSERT_TRUE(registryAdd(route));
         EXPECT_FALSE(exportDatabase(folder.path().c_str())) << kind;
-        EXPECT_EQ(reports.lines(), (std::vector<std::string>{"notice: " + cannotCreateNotice,
-                                                             "row: " + database + " | " +
-                                                                 cannotCreateRow}))
+        EXPECT_EQ(reports.lines(),
+                  (std::vector<std::string>{"notice: " + cannotCreateNotice,
+                                            "row: " + database + " | " + cannotCreateRow}))
             << kind;
         bool exists = true;
         readFile(folder.path() + "\\StavoraDB.TMP", &exists);
