@@ -26,7 +26,7 @@ bool isBlack(const uint8_t* entry) {
 }
 
 // The palette entries that are there decide the colours, as ImageMagick reads them: as many as
-// the header counts (all the pixels' two when it says 0 or more than two), no more than fit
+// the header counts (two when it says 0, or more than a one-bit picture has), no more than fit
 // before the pixel data and the file's end. With one entry, both bit values take its colour, as
 // an index past the palette does there.
 PixelTransform transformFor(const ByteReader& head, uint32_t paletteOffset, uint32_t entryBytes,

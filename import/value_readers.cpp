@@ -20,18 +20,20 @@ void addMissingTextRow(const char* section, const char* key, const RouteFile& fi
     addLogRow(file.path, textImport, notice);
 }
 
-// The first read: all of any picture whose rows follow its headers, as far as a picture record
-// can hold (rows of 2 bytes, 4 apart in the file, at most 32,767 of them).
-constexpr size_t firstReadBytes = bmpHeadBytes + 4 * (0xFFFF / 2 - 1) + 2;
+// The largest file a plain picture makes: headers, then the most rows a picture record holds as
+// they lie in the file (rows of 2 bytes, 4 apart, at most 32,767 of them).
+constexpr size_t plainPictureFileBytes = bmpHeadBytes + 4 * (0xFFFF / 2 - 1) + 2;
 
-// Reads the picture only as far as its headers and rows reach, whatever the file's size: its
-// first bytes, then, when the rows lie beyond those, the rows alone. Bytes that could not be read
-// count as missing, and a picture missing rows is refused.
+// Reads the picture only as far as its headers and rows reach, whatever the file's size. A file
+// no larger than a plain picture is read whole, in one read; a larger one, its headers and then
+// the rows alone. Bytes that could not be read count as missing, and a picture missing rows is
+// refused.
 PictureResult readPicture(PlatformFile* file, MonoImage** out) {
     *out = nullptr;
     uint64_t size = 0;
     if (!fileSize(file, &size)) size = 0;
-    const uint32_t first = static_cast<uint32_t>(size < firstReadBytes ? size : firstReadBytes);
+    const uint32_t first =
+        static_cast<uint32_t>(size <= plainPictureFileBytes ? size : bmpHeadBytes);
     uint8_t* head = static_cast<uint8_t*>(zeroAlloc(first));
     if (!head) return PictureResult::outOfMemory;
     uint32_t got = 0;
