@@ -135,7 +135,7 @@ TEST(Win32SpecialFiles, APictureIsReadOnlyAsFarAsItsRows) {
     writeFile(route, routeNaming("padded.bmp") +
                          "\x89w\x90\x94=1\r\n\x89w0001=\x89w\r\n[\x89w]\r\n\x89w\x90}=far.bmp\r\n");
     ASSERT_TRUE(importRouteFile(route.c_str()));
-    ASSERT_EQ(reports.recorder.entries.size(), 2u) << reports.lines()[0];
+    ASSERT_EQ(reports.recorder.entries.size(), 2u) << reports.lines().size() << " reports";
     for (const MonoImage* map : {routeAt(0)->map, routeAt(0)->stations[0].map}) {
         EXPECT_EQ(map->width, 4);
         EXPECT_EQ(map->height, 2);
