@@ -221,6 +221,33 @@ std::string flagValue(int& argc, char** argv, const char* name) {
 
 }  // namespace
 
+// A copy of `bundle` in `folder` whose pictures are each padded to 3 GiB: sparse files, so no
+// disk is spent. A picture is read only as far as its rows reach, so this imports as fast as the
+// bundle itself (Import/typical against Import/typical_padded).
+bool writePaddedCopy(const RouteBundle& bundle, const std::string& folder, RouteBundle* copy) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path route(bundle.routeFile);
+    const std::string stem = route.stem().string();
+    fs::create_directories(folder, error);
+    for (const fs::directory_entry& entry : fs::directory_iterator(route.parent_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.compare(0, stem.size(), stem) != 0) continue;
+        const fs::path target = fs::path(folder) / name;
+        if (!fs::copy_file(entry.path(), target, fs::copy_options::overwrite_existing, error)) {
+            return false;
+        }
+        if (entry.path().extension() == ".bmp" && truncate(target.c_str(), 3LL << 30) != 0) {
+            return false;
+        }
+    }
+    *copy = bundle;
+    copy->routeFile = (fs::path(folder) / route.filename()).string();
+    return !error;
+}
+
+RouteBundle paddedTypical;
+
 int main(int argc, char** argv) {
     std::string root = flagValue(argc, argv, "bundles");
     std::string lines = flagValue(argc, argv, "store_lines");
@@ -264,6 +291,11 @@ int main(int argc, char** argv) {
     for (const char* name : {"typical", "large", "scale15", "scale60", "scale240"}) {
         benchmark::RegisterBenchmark((std::string("Import/") + name).c_str(), importOne,
                                      bundles.find(name))
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime();
+    }
+    if (writePaddedCopy(*bundles.find("typical"), root + "/padded", &paddedTypical)) {
+        benchmark::RegisterBenchmark("Import/typical_padded", importOne, &paddedTypical)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
     }

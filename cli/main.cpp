@@ -1,5 +1,7 @@
 // The command-line front end: converts route files into a database without a window, and shows
 // what a database holds.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
@@ -177,14 +179,7 @@ int dump(int argc, char** argv) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-    // Rows and notices are UTF-8 lines ending in LF on every platform.
-    _setmode(_fileno(stdout), _O_BINARY);
-    _setmode(_fileno(stderr), _O_BINARY);
-#endif
+int run(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0) {
         std::fputs(usageText, stdout);
@@ -199,4 +194,29 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[1], "convert") == 0) return convert(argc, argv);
     if (std::strcmp(argv[1], "dump") == 0) return dump(argc, argv);
     return usage();
+}
+
+// Output that never arrived is a failure like any other, whatever the command made of it.
+int checkedStatus(int status) {
+    errno = 0;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    const int error = errno;
+    std::fprintf(stderr, "stavora: standard output cannot be written%s%s\n", error ? ": " : "",
+                 error ? std::strerror(error) : "");
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifdef _WIN32
+    // Rows and notices are UTF-8 lines ending in LF on every platform.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#else
+    // A reader that goes away must not end a conversion half-way: its writes fail instead, and
+    // the exit status tells.
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+    return checkedStatus(run(argc, argv));
 }

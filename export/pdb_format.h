@@ -8,6 +8,9 @@ constexpr uint32_t pdbEntryBytes = 8;  // one record-list entry
 constexpr uint32_t pdbGapBytes = 2;    // the two zero bytes after the record list
 constexpr uint32_t pdbNameBytes = 32;
 constexpr uint32_t pdbMaxRecords = 0xFFFF;  // record numbers and the count are 16 bits
+// The largest record the handheld's database manager holds (0xFFFF less its own 30 bytes): HotSync
+// before Palm OS 5.2 cannot transfer a larger one, and an install that holds one fails whole.
+constexpr uint32_t pdbLargestHandheldRecord = 0xFFFF - 30;
 
 constexpr char pdbDatabaseName[] = "StavoraDB";
 constexpr char pdbType[] = "Data";

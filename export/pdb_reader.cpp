@@ -4,8 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "bytes/byte_reader.h"
 #include "export/pdb_format.h"
-#include "import/byte_reader.h"
 #include "platform/platform.h"
 
 namespace {
@@ -24,45 +24,19 @@ struct Database {
 };
 
 // Reads the fields of one record in order, each checked against the record's end.
-struct Cursor {
-    ByteReader bytes;  // the record alone
-    size_t pos;
-    bool ok;
-};
-
-uint8_t takeU8(Cursor& c) {
-    uint8_t v = 0;
-    if (c.ok && readU8At(c.bytes, c.pos, &v)) {
-        c.pos += 1;
-    } else {
-        c.ok = false;
-    }
-    return v;
-}
+using Cursor = ByteCursor;
 
 uint16_t takeU16(Cursor& c) {
-    uint16_t v = 0;
-    if (c.ok && readU16BE(c.bytes, c.pos, &v)) {
-        c.pos += 2;
-    } else {
-        c.ok = false;
-    }
-    return v;
+    return takeU16BE(c);
 }
 
-const char* takeBytes(Cursor& c, size_t n) {
-    if (!c.ok || !has(c.bytes, c.pos, n)) {
-        c.ok = false;
-        return nullptr;
-    }
-    const char* p = reinterpret_cast<const char*>(c.bytes.data + c.pos);
-    c.pos += n;
-    return p;
+const char* takeChars(Cursor& c, size_t n) {
+    return reinterpret_cast<const char*>(takeBytes(c, n));
 }
 
 std::string takeText(Cursor& c) {
     uint8_t length = takeU8(c);
-    const char* text = takeBytes(c, length);
+    const char* text = takeChars(c, length);
     if (!text) return std::string();
     return utf8Text<std::string>(text, length);
 }

@@ -176,12 +176,11 @@ uint64_t computeSizes(uint32_t* sizes, uint32_t records) {
     return total;
 }
 
-// Numbers every record, writes the whole file and closes it. False on any failed write, on a
+// Numbers every record, writes the whole file and closes it, leaving every record's size in
+// `sizes` (room for `records`; null when it could not be had). False on any failed write, on a
 // body that disagrees with its size, or when the file would pass what 32-bit offsets address.
-bool writeDatabase(PlatformFile* file) {
-    const uint32_t records = totalRecordCount() + 1u;  // the store was checked to fit 16 bits
+bool writeDatabase(PlatformFile* file, uint32_t* sizes, uint32_t records) {
     ByteWriter* w = static_cast<ByteWriter*>(zeroAlloc(sizeof(ByteWriter)));
-    uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
     const uint64_t total = w && sizes ? computeSizes(sizes, records) : 0;
     bool ok = w && sizes && total <= largestFile;
     if (ok) {
@@ -210,7 +209,6 @@ bool writeDatabase(PlatformFile* file) {
         ok = flushWriter(*w) && sizesAgree && w->written == total;
     }
     ok = fileClose(file) && ok;
-    zeroFree(sizes);
     zeroFree(w);
     return ok;
 }
@@ -227,6 +225,22 @@ void tell(const char* path, const char* notice, NoticeKind kind, const char* row
 
 void report(const char* path, const char* notice, const char* row) {
     tell(path, notice, NoticeKind::warning, row);
+}
+
+// A row for every record the handheld cannot hold, by the record's own name, then one warning.
+// The database is written all the same: newer handhelds take such records.
+void tellRecordsTooLarge(const uint32_t* sizes) {
+    try {
+        uint32_t number = 1;
+        bool any = false;
+        forEachRecord([&](const auto& record) {
+            if (sizes[number++] <= pdbLargestHandheldRecord) return;
+            addLogRow(countedText(record.name), textExport, textRecordTooLargeRow);
+            any = true;
+        });
+        if (any) showNotice(noticeRecordsTooLarge, NoticeKind::warning);
+    } catch (...) {
+    }
 }
 
 // Forms folder + separator + name into a new block; the separator goes in even when the folder
@@ -256,14 +270,23 @@ bool exportDatabase(const char* folder) {
     } else if (totalRecordCountWide() + 1 > pdbMaxRecords) {
         report(path, noticeTooManyRecords, textExportTooManyRow);
     } else if (PlatformFile* file = fileCreate(temporary)) {
+        const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits
+        uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
         // The old database stays in place until the new one is complete on disk.
-        ok = writeDatabase(file) && fileReplace(temporary, path);
-        if (ok) {
-            tell(path, noticeExportDone, NoticeKind::information, textSuccess);
-        } else {
+        if (!writeDatabase(file, sizes, records)) {
             fileRemove(temporary);
             report(path, noticeWriteFailed, textExportWriteFailedRow);
+        } else if (!fileReplace(temporary, path)) {
+            // A folder, a read-only or a locked file holds the name: the database cannot be
+            // created there, as when the name itself could not be opened.
+            fileRemove(temporary);
+            report(path, noticeCannotCreate, textExportCannotCreateRow);
+        } else {
+            ok = true;
+            tellRecordsTooLarge(sizes);
+            tell(path, noticeExportDone, NoticeKind::information, textSuccess);
         }
+        zeroFree(sizes);
     } else {
         // The file may have been created before memory for its handle ran out.
         if (fileOpenRanOutOfMemory()) fileRemove(temporary);

@@ -20,18 +20,45 @@ void addMissingTextRow(const char* section, const char* key, const RouteFile& fi
     addLogRow(file.path, textImport, notice);
 }
 
-// Reads the whole file into a zero-filled block of its size; bytes that could not be read stay
-// zero. False only when memory runs out.
-bool readPictureFile(PlatformFile* picture, uint8_t** bytes, uint32_t* size) {
-    uint32_t length = 0;
-    if (!fileSize(picture, &length)) length = 0;
-    uint8_t* block = static_cast<uint8_t*>(zeroAlloc(length));
-    if (!block) return false;
+// The largest file a plain picture makes: headers, then the most rows a picture record holds as
+// they lie in the file (rows of 2 bytes, 4 apart, at most 32,767 of them).
+constexpr size_t plainPictureFileBytes = bmpHeadBytes + 4 * (0xFFFF / 2 - 1) + 2;
+
+// Reads the picture only as far as its headers and rows reach, whatever the file's size. A file
+// no larger than a plain picture is read whole, in one read; a larger one, its headers and then
+// the rows alone. Bytes that could not be read count as missing, and a picture missing rows is
+// refused.
+PictureResult readPicture(PlatformFile* file, MonoImage** out) {
+    *out = nullptr;
+    uint64_t size = 0;
+    if (!fileSize(file, &size)) size = 0;
+    const uint32_t first =
+        static_cast<uint32_t>(size <= plainPictureFileBytes ? size : bmpHeadBytes);
+    uint8_t* head = static_cast<uint8_t*>(zeroAlloc(first));
+    if (!head) return PictureResult::outOfMemory;
     uint32_t got = 0;
-    fileRead(picture, block, length, &got);
-    *bytes = block;
-    *size = length;
-    return true;
+    fileReadAt(file, 0, head, first, &got);
+    BmpLayout layout;
+    PictureResult result = readBmpLayout(head, got, &layout);
+    if (result == PictureResult::ok) {
+        const uint64_t end = uint64_t{layout.pixelOffset} + layout.pixelBytes;
+        if (layout.pixelBytes == 0) {
+            result = decodeMonoPixels(layout, nullptr, 0, out);
+        } else if (end <= got) {
+            result = decodeMonoPixels(layout, head + layout.pixelOffset, layout.pixelBytes, out);
+        } else if (end > size) {
+            result = PictureResult::badFormat;  // the file ends inside the rows
+        } else if (uint8_t* rows = static_cast<uint8_t*>(zeroAlloc(layout.pixelBytes))) {
+            uint32_t rowsGot = 0;
+            fileReadAt(file, layout.pixelOffset, rows, layout.pixelBytes, &rowsGot);
+            result = decodeMonoPixels(layout, rows, rowsGot, out);
+            zeroFree(rows);
+        } else {
+            result = PictureResult::outOfMemory;
+        }
+    }
+    zeroFree(head);
+    return result;
 }
 
 // The row each picture result draws, in the order of PictureResult; exhausted memory draws none.
@@ -61,16 +88,9 @@ bool readMonoImage(const char* section, const char* key, MonoImage*& out, const 
     out = nullptr;
     char written[profileBufferSize];
     profileString(file.profile, section, key, written);
-    char* path = static_cast<char*>(zeroAlloc(maxPathBytes));
-    if (!path) return false;
-    if (!resolvePicturePath(file.path, written, path, maxPathBytes)) {
-        zeroFree(path);
-        return false;
-    }
-    PlatformFile* picture = path[0] ? fileOpenRead(path) : nullptr;
-    zeroFree(path);
+    PlatformFile* picture = fileOpenPicture(file.path, written);
     // A picture that is there but could not be opened for want of memory is no missing picture.
-    if (!picture && written[0] && fileOpenRanOutOfMemory()) return false;
+    if (!picture && fileOpenRanOutOfMemory()) return false;
 
     if (!picture) {
         MonoImage* empty = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));
@@ -79,15 +99,9 @@ bool readMonoImage(const char* section, const char* key, MonoImage*& out, const 
         addLogRow(written, textImport, textPictureNotFound);
         return true;
     }
-    uint8_t* bytes = nullptr;
-    uint32_t size = 0;
-    bool haveBytes = readPictureFile(picture, &bytes, &size);
-    fileClose(picture);
-    if (!haveBytes) return false;
-
     MonoImage* image = nullptr;
-    PictureResult result = decodeMonoBmp(bytes, size, &image);
-    zeroFree(bytes);
+    PictureResult result = readPicture(picture, &image);
+    fileClose(picture);
     if (const char* row = pictureRows[static_cast<int>(result)])
         addLogRow(written, textImport, row);
     if (result != PictureResult::ok) return false;

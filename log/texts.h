@@ -23,6 +23,8 @@ extern const char textExportEmptyRow[];  // "失敗(ﾃﾞｰﾀがｲﾝﾎﾟ�
 extern const char textExportCannotCreateRow[];  // "失敗(ﾌｧｲﾙが作成できません。)"
 extern const char textExportWriteFailedRow[];  // "失敗(ﾌｧｲﾙの書き込みに失敗しました。)"
 extern const char textExportTooManyRow[];  // "失敗(ﾚｺｰﾄﾞ数が多すぎます。)"
+// A record too large for the handheld: "通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)"
+extern const char textRecordTooLargeRow[];
 
 // Notices
 extern const char noticeImportDone[];  // "ｲﾝﾎﾟｰﾄが終了しました。"
@@ -34,3 +36,4 @@ extern const char noticeExportEmpty[];  // "ﾃﾞｰﾀがｲﾝﾎﾟｰﾄさ
 extern const char noticeCannotCreate[];    // "ﾌｧｲﾙが作成できません。"
 extern const char noticeWriteFailed[];     // "ﾌｧｲﾙの書き込みに失敗しました。"
 extern const char noticeTooManyRecords[];  // "ﾚｺｰﾄﾞ数が多すぎます。"
+extern const char noticeRecordsTooLarge[];  // "ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。"

@@ -66,15 +66,24 @@ extern const char pathSeparator;
 // Longest path, terminating zero included, that the program forms.
 extern const size_t maxPathBytes;
 
-// Opens an existing file for sequential reading, shared for reading; null when it cannot.
+// Opens an existing regular file for reading, shared for reading, without ever waiting on it;
+// null when it cannot, and for a folder, a pipe or a device.
 PlatformFile* fileOpenRead(const char* path);
+// Opens the picture a route file names, as fileOpenRead does: `written` is the path as the route
+// file gives it, `routeFile` the route file's own path (see resolvePicturePath). Null when the
+// picture cannot be opened, `written` is empty, or the path does not fit; fileOpenRanOutOfMemory
+// tells when memory ran out on the way.
+PlatformFile* fileOpenPicture(const char* routeFile, const char* written);
 // True when the last fileOpenRead or fileCreate gave null only because memory for the open file
 // could not be had: the file itself may well be there.
 bool fileOpenRanOutOfMemory();
-// The file's size in bytes; false when it cannot be told or passes 4 GiB.
-bool fileSize(PlatformFile* file, uint32_t* size);
+// The file's size in bytes as it was when opened; false when it cannot be told.
+bool fileSize(PlatformFile* file, uint64_t* size);
 // Reads up to `count` bytes; `*got` receives how many arrived. False on a read error.
 bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got);
+// Reads up to `count` bytes from `offset` on, whatever was read before. `*got` receives how many
+// arrived (fewer at the file's end). False on a read error.
+bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t count, uint32_t* got);
 // Creates or truncates a file for reading and writing; null when it cannot.
 PlatformFile* fileCreate(const char* path);
 // Writes all `count` bytes; a short write is a failure.
@@ -97,8 +106,9 @@ void failNextReplace(bool fail);
 // Where a picture named in a route file is looked for. `written` is the path as the route file
 // gives it, `routeFile` the route file's own path. A relative path is taken relative to the route
 // file's folder; on POSIX, Windows separators and code page 932 names are mapped to the file that
-// exists. Writes a zero-terminated path into `out`: empty when `written` is empty or the path
-// does not fit. False only when memory runs out.
+// exists. Writes a zero-terminated path into `out`: empty when `written` is empty, the path does
+// not fit, or it has more folder levels than the resolver follows (a picture never found rather
+// than another file found by a path cut short). False only when memory runs out.
 bool resolvePicturePath(const char* routeFile, const char* written, char* out, size_t outSize);
 
 // Makes `path` absolute against the current folder without resolving links; false when the

@@ -175,6 +175,16 @@ std::string swappedPalette(std::string bmp) {
     return bmp;
 }
 
+// Keeps only the first palette entry of a file with the 40-byte header: the colour count says 1,
+// the second entry is gone and the rows move up into its place.
+std::string firstPaletteEntryOnly(std::string bmp) {
+    const uint32_t palette = 14 + le32(bmp, 14), offset = le32(bmp, 10);
+    setLE32(bmp, 46, 1);
+    setLE32(bmp, 10, offset - 4);
+    setLE32(bmp, 2, le32(bmp, 2) - 4);
+    return bmp.erase(palette + 4, 4);
+}
+
 struct Decoded {
     PictureResult result = PictureResult::ok;
     bool outWasSet = false;  // *out no longer holds what the caller left there
@@ -203,6 +213,7 @@ TEST(BmpTools, DecodesWhatTheToolsWriteAsTheToolsReadIt) {
         const char* writes;  // source.pbm into picture.bmp
         std::string (*craft)(std::string);
         const char* reads;  // picture.bmp as a plain PBM; null where the tool refuses the file
+        bool recoloured = false;  // the crafted file no longer shows the source picture
     } cases[] = {
         {"40-byte header, width 1", 1, 9, 0, MAGICK " source.pbm -type bilevel BMP3:picture.bmp",
          nullptr, magickReads},
@@ -234,6 +245,12 @@ TEST(BmpTools, DecodesWhatTheToolsWriteAsTheToolsReadIt) {
          magickReads},
         {"all black", 15, 2, '#', MAGICK " source.pbm -type bilevel BMP:picture.bmp", nullptr,
          magickReads},
+        // A palette of one entry: every pixel takes its colour, black or white.
+        {"one palette entry, black", 17, 4, 0, "ppmtobmp -bpp=1 source.pbm > picture.bmp",
+         firstPaletteEntryOnly, magickReads, true},
+        {"one palette entry, white", 33, 3, 0, "ppmtobmp -bpp=1 source.pbm > picture.bmp",
+         [](std::string bmp) { return firstPaletteEntryOnly(swappedPalette(bmp)); }, magickReads,
+         true},
         // ppmtobmp writes empty pictures from a PBM header alone, but reads them back only as
         // an error: they are checked against the source.
         {"width 0", 0, 3, 0, "ppmtobmp -bpp=1 source.pbm > picture.bmp", nullptr, nullptr},
@@ -253,7 +270,13 @@ TEST(BmpTools, DecodesWhatTheToolsWriteAsTheToolsReadIt) {
             std::string pbm;
             ASSERT_TRUE(run(folder, c.reads, &pbm)) << readFile(folder.file("tools.log"));
             expected = parsePlainPbm(pbm);
-            ASSERT_EQ(mismatch(expected, source), "") << "the tool's reading against its source";
+            if (c.recoloured) {
+                const Picture plain = pattern(c.width, c.height, expected.rows[0][0]);
+                ASSERT_EQ(mismatch(expected, plain), "") << "one colour in the tool's reading";
+            } else {
+                ASSERT_EQ(mismatch(expected, source), "")
+                    << "the tool's reading against its source";
+            }
         }
 
         Decoded d = decode(bmp);

@@ -101,4 +101,46 @@ TEST(Cli, RejectsBadArgumentsAndDamagedDatabases) {
     }
 }
 
+// Rows, dumps and help that never reached standard output are a failure, told on standard
+// error; the database is written all the same.
+TEST(Cli, OutputThatCannotBeWrittenFailsTheRun) {
+    TempFolder folder;
+    ASSERT_EQ(run("convert --out . '" + sample + "'", folder.path).status, 0);
+    for (const char* redirect : {" >/dev/full", " >&-"}) {
+        for (const std::string& arguments :
+             {std::string("--version"), std::string("--help"), std::string("dump StavoraDB.PDB"),
+              "convert --out db '" + sample + "'"}) {
+            std::remove(folder.file("db/StavoraDB.PDB").c_str());
+            mkdir(folder.file("db").c_str(), 0755);
+            Outcome r = run(arguments + redirect, folder.path);
+            EXPECT_EQ(r.status, 1) << arguments << redirect;
+            EXPECT_NE(r.err.find("stavora: standard output cannot be written"), std::string::npos)
+                << arguments << redirect << ": " << r.err;
+            if (arguments[0] == 'c') {
+                EXPECT_TRUE(fileExists(folder.file("db/StavoraDB.PDB")));
+            }
+        }
+    }
+}
+
+// A full-size route map makes a route record the handheld cannot hold: the converter says so
+// and still succeeds, since the database is written.
+TEST(Cli, ARecordTooLargeForTheHandheldIsAWarningOnly) {
+    TempFolder folder;
+    std::vector<std::string> rows(520, std::string(1008, '.'));
+    rows[0][0] = '#';
+    folder.write("map.bmp", monoBmp(rows));
+    folder.write("big.tdf", cp932("[路線]\r\n路線名=大きな線\r\n路線図=map.bmp\r\n"));
+    Outcome r = run("convert big.tdf", folder.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              folder.path + "/big.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" +
+                  "大きな線\tｴｸｽﾎﾟｰﾄ\t通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)\n" +
+                  folder.path + "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
+    EXPECT_EQ(r.err,
+              "stavora: ｲﾝﾎﾟｰﾄが終了しました。\n"
+              "stavora: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。\n"
+              "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
+}
+
 }  // namespace

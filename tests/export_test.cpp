@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -117,25 +119,116 @@ TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {
     EXPECT_EQ(first.substr(0, 9), "StavoraDB");
 }
 
-// A failed export must not cost the user the database already in the folder.
+// A failed export must not cost the user the database already in the folder. A name that
+// cannot be replaced is a file that cannot be created, as the user would see it had the file
+// been created in place.
 TEST_F(Export, AFailedWriteOrReplaceKeepsTheOldDatabase) {
     const std::string old = "the database of yesterday";
-    folder.write("StavoraDB.PDB", old);
     registryAdd(makeRoute("abc", {{1, 1}}));
-    for (bool failReplace : {false, true}) {
+    const std::vector<std::string> writeFailed = {
+        "notice: ﾌｧｲﾙの書き込みに失敗しました。 (warning)",
+        row("失敗(ﾌｧｲﾙの書き込みに失敗しました。)")};
+    const std::vector<std::string> cannotCreate = {"notice: ﾌｧｲﾙが作成できません。 (warning)",
+                                                   row("失敗(ﾌｧｲﾙが作成できません。)")};
+    enum Kind { failedWrite, failedReplace, readOnly, folderInTheWay };
+    const struct {
+        Kind kind;
+        const std::vector<std::string>& expected;
+    } cases[] = {{failedWrite, writeFailed},
+                 {failedReplace, cannotCreate},
+                 {readOnly, cannotCreate},
+                 {folderInTheWay, cannotCreate}};
+    for (const auto& c : cases) {
         recorder.entries.clear();
-        if (failReplace) {
-            failNextReplace(true);
+        if (c.kind == folderInTheWay) {
+            ASSERT_EQ(std::remove(database().c_str()), 0);
+            folder.write("StavoraDB.PDB/inside", old);
         } else {
-            failWriteAt(1);
+            folder.write("StavoraDB.PDB", old);
         }
-        EXPECT_FALSE(exportDatabase(folder.path.c_str()));
-        EXPECT_EQ(readFile(database()), old);
-        EXPECT_FALSE(fileExists(temporary()));
-        EXPECT_EQ(reported(),
-                  (std::vector<std::string>{"notice: ﾌｧｲﾙの書き込みに失敗しました。 (warning)",
-                                            row("失敗(ﾌｧｲﾙの書き込みに失敗しました。)")}));
+        if (c.kind == failedWrite) failWriteAt(1);
+        if (c.kind == failedReplace) failNextReplace(true);
+        if (c.kind == readOnly) chmod(database().c_str(), 0444);
+        EXPECT_FALSE(exportDatabase(folder.path.c_str())) << c.kind;
+        EXPECT_EQ(readFile(c.kind == folderInTheWay ? database() + "/inside" : database()), old);
+        EXPECT_FALSE(fileExists(temporary())) << c.kind;
+        EXPECT_EQ(reported(), c.expected) << c.kind;
+        if (c.kind == readOnly) chmod(database().c_str(), 0644);
     }
+}
+
+// The handheld holds records of at most 65,505 bytes: the database is written all the same, with
+// a row for every larger record by its own name, and one warning before the final notice.
+TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
+    enum Kind { route, station, guide };
+    // Record sizes with a 16-pixel-wide picture of h rows (2h bytes): route "ab" with no
+    // stations, 3 + 2 + 6 + 2h; station "s1" with no items, 3 + 2 + 2 + 6 + 2h; guide "g" with
+    // an empty text, 2 + 6 + 2h + 1. One more byte of name makes the next size.
+    const struct {
+        Kind kind;
+        std::string name;
+        uint16_t rows;
+        uint32_t size;
+    } cases[] = {
+        {route, "ab", 32747, 65505},    {route, "abc", 32747, 65506}, {station, "s1", 32746, 65505},
+        {station, "s12", 32746, 65506}, {guide, "g", 32748, 65505},   {guide, "gg", 32748, 65506},
+    };
+    for (const auto& c : cases) {
+        registryReleaseAll();
+        recorder.entries.clear();
+        Route* r = makeRoute(c.kind == route ? c.name : "r",
+                             c.kind == route
+                                 ? std::vector<std::pair<int, int>>{}
+                                 : std::vector<std::pair<int, int>>{{0, c.kind == guide ? 1 : 0}});
+        MonoImage** picture = c.kind == route     ? &r->map
+                              : c.kind == station ? &r->stations[0].map
+                                                  : &r->stations[0].guides[0].picture;
+        zeroFree(*picture);
+        *picture = makePicture(16, c.rows, 0x5A);
+        if (c.kind == station) {
+            zeroFree(r->stations[0].name);
+            r->stations[0].name = makeText(c.name);
+        }
+        if (c.kind == guide) {
+            zeroFree(r->stations[0].guides[0].name);
+            r->stations[0].guides[0].name = makeText(c.name);
+        }
+        registryAdd(r);
+        ASSERT_TRUE(exportDatabase(folder.path.c_str())) << c.name;
+        std::vector<std::string> expected;
+        if (c.size > 65505) {
+            expected.push_back(
+                "row: " + c.name +
+                " | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)");
+            expected.push_back("notice: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。 (warning)");
+        }
+        expected.push_back("notice: ｴｸｽﾎﾟｰﾄが終了しました。");
+        expected.push_back(row("成功"));
+        EXPECT_EQ(reported(), expected) << c.name;
+        // Palm::PDB reads the record at the size the case says.
+        const std::string summary = palmPdbSummary(database());
+        const int number = c.kind == route ? 1 : c.kind == station ? 2 : 3;
+        EXPECT_NE(summary.find(" " + std::to_string(number) + ":" + std::to_string(c.size) + " "),
+                  std::string::npos)
+            << summary;
+    }
+
+    // Two such records: a row each in record order, one warning.
+    registryReleaseAll();
+    recorder.entries.clear();
+    Route* r = makeRoute("big", {{0, 1}});
+    zeroFree(r->map);
+    r->map = makePicture(1008, 520, 0);  // a full-size route map: 65,520 bytes of rows
+    zeroFree(r->stations[0].guides[0].picture);
+    r->stations[0].guides[0].picture = makePicture(16, 32767, 0);
+    registryAdd(r);
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{
+                  "row: big | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
+                  "row: g | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
+                  "notice: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。 (warning)",
+                  "notice: ｴｸｽﾎﾟｰﾄが終了しました。", row("成功")}));
 }
 
 TEST_F(Export, ReportsWhatStopsItBeforeWriting) {

@@ -205,8 +205,9 @@ TEST_F(Faults, ExportSurvivesEveryFailedWriteAndAFailedReplace) {
     failNextReplace(true);
     EXPECT_FALSE(exportDatabase(folder.path.c_str()));
     failNextReplace(false);
-    expectExportFailedCleanly(reported(), folder.path, complete, "ﾌｧｲﾙの書き込みに失敗しました。",
-                              "失敗(ﾌｧｲﾙの書き込みに失敗しました。)");
+    // The name could not be taken over: to the user, the file could not be created.
+    expectExportFailedCleanly(reported(), folder.path, complete, "ﾌｧｲﾙが作成できません。",
+                              "失敗(ﾌｧｲﾙが作成できません。)");
 }
 
 // The nth allocation of an export fails, for every n it reaches: the export either fails

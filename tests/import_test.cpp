@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -257,6 +259,107 @@ TEST_F(Import, ExportsWhatWasImported) {
                                   cp932("快") + std::string("\x28\0", 2);
     EXPECT_NE(file.find(timetable), std::string::npos);
     EXPECT_EQ(file.size(), 80u + 4 * 8 + 4 + route.size() + (3 + 2 + 2 + 2 + 6) + timetable.size());
+}
+
+// A FIFO, a folder or a device named as a picture is a picture that cannot be opened, and
+// nothing waits on it; named as the route file, it is a route file that cannot be read.
+TEST_F(Import, SpecialFilesAreNeitherPicturesNorRouteFiles) {
+    const std::string fifo = folder.file("fifo.bmp");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(mkdir(folder.file("folder.bmp").c_str(), 0755), 0);
+    for (const std::string& picture :
+         {fifo, folder.file("folder.bmp"), std::string("/dev/zero"), std::string("/dev/null")}) {
+        recorder.entries.clear();
+        registryReleaseAll();
+        const std::string path =
+            folder.write("line.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + picture}));
+        EXPECT_TRUE(importRouteFile(path.c_str())) << picture;
+        EXPECT_EQ(reported(),
+                  (std::vector<std::string>{notFound(picture), doneNotice, done(path)}));
+        EXPECT_EQ(routeAt(0)->map->size + routeAt(0)->map->width, 0) << picture;
+    }
+    for (const std::string& route : {fifo, folder.file("folder.bmp"), std::string("/dev/zero")}) {
+        recorder.entries.clear();
+        EXPECT_FALSE(importRouteFile(route.c_str())) << route;
+        EXPECT_EQ(reported(), (std::vector<std::string>{cannotImport, failed(route)}));
+    }
+}
+
+// A path deeper than the resolver follows is not found, never cut short to the file at the depth
+// it stops at.
+TEST_F(Import, APicturePathTooDeepToFollowIsNotFound) {
+    std::string levels;
+    for (int i = 0; i < 127; ++i) levels += "d/";
+    folder.write(levels + "p", monoBmp(dot));  // component 128
+    const std::vector<std::string> written = {levels + "p", levels + "p/q"};
+    const std::string path =
+        folder.write("deep.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + written[0], "駅数=1",
+                                            "駅0001=駅", "[駅]", "駅図=" + written[1]}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_EQ(reported(), (std::vector<std::string>{notFound(written[1]), doneNotice, done(path)}));
+    EXPECT_EQ(routeAt(0)->map->width, 2);
+    EXPECT_EQ(routeAt(0)->stations[0].map->width, 0);
+}
+
+// The BMP's own header, not the file's size, says how far a picture is read: a picture padded
+// to 3 GiB (a sparse file: no disk is spent) is stored as quickly as the picture alone, and rows
+// placed far beyond the headers are read from there.
+TEST_F(Import, ReadsAPictureOnlyAsFarAsItsRowsReach) {
+    const std::vector<std::string> picture = {"#..#", ".##.", "####"};
+    const std::string plain = monoBmp(picture);
+    folder.write("padded.bmp", plain);
+    ASSERT_EQ(truncate(folder.file("padded.bmp").c_str(), 3LL << 30), 0);
+
+    const uint32_t farOffset = 0x80000000u;  // rows 2 GiB into the file
+    std::string headers = plain.substr(0, 62);
+    for (int i = 0; i < 4; ++i) headers[10 + i] = static_cast<char>(farOffset >> (8 * i));
+    folder.write("far.bmp", headers);
+    {
+        int fd = open(folder.file("far.bmp").c_str(), O_WRONLY);
+        ASSERT_GE(fd, 0);
+        const std::string rows = plain.substr(62);
+        ASSERT_EQ(pwrite(fd, rows.data(), rows.size(), farOffset),
+                  static_cast<ssize_t>(rows.size()));
+        close(fd);
+    }
+    // The same, cut inside its last row.
+    folder.write("far-cut.bmp", headers);
+    ASSERT_EQ(truncate(folder.file("far-cut.bmp").c_str(), farOffset + 8), 0);
+
+    const std::string path =
+        folder.write("padded.tdf", routeFile({"[路線]", "路線名=線", "路線図=padded.bmp", "駅数=1",
+                                              "駅0001=駅", "[駅]", "駅図=far.bmp"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    EXPECT_EQ(reported(), (std::vector<std::string>{doneNotice, done(path)}));
+    for (const MonoImage* map : {routeAt(0)->map, routeAt(0)->stations[0].map}) {
+        EXPECT_EQ(map->width, 4);
+        EXPECT_EQ(map->height, 3);
+        EXPECT_EQ(monoPixels(map)[0], 0x9F);  // #..# with the padding bits black
+        EXPECT_EQ(monoPixels(map)[4], 0xFF);
+    }
+
+    recorder.entries.clear();
+    const std::string cut =
+        folder.write("cut.tdf", routeFile({"[路線]", "路線名=線", "路線図=far-cut.bmp"}));
+    EXPECT_FALSE(importRouteFile(cut.c_str()));
+    EXPECT_EQ(reported(), (std::vector<std::string>{
+                              "row: far-cut.bmp | ｲﾝﾎﾟｰﾄ | 中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)",
+                              cannotImport, failed(cut)}));
+}
+
+// A Huffman-coded one-bit OS/2 picture (compression 3) holds codes, not pixels: refused, and
+// the route with it.
+TEST_F(Import, ACompressedPictureFailsTheImport) {
+    std::string coded = monoBmp(dot);
+    coded[30] = 3;
+    folder.write("coded.bmp", coded);
+    const std::string path =
+        folder.write("coded.tdf", routeFile({"[路線]", "路線名=線", "路線図=coded.bmp"}));
+    EXPECT_FALSE(importRouteFile(path.c_str()));
+    EXPECT_EQ(reported(),
+              (std::vector<std::string>{"row: coded.bmp | ｲﾝﾎﾟｰﾄ | 中止(ﾌｧｲﾙﾌｫｰﾏｯﾄが異なります。)",
+                                        cannotImport, failed(path)}));
+    EXPECT_EQ(registryCount(), 0);
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ TEST(Texts, AreTheProgramsOwnWordsInCodePage932) {
         {textExportCannotCreateRow, "失敗(ﾌｧｲﾙが作成できません。)"},
         {textExportWriteFailedRow, "失敗(ﾌｧｲﾙの書き込みに失敗しました。)"},
         {textExportTooManyRow, "失敗(ﾚｺｰﾄﾞ数が多すぎます。)"},
+        {textRecordTooLargeRow, "通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)"},
         {noticeImportDone, "ｲﾝﾎﾟｰﾄが終了しました。"},
         {noticeCannotImport, "指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。"},
         {noticeRegistryFull, "登録数を超えました。\nこれ以上登録できません。"},
@@ -40,6 +41,7 @@ TEST(Texts, AreTheProgramsOwnWordsInCodePage932) {
         {noticeCannotCreate, "ﾌｧｲﾙが作成できません。"},
         {noticeWriteFailed, "ﾌｧｲﾙの書き込みに失敗しました。"},
         {noticeTooManyRecords, "ﾚｺｰﾄﾞ数が多すぎます。"},
+        {noticeRecordsTooLarge, "ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。"},
     };
     for (const auto& c : cases) EXPECT_EQ(utf8(c.cp932), c.shown);
     EXPECT_EQ(utf8(textMissingTextPrefix) + "S" + utf8(textMissingTextInfix) + "K" +

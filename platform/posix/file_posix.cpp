@@ -1,3 +1,5 @@
+#include "platform/posix/file_posix.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -5,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "platform/file_switches.h"
@@ -15,12 +18,13 @@ const size_t maxPathBytes = PATH_MAX;
 
 struct PlatformFile {
     int fd;
-    bool written;  // opened for writing: its data reaches the disk before close reports success
+    bool written;   // opened for writing: its data reaches the disk before close reports success
+    uint64_t size;  // when opened for reading
 };
 
 namespace {
 
-PlatformFile* wrap(int fd, bool written) {
+PlatformFile* wrap(int fd, bool written, uint64_t size = 0) {
     noteOpenOutOfMemory(false);
     if (fd < 0) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
@@ -31,30 +35,34 @@ PlatformFile* wrap(int fd, bool written) {
     }
     file->fd = fd;
     file->written = written;
+    file->size = size;
     return file;
 }
 }  // namespace
 
-PlatformFile* fileOpenRead(const char* path) {
+PlatformFile* openRegularFile(const char* path, bool* absent) {
     noteOpenOutOfMemory(false);
-    int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd >= 0) {
-        struct stat st;
-        // Only regular files are route files or pictures; a folder "opens" on POSIX, not on
-        // Windows.
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            ::close(fd);
-            return nullptr;
-        }
-        posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    *absent = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    // Only regular files are route files or pictures: a folder opens here, not on Windows, and
+    // a FIFO or a device would be read from as if it were one.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0) {
+        ::close(fd);
+        return nullptr;
     }
-    return wrap(fd, false);
+    return wrap(fd, false, static_cast<uint64_t>(st.st_size));
 }
 
-bool fileSize(PlatformFile* file, uint32_t* size) {
-    struct stat st;
-    if (::fstat(file->fd, &st) != 0 || st.st_size < 0 || st.st_size > 0xFFFFFFFELL) return false;
-    *size = static_cast<uint32_t>(st.st_size);
+PlatformFile* fileOpenRead(const char* path) {
+    bool absent = false;
+    return openRegularFile(path, &absent);
+}
+
+bool fileSize(PlatformFile* file, uint64_t* size) {
+    *size = file->size;
     return true;
 }
 
@@ -62,6 +70,24 @@ bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
     uint32_t total = 0;
     while (total < count) {
         ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, count - total);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            *got = total;
+            return false;
+        }
+        if (n == 0) break;
+        total += static_cast<uint32_t>(n);
+    }
+    *got = total;
+    return true;
+}
+
+bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t count, uint32_t* got) {
+    uint32_t total = 0;
+    while (total < count) {
+        if (offset + total > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
+        ssize_t n = ::pread(file->fd, static_cast<char*>(buffer) + total, count - total,
+                            static_cast<off_t>(offset + total));
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *got = total;
@@ -100,6 +126,12 @@ bool fileClose(PlatformFile* file) {
 
 bool fileReplace(const char* source, const char* target) {
     if (replaceMadeToFail()) return false;
+    // rename would replace a file nobody may write to; Windows refuses to, and the user who made
+    // the database read-only meant it to stay.
+    struct stat st;
+    if (::stat(target, &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
+        return false;
+    }
     return std::rename(source, target) == 0;
 }
 

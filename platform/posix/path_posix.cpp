@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_switches.h"
 #include "platform/platform.h"
+#include "platform/posix/file_posix.h"
 #include "platform/profile_index.h"
 
 namespace {
@@ -33,7 +35,8 @@ CoreString toUtf8(const CoreString& cp932) {
 
 // Splits a Windows or POSIX path into its components; a "\" that is the second byte of a
 // two-byte character (as in "表" or "ソ") is part of the name, not a separator.
-void splitComponents(const char* path, bool* absolute, CoreString components[], size_t* count,
+// False when the path has more components than `capacity`.
+bool splitComponents(const char* path, bool* absolute, CoreString components[], size_t* count,
                      size_t capacity) {
     size_t length = std::strlen(path);
     *absolute = length > 0 && (path[0] == '/' || path[0] == '\\');
@@ -47,14 +50,21 @@ void splitComponents(const char* path, bool* absolute, CoreString components[], 
             continue;
         }
         if (c == '/' || c == '\\') {
-            if (!current.empty() && *count < capacity) components[(*count)++] = current;
+            if (!current.empty()) {
+                if (*count == capacity) return false;
+                components[(*count)++] = current;
+            }
             current.clear();
         } else {
             current.push_back(static_cast<char>(c));
         }
         ++pos;
     }
-    if (!current.empty() && *count < capacity) components[(*count)++] = current;
+    if (!current.empty()) {
+        if (*count == capacity) return false;
+        components[(*count)++] = current;
+    }
+    return true;
 }
 
 CoreString folderOf(const char* file) {
@@ -94,6 +104,43 @@ bool matchIgnoringCase(CoreString base, const CoreString components[], size_t co
     return true;
 }
 
+// A picture path split into the folder it starts from and its components.
+struct PicturePath {
+    static constexpr size_t capacity = 128;
+    CoreString base;
+    CoreString components[capacity];
+    size_t count = 0;
+};
+
+// False when `written` has more components than are followed.
+bool splitPicturePath(const char* routeFile, const char* written, PicturePath& p) {
+    bool absolute = false;
+    if (!splitComponents(written, &absolute, p.components, &p.count, PicturePath::capacity)) {
+        return false;
+    }
+    p.base = absolute ? CoreString("/") : folderOf(routeFile);
+    return true;
+}
+
+CoreString joined(const PicturePath& p, bool utf8) {
+    CoreString path = p.base;
+    for (size_t i = 0; i < p.count; ++i) {
+        if (i) path += '/';
+        path += utf8 ? toUtf8(p.components[i]) : p.components[i];
+    }
+    return path;
+}
+
+// The file a path that is not there as written stands for: the whole path in UTF-8, or each
+// component matched ignoring case; empty when neither is there.
+CoreString otherSpelling(const PicturePath& p) {
+    CoreString utf8 = joined(p, true);
+    if (exists(utf8)) return utf8;
+    CoreString matched;
+    if (matchIgnoringCase(p.base, p.components, p.count, &matched)) return matched;
+    return CoreString();
+}
+
 }  // namespace
 
 bool resolvePicturePath(const char* routeFile, const char* written, char* out, size_t outSize) {
@@ -101,31 +148,46 @@ bool resolvePicturePath(const char* routeFile, const char* written, char* out, s
     out[0] = '\0';
     if (written[0] == '\0') return true;
     try {
-        const size_t capacity = 128;
-        CoreString components[capacity];
-        bool absolute = false;
-        size_t count = 0;
-        splitComponents(written, &absolute, components, &count, capacity);
-        CoreString base = absolute ? CoreString("/") : folderOf(routeFile);
-
-        CoreString asWritten = base;
-        for (size_t i = 0; i < count; ++i) asWritten += (i ? "/" : "") + components[i];
-        CoreString chosen = asWritten;
-        if (!exists(asWritten)) {
-            CoreString utf8 = base;
-            for (size_t i = 0; i < count; ++i) utf8 += (i ? "/" : "") + toUtf8(components[i]);
-            CoreString matched;
-            if (exists(utf8)) {
-                chosen = utf8;
-            } else if (matchIgnoringCase(base, components, count, &matched)) {
-                chosen = matched;
-            }
+        PicturePath p;
+        if (!splitPicturePath(routeFile, written, p)) return true;  // not found
+        CoreString chosen = joined(p, false);
+        if (!exists(chosen)) {
+            CoreString other = otherSpelling(p);
+            if (!other.empty()) chosen = other;
         }
         if (chosen.size() + 1 > outSize) return true;  // no such file can be opened: not found
         std::memcpy(out, chosen.c_str(), chosen.size() + 1);
         return true;
     } catch (const std::bad_alloc&) {
         return false;
+    }
+}
+
+// The path as written is tried first, by opening it: only a picture that is not there costs
+// the look-ups for other spellings.
+PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
+    noteOpenOutOfMemory(false);
+    if (written[0] == '\0') return nullptr;
+    try {
+        PicturePath p;
+        if (!splitPicturePath(routeFile, written, p)) return nullptr;
+        CoreString path = joined(p, false);
+        if (path.size() + 1 > maxPathBytes) return nullptr;
+        bool absent = false;
+        PlatformFile* file = openRegularFile(path.c_str(), &absent);
+        if (file || !absent) return file;
+        CoreString utf8 = joined(p, true);
+        if (utf8 != path && utf8.size() + 1 <= maxPathBytes) {
+            file = openRegularFile(utf8.c_str(), &absent);
+            if (file || !absent) return file;
+        }
+        CoreString matched;
+        if (!matchIgnoringCase(p.base, p.components, p.count, &matched)) return nullptr;
+        if (matched == path || matched == utf8 || matched.size() + 1 > maxPathBytes) return nullptr;
+        return openRegularFile(matched.c_str(), &absent);
+    } catch (const std::bad_alloc&) {
+        noteOpenOutOfMemory(true);
+        return nullptr;
     }
 }
 

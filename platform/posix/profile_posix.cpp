@@ -14,8 +14,9 @@ namespace {
 bool readWhole(const char* path, unsigned char** bytes, uint32_t* size) {
     PlatformFile* file = fileOpenRead(path);
     if (!file) return false;
-    uint32_t length = 0;
-    bool ok = fileSize(file, &length);
+    uint64_t wholeSize = 0;
+    bool ok = fileSize(file, &wholeSize) && wholeSize <= 0xFFFFFFFEu;
+    const uint32_t length = static_cast<uint32_t>(wholeSize);
     unsigned char* block = ok ? static_cast<unsigned char*>(zeroAlloc(length)) : nullptr;
     uint32_t got = 0;
     ok = block && fileRead(file, block, length, &got) && got == length;

@@ -10,12 +10,13 @@ const size_t maxPathBytes = MAX_PATH;
 
 struct PlatformFile {
     HANDLE handle;
-    bool written;  // opened for writing: its data reaches the disk before close reports success
+    bool written;   // opened for writing: its data reaches the disk before close reports success
+    uint64_t size;  // when opened for reading
 };
 
 namespace {
 
-PlatformFile* wrap(HANDLE handle, bool written) {
+PlatformFile* wrap(HANDLE handle, bool written, uint64_t size = 0) {
     noteOpenOutOfMemory(false);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
@@ -26,24 +27,41 @@ PlatformFile* wrap(HANDLE handle, bool written) {
     }
     file->handle = handle;
     file->written = written;
+    file->size = size;
     return file;
 }
 }  // namespace
 
 PlatformFile* fileOpenRead(const char* path) {
-    return wrap(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-                false);
-}
-
-bool fileSize(PlatformFile* file, uint32_t* size) {
+    noteOpenOutOfMemory(false);
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    // A pipe or a device ("CON", "\\.\pipe\...") opens like a file, and reading it may wait for
+    // ever: only files on a disk are route files or pictures. (A folder does not open here.)
+    const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
     DWORD high = 0;
     SetLastError(NO_ERROR);
-    DWORD low = GetFileSize(file->handle, &high);
-    // 0xFFFFFFFF is a real size only when no error came with it; a file that large is refused
-    // all the same, as on the other side.
-    if (low == INVALID_FILE_SIZE || high != 0) return false;
-    *size = low;
+    DWORD low = onDisk ? GetFileSize(handle, &high) : 0;
+    // 0xFFFFFFFF is a real size only when no error came with it.
+    if (!onDisk || (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR)) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return wrap(handle, false, uint64_t{high} << 32 | low);
+}
+
+PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
+    noteOpenOutOfMemory(false);
+    char path[MAX_PATH];
+    if (!resolvePicturePath(routeFile, written, path, sizeof path) || path[0] == '\0') {
+        return nullptr;
+    }
+    return fileOpenRead(path);
+}
+
+bool fileSize(PlatformFile* file, uint64_t* size) {
+    *size = file->size;
     return true;
 }
 
@@ -55,6 +73,24 @@ bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
                       nullptr)) {
             *got = total;
             return false;
+        }
+        if (n == 0) break;  // end of file
+        total += n;
+    }
+    *got = total;
+    return true;
+}
+
+bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t count, uint32_t* got) {
+    uint32_t total = 0;
+    while (total < count) {
+        OVERLAPPED at = {};
+        at.Offset = static_cast<DWORD>(offset + total);
+        at.OffsetHigh = static_cast<DWORD>((offset + total) >> 32);
+        DWORD n = 0;
+        if (!ReadFile(file->handle, static_cast<char*>(buffer) + total, count - total, &n, &at)) {
+            *got = total;
+            return GetLastError() == ERROR_HANDLE_EOF;
         }
         if (n == 0) break;  // end of file
         total += n;
@@ -85,6 +121,13 @@ bool fileClose(PlatformFile* file) {
 
 bool fileReplace(const char* source, const char* target) {
     if (replaceMadeToFail()) return false;
+    // Said outright, where the file system might not: a folder or a read-only file under the
+    // database's name is never replaced.
+    DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        return false;
+    }
     return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 

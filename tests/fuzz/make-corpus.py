@@ -35,7 +35,8 @@ def read(path):
         return f.read()
 
 
-def bmp(rows, header=40, palette=((0, 0, 0), (255, 255, 255)), bits=1, top_down=False):
+def bmp(rows, header=40, palette=((0, 0, 0), (255, 255, 255)), bits=1, top_down=False,
+        compression=0, colours=2, gap=0):
     """A BMP of '#' (black) and '.' (white) rows, top row first."""
     height = len(rows)
     width = len(rows[0]) if rows else 0
@@ -51,14 +52,16 @@ def bmp(rows, header=40, palette=((0, 0, 0), (255, 255, 255)), bits=1, top_down=
         body += bytes(line)
     entry = 3 if header == 12 else 4
     pal = b"".join(bytes((b, g, r)) + (b"" if entry == 3 else b"\0") for r, g, b in palette)
-    offset = 14 + header + len(pal)
+    offset = 14 + header + len(pal) + gap
     if header == 12:
         info = struct.pack("<IHHHH", 12, width, height, 1, bits)
     else:
         info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1,
-                           bits, 0, len(body), 2835, 2835, 2, 2)
-        info += bytes(header - len(info))
-    return b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + pal + body
+                           bits, compression, len(body), 2835, 2835, colours, colours)
+        info = (info + bytes(max(0, header - len(info))))[:header]
+        info = struct.pack("<I", header) + info[4:]
+    return (b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + pal +
+            bytes(gap) + body)
 
 
 def route_file(lines):
@@ -95,6 +98,13 @@ put("bmp", "eight-bit.bmp", bmp(dot, bits=8))
 put("bmp", "truncated.bmp", bmp(dot)[:70])
 put("bmp", "wide-17.bmp", bmp(["#" * 16 + ".", "." * 17]))
 put("bmp", "all-black-palette.bmp", bmp(dot, palette=((0, 0, 0), (10, 10, 10))))
+put("bmp", "os2-huffman.bmp", bmp(dot, header=64, compression=3))
+put("bmp", "os2-short-header.bmp", bmp(dot, header=16))
+put("bmp", "v5.bmp", bmp(dot, header=124))
+put("bmp", "unknown-header.bmp", bmp(dot, header=100))
+put("bmp", "rle.bmp", bmp(dot, compression=1))
+put("bmp", "one-entry-palette.bmp", bmp(dot, palette=((255, 255, 255),), colours=1))
+put("bmp", "rows-far-away.bmp", bmp(dot, gap=4096))
 
 # ---- hour_line: departures, notes, the 60-entry limit, long notes
 for i, line in enumerate([
@@ -128,6 +138,10 @@ put("import", "missing-values", bundle(route_file(["[路線]", "路線名=", "�
                                                    "駅0001=", "[]", "時刻表数=2"]), []))
 put("import", "bad-picture", bundle(route_file(["[路線]", "路線名=線", "路線図=p1.bmp"]),
                                     [bmp(dot, bits=8)]))
+put("import", "coded-picture", bundle(route_file(["[路線]", "路線名=線", "路線図=p1.bmp",
+                                                  "駅数=1", "駅0001=駅", "[駅]", "駅図=p2.bmp"]),
+                                      [bmp(dot, palette=((0, 0, 0),), colours=1),
+                                       bmp(dot, header=64, compression=3)]))
 put("import", "empty", b"")
 for site in (9, 40, 77):
     put("import", "sample-fail-%d" % site, b"#fail %d\n" % site + read(os.path.join(

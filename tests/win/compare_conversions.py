@@ -12,6 +12,7 @@ Windows rows as Z:\\... paths, which are mapped back before comparing.
 """
 import os
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -48,6 +49,32 @@ def make_routes(folder):
     os.makedirs(os.path.join(folder, "pictures"), exist_ok=True)
     shutil.copy(os.path.join(SAMPLE, "route.bmp"), os.path.join(folder, "pictures", "map.bmp"))
     variant("subfolder.tdf", (b"=route.bmp", b"=pictures\\map.bmp"))
+    # Pictures the reader refuses or reads with care: rows coded (compression 3), a header
+    # size neither Windows nor OS/2 defines, a palette of one entry, a folder named as the map.
+    with open(os.path.join(SAMPLE, "route.bmp"), "rb") as f:
+        plain = f.read()
+    offset = struct.unpack_from("<I", plain, 10)[0]
+
+    def picture(name, data):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+
+    picture("coded.bmp", plain[:30] + struct.pack("<I", 3) + plain[34:])
+    picture("oddheader.bmp", plain[:14] + struct.pack("<I", 100) + plain[18:])
+    picture("onecolour.bmp", plain[:2] + struct.pack("<I", len(plain) - 4) + plain[6:10] +
+            struct.pack("<I", offset - 4) + plain[14:46] + struct.pack("<I", 1) + plain[50:58] +
+            plain[62:])
+    variant("coded.tdf", (b"=route.bmp", b"=coded.bmp"))
+    variant("oddheader.tdf", (b"=route.bmp", b"=oddheader.bmp"))
+    variant("onecolour.tdf", (b"=route.bmp", b"=onecolour.bmp"))
+    variant("folder.tdf", (b"=route.bmp", b"=pictures"))
+    # A full-size route map: a route record too large for the handheld.
+    stride = (1008 + 31) // 32 * 4
+    rows = bytes(stride * 520)
+    picture("bigmap.bmp", b"BM" + struct.pack("<IHHIIiiHHIIiiII", 62 + len(rows), 0, 0, 62, 40,
+                                              1008, 520, 1, 1, 0, len(rows), 2835, 2835, 2, 2) +
+            b"\0\0\0\0\xff\xff\xff\0" + rows)
+    variant("bigmap.tdf", (b"=route.bmp", b"=bigmap.bmp"))
     # A route file with a Japanese name.
     shutil.copy(os.path.join(folder, "minato.tdf"), os.path.join(folder, "港町.tdf"))
     return [
@@ -55,6 +82,8 @@ def make_routes(folder):
         ["minato.tdf", "gaps.tdf", "subfolder.tdf"],
         ["notbmp.tdf"],
         ["港町.tdf", "absent.tdf"],
+        ["coded.tdf", "oddheader.tdf", "onecolour.tdf", "folder.tdf"],
+        ["bigmap.tdf"],
     ]
 
 

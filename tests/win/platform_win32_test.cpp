@@ -72,7 +72,7 @@ TEST(Win32Files, WhatIsWrittenIsReadBack) {
 
     PlatformFile* in = fileOpenRead(path.c_str());
     ASSERT_NE(in, nullptr);
-    uint32_t size = 0;
+    uint64_t size = 0;
     ASSERT_TRUE(fileSize(in, &size));
     EXPECT_EQ(size, 7u);
     char bytes[16] = {};
