@@ -44,14 +44,13 @@ std::string takeText(Cursor& c) {
 // "160x160, 3200 bytes", and with a listing the picture's file or why it has none.
 std::string takePicture(Database& db, Cursor& c, uint32_t number, const char* kind) {
     uint16_t size = takeU16(c), width = takeU16(c), height = takeU16(c);
-    const char* bits = takeBytes(c, size);
+    const uint8_t* bits = takeBytes(c, size);
     char line[64];
     std::snprintf(line, sizeof line, "%ux%u, %u bytes", unsigned{width}, unsigned{height},
                   unsigned{size});
     std::string text = line;
     if (!db.listing || !bits || width == 0 || height == 0) return text;
-    StoredPicture picture{number, kind, width,
-                          height, size, reinterpret_cast<const uint8_t*>(bits)};
+    StoredPicture picture{number, kind, width, height, size, bits};
     if (size != 2 * ((size_t{width} + 15) / 16) * height) {
         ++db.listing->mismatched;
         return text + ", no file: the bytes do not match the width and height";
