@@ -6,7 +6,8 @@
 #   - the installer, under Wine in a fresh prefix of its own (Japanese locale, own Xvfb): a
 #     silent install into the default folder, the installed converter run on the installed
 #     sample, the Start-menu shortcut and the entry in the list of installed programs, then the
-#     uninstaller, after which the prefix holds nothing more than before; again with /D=.
+#     uninstaller, after which the prefix holds nothing more than before; again with /D=; and
+#     its pages in Japanese, or in English when chosen (screenshots in build-pkg/screenshots).
 # Idempotent; stops Xvfb and Wine when done, also after a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -206,6 +207,40 @@ rmdir "$drive_c/Route Tools"
 snapshot "$work/after-d.txt"
 diff "$work/before.txt" "$work/after-d.txt" || fail "the uninstaller left the lines above behind"
 
+echo "== the installer's pages: Japanese, and English on choice"
+shots=$root/build-pkg/screenshots
+rm -rf "$shots"
+mkdir -p "$shots"
+wait_for_window() {  # wait_for_window NAME_REGEX
+  for _ in $(seq 120); do
+    xdotool search --onlyvisible --name "$1" >/dev/null 2>&1 && { sleep 0.5; return 0; }
+    sleep 0.25
+  done
+  fail "no window named $1"
+}
+shot() { xwd -root -silent | convert-im6.q16 xwd:- "$shots/$1"; }
+# pages LANGUAGE_KEY TITLE NAME: starts the installer, picks a language in its first dialog
+# (the system's own language is preselected, English is above it), and waits for the welcome
+# page's window; ended there, before it installs anything.
+pages() {
+  local installer
+  wine "$(winepath -w "$root/$setup" 2>/dev/null)" >/dev/null 2>&1 &
+  installer=$!
+  wait_for_window '^Installer Language$'
+  [ -z "$1" ] || xdotool key "$1"
+  shot "language-$3.png"
+  xdotool key Return
+  wait_for_window "^$2\$"
+  shot "welcome-$3.png"
+  wineserver -k
+  wait "$installer" || true
+}
+pages '' 'Stavora Desktop セットアップ' ja
+pages Up 'Stavora Desktop Setup' en
+echo "screenshots in build-pkg/screenshots"
+snapshot "$work/after-pages.txt"
+diff "$work/before.txt" "$work/after-pages.txt" || fail "the installer's pages left the lines above"
+
 echo "== package sizes"
-ls -l dist/
+LC_ALL=C ls -l dist/
 echo "== package tests passed in $(($(date +%s) - started)) s"
