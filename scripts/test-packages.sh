@@ -97,7 +97,8 @@ start_wine() {
   fi
   # No desktop menu entries from the shortcut: winemenubuilder would write them outside Wine.
   export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  export WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home
+  # A 64-bit prefix: the 32-bit installer meets the 32-bit Program Files of 64-bit Windows.
+  export WINEARCH=win64 WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home
   export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
   for n in $(seq 90 199); do
     if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
