@@ -34,8 +34,11 @@ expect_file() {  # expect_file PATH...
 echo "== lintian on $deb"
 # Kept: initial-upload-closes-no-bugs (W): the package is not uploaded into Debian, so there is
 # no bug asking for it to close. Every other warning or error fails the test.
-lintian --pedantic --display-info --display-experimental "$deb" >"$work/lintian.txt" 2>&1 || true
+status=0
+lintian --pedantic --display-info --display-experimental "$deb" >"$work/lintian.txt" 2>&1 || status=$?
 cat "$work/lintian.txt"
+# 1 is its answer when it reports an error, anything else a failure to check at all.
+[ "$status" -le 1 ] || fail "lintian failed ($status)"
 if grep -E '^[EW]: ' "$work/lintian.txt" | grep -v -E '^W: stavora: initial-upload-closes-no-bugs '; then
   fail "lintian reports the errors or warnings above"
 fi
@@ -89,7 +92,7 @@ done
 # A Wine prefix and display of this script's own.
 # TODO: use the shared Wine set-up of the other Windows scripts once there is one.
 start_wine() {
-  local wine_dir=$1 display= n
+  local wine_dir=$1 display="" n
   export LOCPATH=$wine_dir/locale
   if [ ! -e "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
     mkdir -p "$LOCPATH"
@@ -116,8 +119,8 @@ start_wine() {
 }
 xvfb_pid=
 cleanup() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 }
 trap cleanup EXIT
 
@@ -152,6 +155,17 @@ uninstall() {
   wineserver -w
 }
 
+echo "== the portable converters on their own samples"
+for arch in win32 win64; do
+  dir=$work/zip/StavoraDesktop-$version-$arch
+  [ "$(wine "$dir/stavora.exe" --version)" = "stavora $version" ] || fail "$arch: stavora.exe --version"
+  mkdir -p "$work/$arch-out"
+  wine "$dir/stavora.exe" convert --out "$(winepath -w "$work/$arch-out" 2>/dev/null)" \
+    "$(winepath -w "$dir/examples/sample/minato.tdf" 2>/dev/null)" >/dev/null
+  cmp "$work/$arch-out/StavoraDB.PDB" "$work/deb-out/StavoraDB.PDB" ||
+    fail "the $arch zip's stavora.exe and the Debian package's stavora write different databases"
+done
+
 snapshot "$work/before.txt"
 
 echo "== silent install into the default folder"
@@ -185,8 +199,10 @@ for pair in "DisplayName=Stavora Desktop" "DisplayVersion=$version" \
 done
 size_kib=$(($(uninstall_value EstimatedSize)))
 actual_kib=$(du -s -k --apparent-size "$app" | cut -f1)
-[ "$size_kib" -gt 0 ] && [ $((size_kib - actual_kib)) -le 64 ] && [ $((actual_kib - size_kib)) -le 64 ] ||
+difference=$((size_kib > actual_kib ? size_kib - actual_kib : actual_kib - size_kib))
+if [ "$size_kib" -le 0 ] || [ "$difference" -gt 64 ]; then
   fail "EstimatedSize is $size_kib KiB for a folder of $actual_kib KiB"
+fi
 
 echo "== uninstall"
 uninstall
