@@ -78,6 +78,7 @@ cmake --install build-pkg/linux --prefix "$work/prefix" >/dev/null
 expect_file "$work/prefix/bin/stavora" "$work/prefix/share/man/man1/stavora.1.gz"
 
 echo "== the zips"
+# unzip finds 港町駅.bmp only when the zip marks its names as UTF-8, which Windows needs too.
 for arch in win32:'Intel 80386' win64:'x86-64'; do
   name=StavoraDesktop-$version-${arch%%:*}
   unzip -q "dist/$name.zip" -d "$work/zip"
