@@ -104,13 +104,22 @@ start_wine() {
   # A 64-bit prefix: the 32-bit installer meets the 32-bit Program Files of 64-bit Windows.
   export WINEARCH=win64 WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home
   export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
+  # Another script may take the same free display at the same moment: then this Xvfb ends at
+  # once, and the next free display is tried.
   for n in $(seq 90 199); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
+    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$wine_dir.xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      [ -e "/tmp/.X11-unix/X$n" ] && break
+      sleep 0.1
+    done
+    sleep 0.5
+    if kill -0 "$xvfb_pid" 2>/dev/null; then display=$n; break; fi
+    xvfb_pid=
   done
   [ -n "$display" ] || fail "no free X display"
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$wine_dir.xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
   export DISPLAY=":$display"
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$HOME"
