@@ -188,7 +188,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0) {
-        std::puts("stavora 1.0");
+        std::puts("stavora " STAVORA_VERSION);
         return 0;
     }
     if (std::strcmp(argv[1], "convert") == 0) return convert(argc, argv);
