@@ -33,7 +33,9 @@ void parseHourLine(const char* text, ParsedHour& parsed) {
         if (seen && parsed.departureCount < departuresPerHour) {
             // A note is at most 255 bytes, cut at a character boundary, since the database
             // stores its length in one byte.
-            size_t kept = characterPrefix(text + noteStart, noteLength, noteMaxBytes);
+            size_t kept = noteLength <= noteMaxBytes
+                              ? noteLength
+                              : characterPrefix(text + noteStart, noteLength, noteMaxBytes);
             Departure& departure = parsed.departures[parsed.departureCount++];
             departure.minute = static_cast<uint8_t>(value);
             departure.noteLength = static_cast<uint8_t>(kept);

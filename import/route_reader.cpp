@@ -1,6 +1,5 @@
 #include "import/route_reader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,9 +17,26 @@ struct KeyName {
     char text[64];
 };
 
+// Formats a key name from one of the route file's formats: a single "%0Nd" (N of 1 to 9) among
+// literal bytes. Done by hand: a route makes thousands of look-ups, each with its key formed.
 KeyName keyName(const char* format, unsigned number) {
     KeyName key;
-    std::snprintf(key.text, sizeof key.text, format, number);
+    size_t n = 0;
+    for (const char* f = format; *f && n + 1 < sizeof key.text; ++f) {
+        if (f[0] != '%' || f[1] != '0' || f[2] < '1' || f[2] > '9' || f[3] != 'd') {
+            key.text[n++] = *f;
+            continue;
+        }
+        char digits[10];
+        int width = f[2] - '0', count = 0;
+        for (unsigned v = number; v > 0 || count < width; v /= 10) {
+            digits[count++] = static_cast<char>('0' + v % 10);
+            if (count == sizeof digits) break;
+        }
+        while (count > 0 && n + 1 < sizeof key.text) key.text[n++] = digits[--count];
+        f += 3;
+    }
+    key.text[n] = '\0';
     return key;
 }
 
