@@ -238,6 +238,9 @@ void convertVsFloor(benchmark::State& state, const std::vector<const RouteBundle
         departures += line->entries;
     }
     const std::string database = memoryExportFolder + "/StavoraDB.PDB";
+    // The heap the bundles were written with goes back first: the peak is then the store's
+    // and the program's own, as in a program that only converts.
+    malloc_trim(0);
     resetPeak();
     const double residentBefore = statusMiB("VmRSS");
     // One conversion untimed first: it gives the database's size for the floor to write.
@@ -321,11 +324,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the bundles under %s\n", root.c_str());
         return 1;
     }
-    // A user's import always lands in fresh memory, since nothing is released before the program
-    // ends. The benchmark releases after every iteration; left to itself glibc would then hand
-    // the next import recycled heap memory and zero it with memset, a cost no user pays. A fixed
-    // mapping threshold gives every large block fresh pages, as in the program.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The allocator is left as the program has it: the store's blocks are small, and what an
+    // import takes for the while (the route file's bytes and index) a program doing one import
+    // after another gets back from the heap, as the benchmark does.
     exportFolder = root + "/out";
     makeFolder(exportFolder);
     registryClear();
