@@ -56,6 +56,7 @@ unsigned char foldByte(unsigned char c) {
 // Names compare ignoring the case of ASCII letters; a two-byte character compares whole.
 bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
     if (aLength != bLength) return false;
+    if (std::memcmp(a, b, aLength) == 0) return true;  // as written: the usual case
     for (size_t i = 0; i < aLength;) {
         size_t len = unitLength(a, i, aLength);
         if (len == 2) {
