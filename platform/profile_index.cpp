@@ -197,6 +197,15 @@ Span trimmedText(const char* text, size_t start, size_t end) {
     return {start, end};
 }
 
+size_t countByte(const char* text, size_t end, char c) {
+    size_t count = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, c, end - (p - text))));
+         ++p) {
+        ++count;
+    }
+    return count;
+}
+
 // The end of the line starting at `pos`: the first line break, or the end of the text.
 size_t lineEndFrom(const char* text, size_t pos, size_t end) {
     const void* newline = std::memchr(text + pos, '\n', end - pos);
@@ -310,6 +319,10 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     size_t end = index.text.size();
 
     // Keys before the first section header belong to a section without a name.
+    // Every array is sized once, from counts that bound it: no key or section array is grown
+    // and copied while the file is read, and none leaves pieces of itself behind in the heap.
+    index.keys.reserve(countByte(text, end, '\n') + countByte(text, end, '\r') + 1);
+    index.sections.reserve(countByte(text, end, '[') + 1);
     index.sections.push_back({0, 0, 0, 0});
     bool previousKeyNamed = true;
     for (size_t pos = 0; pos < end;) {

@@ -4,11 +4,27 @@
 
 namespace {
 unsigned long liveBlocks = 0;
+
+// The process heap with the low-fragmentation front end, which keeps blocks of like sizes
+// together. Without it the store's small blocks, made between the pictures' passing buffers,
+// split the holes those leave into pieces that later allocations walk past one by one: under
+// Wine, filling the store with 100 typical lines took 11 s instead of 7 s, its last lines
+// twice as long as its first, and committed 69 MiB instead of 50 MiB.
+HANDLE storeHeap() {
+    static HANDLE heap = [] {
+        HANDLE process = GetProcessHeap();
+        ULONG lowFragmentation = 2;
+        HeapSetInformation(process, HeapCompatibilityInformation, &lowFragmentation,
+                           sizeof lowFragmentation);
+        return process;
+    }();
+    return heap;
 }
+}  // namespace
 
 void* zeroAlloc(size_t bytes) {
     if (!allocationPermitted()) return nullptr;
-    void* block = GlobalAlloc(GMEM_FIXED | GMEM_ZEROINIT, bytes == 0 ? 1 : bytes);
+    void* block = HeapAlloc(storeHeap(), HEAP_ZERO_MEMORY, bytes == 0 ? 1 : bytes);
     if (block) ++liveBlocks;
     return block;
 }
@@ -16,7 +32,7 @@ void* zeroAlloc(size_t bytes) {
 void zeroFree(void* block) {
     if (block) {
         --liveBlocks;
-        GlobalFree(block);
+        HeapFree(storeHeap(), 0, block);
     }
 }
 
