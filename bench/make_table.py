@@ -3,6 +3,7 @@
 tables of bench/RESULTS.md. Usage: make_table.py native.json wine-portable.jsonl
 wine-kernel32.jsonl [store-limit.txt]"""
 import json
+import re
 import sys
 
 
@@ -11,7 +12,7 @@ def load_native(path):
         data = json.load(f)
     runs = {}
     for b in data['benchmarks']:
-        name = b['name'].replace('/real_time', '')
+        name = re.sub(r'/(real_time|manual_time|min_time:[0-9.]+)', '', b['name'])
         runs[name] = b
     return data['context'], runs
 
@@ -87,12 +88,6 @@ def main():
         w('| %s | %s MB | %s ms | %s | %s |' % (
             name, fmt(b['db_MB'], 2), fmt(b['real_time'], 2), fmt(b['db_MB/s']),
             fmt(b['ns/byte'])))
-    for name in store:
-        b = native[name]
-        w('')
-        w('Full store (%s): resident %s MiB, address space %s MiB (store blocks %s MiB) '
-          'after the imports.' % (name.split('/')[1].replace('_', ' '), fmt(b['rss_MiB']),
-                                  fmt(b['vm_MiB']), fmt(b['store_MiB'])))
 
     convert = [n for n in native if n.startswith('ConvertVsFloor/')]
     if convert:
