@@ -180,7 +180,8 @@ def main():
         w('32-bit full-store check under Wine (portable profile reader):')
         w('')
         for line in limit:
-            w('    ' + line)
+            if not line.startswith('  '):  # the progress lines stay in store-limit.txt
+                w('    ' + line)
 
     w('')
     w('### Goals')
