@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The Windows part of the tests, from a fresh machine: cross-builds the program and the
 # converter for i686 (build-win, with the full-store check) and x86_64 (build-win64), creates a
-# fresh Wine prefix in a Japanese locale with its own Xvfb, then runs under Wine the Windows suites of both builds,
-# the Linux-against-Windows conversion comparison and the end-to-end run, keeping screenshots
-# in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also after a failure.
+# fresh Wine prefix in a Japanese locale with its own Xvfb, then runs under Wine the Windows
+# suites of both builds, the Linux-against-Windows conversion comparison and the end-to-end run,
+# keeping screenshots in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also after a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
