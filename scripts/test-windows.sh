@@ -3,7 +3,8 @@
 # converter for i686 (build-win, with the full-store check) and x86_64 (build-win64), creates a
 # fresh Wine prefix in a Japanese locale with its own Xvfb, then runs under Wine the Windows
 # suites of both builds, the Linux-against-Windows conversion comparison and the end-to-end run,
-# keeping screenshots in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also after a failure.
+# keeping screenshots in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also
+# after a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
