@@ -113,8 +113,7 @@ bool routeMatchesBundle(const Route* route, const RouteBundle& bundle) {
         for (uint8_t t = 0; t < station.timetableCount; ++t) {
             const Timetable& timetable = station.timetables[t];
             hourSlots += timetable.hourCount;
-            for (uint8_t h = 0; h < timetable.hourCount; ++h)
-                entries += timetable.hours[h].entryCount;
+            entries += timetable.departureCount;
         }
         for (uint8_t g = 0; g < station.guideCount; ++g) {
             const Guide& guide = station.guides[g];
@@ -139,27 +138,14 @@ uint64_t routeBlockBytes(const Route* route) {
         total += uint64_t{station.timetableCount} * sizeof(Timetable);
         total += uint64_t{station.guideCount} * sizeof(Guide);
         for (uint8_t t = 0; t < station.timetableCount; ++t) {
-            total += textBlock(station.timetables[t].name);
+            const Timetable& timetable = station.timetables[t];
+            total += textBlock(timetable.name);
+            total += timetableBlockBytes(timetable.hourCount, timetable.departureCount,
+                                         timetable.noteBytes);
         }
         for (uint8_t g = 0; g < station.guideCount; ++g) {
             const Guide& guide = station.guides[g];
             total += textBlock(guide.name) + pictureBlock(guide.picture) + textBlock(guide.text);
-        }
-    }
-    return total;
-}
-
-uint64_t routeTouchedBytes(const Route* route) {
-    uint64_t total = routeBlockBytes(route);
-    for (uint8_t s = 0; s < route->stationCount; ++s) {
-        const Station& station = route->stations[s];
-        for (uint8_t t = 0; t < station.timetableCount; ++t) {
-            const Timetable& timetable = station.timetables[t];
-            uint64_t used = 0;
-            for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-                used += 2 + uint64_t{timetable.hours[h].entryCount} * sizeof(TimeEntry);
-            }
-            total -= sizeof(Timetable) - used;
         }
     }
     return total;
@@ -176,15 +162,12 @@ uint64_t routeChecksum(const Route* route) {
         for (uint8_t t = 0; t < station.timetableCount; ++t) {
             const Timetable& timetable = station.timetables[t];
             sum.text(timetable.name);
-            for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-                const HourSlot& slot = timetable.hours[h];
-                sum.add(slot.hour);
-                for (uint8_t e = 0; e < slot.entryCount; ++e) {
-                    const TimeEntry& entry = slot.entries[e];
-                    sum.add(entry.minute);
-                    if (entry.hasNote) sum.add(entry.note, std::strlen(entry.note));
-                }
-            }
+            forEachDeparture(timetable, [&](const TimetableHour& hour, const Departure& departure,
+                                            const char* note) {
+                sum.add(hour.hour);
+                sum.add(departure.minute);
+                sum.add(note, departure.noteLength);
+            });
         }
         for (uint8_t g = 0; g < station.guideCount; ++g) {
             sum.text(station.guides[g].name);
@@ -198,11 +181,11 @@ uint64_t routeChecksum(const Route* route) {
 std::string recordSizesJson() {
     char text[512];
     std::snprintf(text, sizeof text,
-                  "{\"pointer\": %u, \"TimeEntry\": %u, \"HourSlot\": %u, \"Timetable\": %u, "
-                  "\"Guide\": %u, \"Station\": %u, \"Route\": %u}",
-                  static_cast<unsigned>(sizeof(void*)), static_cast<unsigned>(sizeof(TimeEntry)),
-                  static_cast<unsigned>(sizeof(HourSlot)), static_cast<unsigned>(sizeof(Timetable)),
-                  static_cast<unsigned>(sizeof(Guide)), static_cast<unsigned>(sizeof(Station)),
-                  static_cast<unsigned>(sizeof(Route)));
+                  "{\"pointer\": %u, \"Departure\": %u, \"TimetableHour\": %u, "
+                  "\"Timetable\": %u, \"Guide\": %u, \"Station\": %u, \"Route\": %u}",
+                  static_cast<unsigned>(sizeof(void*)), static_cast<unsigned>(sizeof(Departure)),
+                  static_cast<unsigned>(sizeof(TimetableHour)),
+                  static_cast<unsigned>(sizeof(Timetable)), static_cast<unsigned>(sizeof(Guide)),
+                  static_cast<unsigned>(sizeof(Station)), static_cast<unsigned>(sizeof(Route)));
     return text;
 }

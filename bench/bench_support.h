@@ -50,8 +50,6 @@ bool routeMatchesBundle(const Route* route, const RouteBundle& bundle);
 // Bytes of memory the route's blocks take, counted from the record sizes of this build (what
 // the allocator is asked for; its own overhead and page rounding not included).
 uint64_t routeBlockBytes(const Route* route);
-// The part of it that an import writes to (names, pictures, the used entries of each slot).
-uint64_t routeTouchedBytes(const Route* route);
 // A checksum of everything the route holds that export writes.
 uint64_t routeChecksum(const Route* route);
 

@@ -3,6 +3,7 @@
 tables of bench/RESULTS.md. Usage: make_table.py native.json wine-portable.jsonl
 wine-kernel32.jsonl [store-limit.txt]"""
 import json
+import re
 import sys
 
 
@@ -11,7 +12,7 @@ def load_native(path):
         data = json.load(f)
     runs = {}
     for b in data['benchmarks']:
-        name = b['name'].replace('/real_time', '')
+        name = re.sub(r'/(real_time|manual_time|min_time:[0-9.]+)', '', b['name'])
         runs[name] = b
     return data['context'], runs
 
@@ -87,12 +88,27 @@ def main():
         w('| %s | %s MB | %s ms | %s | %s |' % (
             name, fmt(b['db_MB'], 2), fmt(b['real_time'], 2), fmt(b['db_MB/s']),
             fmt(b['ns/byte'])))
-    for name in store:
-        b = native[name]
+
+    convert = [n for n in native if n.startswith('ConvertVsFloor/')]
+    if convert:
         w('')
-        w('Full store (%s): resident %s MiB, address space %s MiB (store blocks %s MiB) '
-          'after the imports.' % (name.split('/')[1].replace('_', ' '), fmt(b['rss_MiB']),
-                                  fmt(b['vm_MiB']), fmt(b['store_MiB'])))
+        w('### Conversion against the floor (import every line, export once, into tmpfs)')
+        w('')
+        w('| Set | lines | route files | database | floor | conversion | x floor |')
+        w('|---|---:|---:|---:|---:|---:|---:|')
+        for name in convert:
+            b = native[name]
+            w('| %s | %d | %s MB | %s MiB | %s ms | %s ms | %s |' % (
+                name.split('/')[1], b['lines'], fmt(b['route_MB'], 2), fmt(b['db_MiB'], 2),
+                fmt(b['floor_ms'], 2), fmt(b['convert_ms'], 2), fmt(b['x_floor'], 2)))
+        full = [n for n in convert if n.endswith('_lines')]
+        for name in full:
+            b = native[name]
+            w('')
+            w('Full store (%d lines): peak resident memory of the process %s MiB (%s MiB before '
+              'the first import) for a database of %s MiB: %s x its size.' % (
+                  b['lines'], fmt(b['peak_rss_MiB']), fmt(b['rss_before_MiB']),
+                  fmt(b['db_MiB']), fmt(b['peak_rss_x_db'], 2)))
 
     w('')
     w('### Cost per byte from 1x to 16x (15, 60, 240 stations)')
@@ -141,26 +157,31 @@ def main():
           % (fmt(pe['db_MBps'] if pe else None), fmt(ke['db_MBps'] if ke else None)))
 
     w('')
-    w('### Memory of the fixed slot layout')
+    w('### Memory of the store')
     w('')
     typical64 = native.get('Import/typical', {}).get('store_MiB')
     typical32 = portable.get(('import', 'typical'), {}).get('store_MiB')
-    w('| Build | sizeof Timetable | HourSlot | TimeEntry | Station | one typical line | '
+    full64 = None
+    for name in native:
+        if name.startswith('ImportStore/'):
+            full64 = native[name].get('store_MiB')
+    w('| Build | sizeof Timetable | TimetableHour | Departure | Station | one typical line | '
       'full store (100 lines) |')
     w('|---|---:|---:|---:|---:|---:|---:|')
-    for label, sizes, line in [('64-bit native', sizes64, typical64),
-                               ('32-bit (i686, measured under Wine)', sizes32, typical32)]:
+    for label, sizes, line, full in [('64-bit native', sizes64, typical64, full64),
+                                     ('32-bit (i686, under Wine)', sizes32, typical32, None)]:
         if not sizes:
             continue
         w('| %s | %s | %s | %s | %s | %s MiB | %s MiB |' % (
-            label, sizes['Timetable'], sizes['HourSlot'], sizes['TimeEntry'], sizes['Station'],
-            fmt(line), fmt(line * 100 if line else None)))
+            label, sizes['Timetable'], sizes['TimetableHour'], sizes['Departure'],
+            sizes['Station'], fmt(line, 2), fmt(full if full else (line * 100 if line else None))))
     if limit:
         w('')
-        w('32-bit store limit check under Wine:')
+        w('32-bit full-store check under Wine (portable profile reader):')
         w('')
         for line in limit:
-            w('    ' + line)
+            if not line.startswith('  '):  # the progress lines stay in store-limit.txt
+                w('    ' + line)
 
     w('')
     w('### Goals')
@@ -169,6 +190,18 @@ def main():
     def goal(text, met, detail):
         w('- %s: **%s** (%s)' % (text, 'met' if met else 'missed', detail))
 
+    for name in [n for n in native if n.startswith('ConvertVsFloor/') and n.endswith('_lines')]:
+        b = native[name]
+        goal('Converting %d typical lines within 2x the floor' % b['lines'], b['x_floor'] <= 2,
+             '%s x: %s ms against %s ms' % (fmt(b['x_floor'], 2), fmt(b['convert_ms']),
+                                           fmt(b['floor_ms'])))
+        goal('Peak resident memory of a full store within 1.5x the database',
+             b['peak_rss_x_db'] <= 1.5, '%s MiB for %s MiB: %s x' % (
+                 fmt(b['peak_rss_MiB']), fmt(b['db_MiB']), fmt(b['peak_rss_x_db'], 2)))
+    if limit:
+        goal('The i686 build under Wine holds 100 typical lines and keeps the limits',
+             any(line.startswith('ok:') for line in limit),
+             'store limit check: ' + limit[-1])
     t = native.get('Import/typical')
     if t:
         goal('Native import >= 50 MB/s of route file', t['route_MB/s'] >= 50,

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/floor.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "store/route.h"
@@ -206,6 +208,88 @@ void importStore(benchmark::State& state, const std::vector<const RouteBundle*>&
     state.counters["peak_rss_MiB"] = peakResidentMiB();
 }
 
+double secondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Imports the lines into the empty store and exports once into `folder`; false when any of it
+// fails or a line was not read whole. The store is left full.
+bool convert(const std::vector<const RouteBundle*>& lines, const std::string& folder) {
+    bool ok = true;
+    for (const RouteBundle* line : lines) ok = importRouteFile(line->routeFile.c_str()) && ok;
+    return exportDatabase(folder.c_str()) && ok;
+}
+
+// The conversion as a user makes it (import every line into an empty store, export once into
+// tmpfs) against the floor on the same files, both in every iteration, one right after the
+// other, so that the machine's load falls on both alike. The time reported is the conversion's;
+// `x_floor` is the conversion's total time over the floor's. The store is emptied untimed. The
+// peak resident memory is the process's while the store was full and written out.
+void convertVsFloor(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    CountingSink counts;
+    installCountingSink(&counts);
+    std::vector<std::string> paths;
+    uint64_t routeBytes = 0;
+    uint32_t pictures = 0, departures = 0;
+    for (const RouteBundle* line : lines) {
+        paths.push_back(line->routeFile);
+        routeBytes += line->routeFileBytes;
+        pictures += line->pictureCount;
+        departures += line->entries;
+    }
+    const std::string database = memoryExportFolder + "/StavoraDB.PDB";
+    // The heap the bundles were written with goes back first: the peak is then the store's
+    // and the program's own, as in a program that only converts.
+    malloc_trim(0);
+    resetPeak();
+    const double residentBefore = statusMiB("VmRSS");
+    // One conversion untimed first: it gives the database's size for the floor to write.
+    bool ok = convert(lines, memoryExportFolder);
+    registryReleaseAll();
+    const uint64_t databaseBytes = fileBytes(database);
+    if (!ok || databaseBytes == 0) {
+        removeCountingSink();
+        failed(state, "the conversion failed");
+        return;
+    }
+    double floorSeconds = 0, convertSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        FloorResult floor = floorConvert(paths, memoryExportFolder, databaseBytes);
+        floorSeconds += secondsSince(start);
+        if (!floor.ok || floor.pictures != pictures || floor.departures != departures) {
+            failed(state, "the floor did not read every file");
+            break;
+        }
+        start = std::chrono::steady_clock::now();
+        ok = convert(lines, memoryExportFolder);
+        const double took = secondsSince(start);
+        convertSeconds += took;
+        state.SetIterationTime(took);
+        for (size_t i = 0; ok && i < lines.size(); ++i) {
+            ok = routeMatchesBundle(routeAt(i), *lines[i]);
+        }
+        registryReleaseAll();
+        if (!ok || fileBytes(database) != databaseBytes) {
+            failed(state, "the conversion did not take every line whole");
+            break;
+        }
+    }
+    removeCountingSink();
+    const double iterations = static_cast<double>(state.iterations());
+    const double databaseMiB = static_cast<double>(databaseBytes) / 1048576.0;
+    const double peak = peakResidentMiB();
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["route_MB"] = static_cast<double>(routeBytes) / 1e6;
+    state.counters["db_MiB"] = databaseMiB;
+    state.counters["floor_ms"] = floorSeconds * 1e3 / iterations;
+    state.counters["convert_ms"] = convertSeconds * 1e3 / iterations;
+    state.counters["x_floor"] = floorSeconds > 0 ? convertSeconds / floorSeconds : 0;
+    state.counters["rss_before_MiB"] = residentBefore;
+    state.counters["peak_rss_MiB"] = peak;
+    state.counters["peak_rss_x_db"] = peak / databaseMiB;
+}
+
 std::string flagValue(int& argc, char** argv, const char* name) {
     std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
@@ -267,11 +351,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write the bundles under %s\n", root.c_str());
         return 1;
     }
-    // A user's import always lands in fresh memory, since nothing is released before the program
-    // ends. The benchmark releases after every iteration; left to itself glibc would then hand
-    // the next import recycled heap memory and zero it with memset, a cost no user pays. A fixed
-    // mapping threshold gives every large block fresh pages, as in the program.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // The allocator is left as the program has it: the store's blocks are small, and what an
+    // import takes for the while (the route file's bytes and index) a program doing one import
+    // after another gets back from the heap, as the benchmark does.
     exportFolder = root + "/out";
     makeFolder(exportFolder);
     registryClear();
@@ -321,6 +403,19 @@ int main(int argc, char** argv) {
     std::vector<const RouteBundle*> store;
     for (size_t i = 0; i < bundles.plans.size(); ++i) {
         if (bundles.plans[i].folder == "store") store.push_back(&bundles.bundles[i]);
+    }
+    if (!memoryExportFolder.empty()) {
+        std::vector<std::pair<std::string, std::vector<const RouteBundle*>>> sets;
+        if (!store.empty()) sets.push_back({std::to_string(store.size()) + "_lines", store});
+        for (const char* name : {"typical", "large", "scale15", "scale60", "scale240"}) {
+            sets.push_back({name, {bundles.find(name)}});
+        }
+        for (const auto& [name, lines] : sets) {
+            benchmark::RegisterBenchmark(("ConvertVsFloor/" + name).c_str(), convertVsFloor, lines)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->MinTime(lines.size() > 1 ? 5.0 : 1.0);
+        }
     }
     if (!store.empty()) {
         std::string suffix = "/" + std::to_string(store.size()) + "_lines";

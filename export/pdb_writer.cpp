@@ -17,9 +17,6 @@ uint32_t textSize(const CountedString* s) {
 uint32_t pictureSize(const MonoImage* image) {
     return 6u + image->size;
 }
-uint8_t noteLength(const TimeEntry& entry) {
-    return static_cast<uint8_t>(strnlen(entry.note, sizeof entry.note));
-}
 
 uint32_t directorySize() {
     return 2u + 2u * registryCount();
@@ -34,18 +31,11 @@ uint32_t recordSize(const Station& station) {
            pictureSize(station.map);
 }
 
+// Name, hour count; per hour its number and departure count; per departure its minute and note
+// flag; per note its length byte and bytes.
 uint32_t recordSize(const Timetable& timetable) {
-    uint32_t size = textSize(timetable.name) + 1;
-    for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-        const HourSlot& slot = timetable.hours[h];
-        size += 2;
-        for (uint8_t e = 0; e < slot.entryCount; ++e) {
-            const TimeEntry& entry = slot.entries[e];
-            size += 2;
-            if (entry.hasNote) size += 1u + noteLength(entry);
-        }
-    }
-    return size;
+    return textSize(timetable.name) + 1 + 2u * timetable.hourCount + 2u * timetable.departureCount +
+           timetable.noteCount + timetable.noteBytes;
 }
 
 uint32_t recordSize(const Guide& guide) {
@@ -140,17 +130,19 @@ void putBody(ByteWriter& w, const Station& station) {
 void putBody(ByteWriter& w, const Timetable& timetable) {
     putText(w, timetable.name);
     putU8(w, timetable.hourCount);
+    const Departure* departure = timetableDepartures(timetable);
+    const char* note = timetableNotes(timetable);
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-        const HourSlot& slot = timetable.hours[h];
-        putU8(w, slot.hour);
-        putU8(w, slot.entryCount);
-        for (uint8_t e = 0; e < slot.entryCount; ++e) {
-            const TimeEntry& entry = slot.entries[e];
-            putU8(w, entry.minute);
-            putU8(w, entry.hasNote);
-            if (entry.hasNote) {
-                putU8(w, noteLength(entry));
-                putBytes(w, entry.note, noteLength(entry));
+        const TimetableHour& hour = timetable.hours[h];
+        putU8(w, hour.hour);
+        putU8(w, hour.departureCount);
+        for (uint8_t e = 0; e < hour.departureCount; ++e, ++departure) {
+            putU8(w, departure->minute);
+            putU8(w, departure->noteLength > 0 ? 1 : 0);
+            if (departure->noteLength > 0) {
+                putU8(w, departure->noteLength);
+                putBytes(w, note, departure->noteLength);
+                note += departure->noteLength;
             }
         }
     }

@@ -2,16 +2,17 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
-
 namespace {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 }  // namespace
 
-void parseHourLine(const char* text, HourSlot& slot) {
-    size_t n = std::strlen(text);
+void parseHourLine(const char* text, ParsedHour& parsed) {
+    parsed.departureCount = 0;
+    parsed.noteCount = 0;
+    parsed.noteBytes = 0;
+    const size_t n = strnlen(text, profileBufferSize - 1);
     size_t j = 0;
     while (j < n) {
         unsigned value = 0;
@@ -24,19 +25,23 @@ void parseHourLine(const char* text, HourSlot& slot) {
         size_t noteStart = j, noteLength = 0;
         if (j < n && text[j] == '(') {
             noteStart = ++j;
-            while (j < n && text[j] != ')') ++j;
+            const void* close = std::memchr(text + j, ')', n - j);
+            j = close ? static_cast<size_t>(static_cast<const char*>(close) - text) : n;
             noteLength = j - noteStart;
         }
-        // A slot holds 60 departures; any further ones on the line are dropped.
-        if (seen && slot.entryCount < entriesPerHour) {
-            TimeEntry& entry = slot.entries[slot.entryCount++];
-            entry.minute = static_cast<uint8_t>(value);
+        // An hour holds 60 departures; any further ones on the line are dropped.
+        if (seen && parsed.departureCount < departuresPerHour) {
             // A note is at most 255 bytes, cut at a character boundary, since the database
             // stores its length in one byte.
-            size_t kept = characterPrefix(text + noteStart, noteLength, 255);
-            entry.hasNote = kept > 0 ? 1 : 0;
-            std::memcpy(entry.note, text + noteStart, kept);
-            entry.note[kept] = '\0';
+            size_t kept = noteLength <= noteMaxBytes
+                              ? noteLength
+                              : characterPrefix(text + noteStart, noteLength, noteMaxBytes);
+            Departure& departure = parsed.departures[parsed.departureCount++];
+            departure.minute = static_cast<uint8_t>(value);
+            departure.noteLength = static_cast<uint8_t>(kept);
+            std::memcpy(parsed.notes + parsed.noteBytes, text + noteStart, kept);
+            parsed.noteBytes = static_cast<uint16_t>(parsed.noteBytes + kept);
+            if (kept > 0) ++parsed.noteCount;
         }
         ++j;
     }

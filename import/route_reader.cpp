@@ -1,6 +1,5 @@
 #include "import/route_reader.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -18,9 +17,26 @@ struct KeyName {
     char text[64];
 };
 
+// Formats a key name from one of the route file's formats: a single "%0Nd" (N of 1 to 9) among
+// literal bytes. Done by hand: a route makes thousands of look-ups, each with its key formed.
 KeyName keyName(const char* format, unsigned number) {
     KeyName key;
-    std::snprintf(key.text, sizeof key.text, format, number);
+    size_t n = 0;
+    for (const char* f = format; *f && n + 1 < sizeof key.text; ++f) {
+        if (f[0] != '%' || f[1] != '0' || f[2] < '1' || f[2] > '9' || f[3] != 'd') {
+            key.text[n++] = *f;
+            continue;
+        }
+        char digits[10];
+        int width = f[2] - '0', count = 0;
+        for (unsigned v = number; v > 0 || count < width; v /= 10) {
+            digits[count++] = static_cast<char>('0' + v % 10);
+            if (count == sizeof digits) break;
+        }
+        while (count > 0 && n + 1 < sizeof key.text) key.text[n++] = digits[--count];
+        f += 3;
+    }
+    key.text[n] = '\0';
     return key;
 }
 
@@ -34,30 +50,43 @@ bool allocateArray(T*& array, size_t count) {
     return array != nullptr;
 }
 
-void readHours(const RouteFile& file, Timetable& timetable) {
+// Parses the 24 hour lines into scratch space, then moves what they hold into one block sized
+// for it. False when memory runs out.
+bool readHours(const RouteFile& file, Timetable& timetable) {
     const char* section = countedText(timetable.name);
-    // Lines are parsed on the stack and only the used entries copied, so that every page of the
-    // timetable is first touched by a write: a read first would map the zero page and cost a
-    // second fault when the write follows.
-    HourSlot parsed;
+    ParsedHour parsed[hoursPerTimetable];
+    uint8_t hourOf[hoursPerTimetable];
+    size_t used = 0, departures = 0, notes = 0, noted = 0;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
         profileString(file.profile, section, keyName(keyHourFormat, h).text, line);
-        parsed.entryCount = 0;
-        parseHourLine(line, parsed);
-        if (parsed.entryCount > 0) {
-            HourSlot& slot = timetable.hours[timetable.hourCount++];
-            slot.hour = static_cast<uint8_t>(h);
-            slot.entryCount = parsed.entryCount;
-            for (uint8_t e = 0; e < parsed.entryCount; ++e) {
-                const TimeEntry& from = parsed.entries[e];
-                TimeEntry& to = slot.entries[e];
-                to.minute = from.minute;
-                to.hasNote = from.hasNote;
-                std::memcpy(to.note, from.note, std::strlen(from.note) + 1);
-            }
-        }
+        ParsedHour& hour = parsed[used];
+        parseHourLine(line, hour);
+        if (hour.departureCount == 0) continue;
+        hourOf[used++] = static_cast<uint8_t>(h);
+        departures += hour.departureCount;
+        notes += hour.noteBytes;
+        noted += hour.noteCount;
     }
+    if (used == 0) return true;
+    void* block = zeroAlloc(timetableBlockBytes(used, departures, notes));
+    if (!block) return false;
+    timetable.hours = static_cast<TimetableHour*>(block);
+    timetable.hourCount = static_cast<uint8_t>(used);
+    timetable.departureCount = static_cast<uint16_t>(departures);
+    timetable.noteCount = static_cast<uint16_t>(noted);
+    timetable.noteBytes = static_cast<uint32_t>(notes);
+    Departure* departure = timetableDepartures(timetable);
+    char* note = timetableNotes(timetable);
+    for (size_t h = 0; h < used; ++h) {
+        const ParsedHour& hour = parsed[h];
+        timetable.hours[h] = {hourOf[h], hour.departureCount};
+        std::memcpy(departure, hour.departures, hour.departureCount * sizeof(Departure));
+        departure += hour.departureCount;
+        std::memcpy(note, hour.notes, hour.noteBytes);
+        note += hour.noteBytes;
+    }
+    return true;
 }
 
 bool readStation(const RouteFile& file, Station& station) {
@@ -71,7 +100,7 @@ bool readStation(const RouteFile& file, Station& station) {
                                file)) {
             return false;
         }
-        readHours(file, timetable);
+        if (!readHours(file, timetable)) return false;
     }
     station.guideCount = readCount(file, section, keyGuideCount);
     if (!allocateArray(station.guides, station.guideCount)) return false;

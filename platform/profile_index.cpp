@@ -56,6 +56,7 @@ unsigned char foldByte(unsigned char c) {
 // Names compare ignoring the case of ASCII letters; a two-byte character compares whole.
 bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
     if (aLength != bLength) return false;
+    if (std::memcmp(a, b, aLength) == 0) return true;  // as written: the usual case
     for (size_t i = 0; i < aLength;) {
         size_t len = unitLength(a, i, aLength);
         if (len == 2) {
@@ -112,8 +113,17 @@ long findSlot(const std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint3
     return -1;
 }
 
-void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
-    text.reserve(size + 16);
+// Eight bytes at a time: true when none of them has its top bit set, so none is a lead byte.
+bool allSingleBytes(const unsigned char* data) {
+    uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    return (word & 0x8080808080808080ull) == 0;
+}
+
+// A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
+// byte after it when that is no trail byte; a lead byte before a zero byte or at the end
+// becomes the dot, and the zero stays.
+void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text) {
     for (size_t pos = 0; pos < size; ++pos) {
         unsigned char c = data[pos];
         if (!isLeadByte(c)) {
@@ -127,6 +137,32 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
             ++pos;
         } else {
             text.append(middleDot, 2);
+        }
+    }
+}
+
+// The same, fast: a pair, good or not, stays two bytes, so the bytes are copied whole and only
+// the bad pairs mended. Only a lead byte before a zero or at the end makes the text grow; a
+// file with one of those is decoded a character at a time instead.
+void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
+    const size_t start = text.size();
+    text.append(reinterpret_cast<const char*>(data), size);
+    char* out = &text[start];
+    for (size_t pos = 0; pos < size;) {
+        if (pos + 8 <= size && allSingleBytes(data + pos)) {
+            pos += 8;
+        } else if (!isLeadByte(data[pos])) {
+            ++pos;
+        } else if (pos + 1 < size && data[pos + 1] != 0) {
+            if (!isTrailByte(data[pos + 1])) {
+                out[pos] = middleDot[0];
+                out[pos + 1] = middleDot[1];
+            }
+            pos += 2;
+        } else {
+            text.resize(start);
+            appendPerCharacter(data, size, text);
+            return;
         }
     }
 }
@@ -152,6 +188,32 @@ void decodeText(const unsigned char* data, size_t size, CoreString& text) {
     text.resize(length < text.size() ? length : text.size());
 }
 
+// Trims blank characters at both ends of [start, end) of the decoded text, a byte at a time:
+// there every lead byte has its trail byte (at least 0x40), so a blank byte (below 0x40) is
+// always a character of its own, and so are the line breaks, "=" and a zero byte.
+Span trimmedText(const char* text, size_t start, size_t end) {
+    while (start < end && isBlankByte(static_cast<unsigned char>(text[start]))) ++start;
+    while (end > start && isBlankByte(static_cast<unsigned char>(text[end - 1]))) --end;
+    return {start, end};
+}
+
+size_t countByte(const char* text, size_t end, char c) {
+    size_t count = 0;
+    for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, c, end - (p - text))));
+         ++p) {
+        ++count;
+    }
+    return count;
+}
+
+// The end of the line starting at `pos`: the first line break, or the end of the text.
+size_t lineEndFrom(const char* text, size_t pos, size_t end) {
+    const void* newline = std::memchr(text + pos, '\n', end - pos);
+    size_t lineEnd = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) : end;
+    const void* ret = std::memchr(text + pos, '\r', lineEnd - pos);
+    return ret ? static_cast<size_t>(static_cast<const char*>(ret) - text) : lineEnd;
+}
+
 // A stored name or value ends at its first zero byte, as a C string does.
 Span cutAtZero(const char* text, Span span) {
     const void* zero = std::memchr(text + span.start, 0, span.end - span.start);
@@ -167,6 +229,12 @@ struct NameSpan {
 // Trims a looked-up name the way stored names were trimmed.
 NameSpan queryName(const char* name) {
     size_t length = std::strlen(name);
+    // A name that neither starts nor ends with a blank byte needs no trimming: its last byte
+    // ends a character that is no blank, whether it is a pair's trail byte or a byte alone.
+    if (length > 0 && !isBlankByte(static_cast<unsigned char>(name[0])) &&
+        !isBlankByte(static_cast<unsigned char>(name[length - 1]))) {
+        return {name, length};
+    }
     Span span = trimmed(name, 0, length);
     return {name + span.start, span.end - span.start};
 }
@@ -201,6 +269,18 @@ const ProfileKey* findKey(const ProfileIndex& index, const char* section, const 
 // of matching quotes is removed, the value is cut to units - 1 characters; then, as the narrow
 // function does, the result is cut to outSize - 1 bytes without splitting a character.
 size_t copyValue(const char* value, size_t length, size_t units, char* out, size_t outSize) {
+    // Most values are far shorter than the buffer: then nothing is cut, and only a pair of
+    // quotes goes (the closing one is a byte of its own, being below 0x40).
+    if (length + 2 <= units && length < outSize) {
+        size_t start = 0, copied = length;
+        if (length >= 2 && (value[0] == '\'' || value[0] == '"') && value[length - 1] == value[0]) {
+            start = 1;
+            copied = length - 2;
+        }
+        std::memcpy(out, value + start, copied);
+        out[copied] = '\0';
+        return copied;
+    }
     size_t count = 0;  // characters in the value
     size_t lastStart = 0;
     for (size_t pos = 0; pos < length; pos += unitLength(value, pos, length)) {
@@ -239,43 +319,41 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     size_t end = index.text.size();
 
     // Keys before the first section header belong to a section without a name.
+    // Every array is sized once, from counts that bound it: no key or section array is grown
+    // and copied while the file is read, and none leaves pieces of itself behind in the heap.
+    index.keys.reserve(countByte(text, end, '\n') + countByte(text, end, '\r') + 1);
+    index.sections.reserve(countByte(text, end, '[') + 1);
     index.sections.push_back({0, 0, 0, 0});
     bool previousKeyNamed = true;
     for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
-        while (pos < end && !isSingle(text, pos, end, '\r') && !isSingle(text, pos, end, '\n')) {
-            pos += unitLength(text, pos, end);
-        }
+        pos = lineEndFrom(text, pos, end);
         size_t lineEnd = pos;
         while (pos < end && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
 
-        Span line = trimmed(text, lineStart, lineEnd);
+        Span line = trimmedText(text, lineStart, lineEnd);
         if (line.start == line.end) continue;
 
-        if (isSingle(text, line.start, line.end, '[')) {
+        if (text[line.start] == '[') {
+            // "]" (0x5D) can be a trail byte: the last one is looked for a character at a time.
             size_t close = line.end;
             for (size_t p = line.start + 1; p < line.end; p += unitLength(text, p, line.end)) {
                 if (isSingle(text, p, line.end, ']')) close = p;
             }
             if (close == line.end) continue;  // a "[" without its "]" is ignored
-            Span name = cutAtZero(text, trimmed(text, line.start + 1, close));
+            Span name = cutAtZero(text, trimmedText(text, line.start + 1, close));
             index.sections.push_back({static_cast<uint32_t>(name.start),
                                       static_cast<uint32_t>(name.end - name.start),
                                       static_cast<uint32_t>(index.keys.size()), 0});
             continue;
         }
 
-        size_t equals = line.end;
-        for (size_t p = line.start; p < line.end; p += unitLength(text, p, line.end)) {
-            if (isSingle(text, p, line.end, '=')) {
-                equals = p;
-                break;
-            }
-        }
+        const void* found = std::memchr(text + line.start, '=', line.end - line.start);
         ProfileKey key{};
-        if (equals != line.end) {
-            Span name = cutAtZero(text, trimmed(text, line.start, equals));
-            Span value = cutAtZero(text, trimmed(text, equals + 1, line.end));
+        if (found) {
+            size_t equals = static_cast<size_t>(static_cast<const char*>(found) - text);
+            Span name = cutAtZero(text, trimmedText(text, line.start, equals));
+            Span value = cutAtZero(text, trimmedText(text, equals + 1, line.end));
             key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
                    static_cast<uint32_t>(value.start),
                    static_cast<uint32_t>(value.end - value.start), true};

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Builds (Release) and runs the benchmarks: the native one (Google Benchmark), then the Windows
-# drivers under Wine over the same route files, then the 32-bit store limit check; prints the
+# drivers under Wine over the same route files, then the 32-bit full-store check; prints the
 # results as markdown tables. Not part of the tests. Takes several minutes, most of it in
 # kernel32's profile functions under Wine.
-#   scripts/bench.sh [--quick]      --quick: 10 lines in the full store, no store limit check
+#   scripts/bench.sh [--quick]      --quick: 10 lines in the full store, no full-store check
 # Environment: STAVORA_BENCH_DIR (where the bundles go; default a fresh folder under /tmp,
 # removed at the end), STAVORA_BENCH_NO_WINE=1 (native only).
 set -euo pipefail
@@ -77,7 +77,7 @@ if [ "${STAVORA_BENCH_NO_WINE:-0}" != 1 ]; then
   wine build-bench-win/bin/wine_driver.exe --bundles="$win_bundles" --seconds=1 --runs=2 \
     2>/dev/null | tr -d '\r' | tee "$results/wine-kernel32.jsonl" >&2
   if [ "$quick" = 0 ]; then
-    echo "== 32-bit store limit check" >&2
+    echo "== 32-bit full-store check (100 typical lines, then 100 of 255 stations)" >&2
     wine build-bench-win/bin/store_limit_check.exe --bundles="$win_bundles" 2>/dev/null |
       tr -d '\r' | tee "$results/store-limit.txt" >&2
   fi

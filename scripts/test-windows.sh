@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The Windows part of the tests, from a fresh machine: cross-builds the program and the
-# converter for i686 (build-win) and x86_64 (build-win64), creates a fresh Wine prefix in a
-# Japanese locale with its own Xvfb, then runs under Wine the Windows suites of both builds,
-# the Linux-against-Windows conversion comparison and the end-to-end run, keeping screenshots
-# in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also after a failure.
+# converter for i686 (build-win, with the full-store check) and x86_64 (build-win64), creates a
+# fresh Wine prefix in a Japanese locale with its own Xvfb, then runs under Wine the Windows
+# suites of both builds, the Linux-against-Windows conversion comparison and the end-to-end run,
+# keeping screenshots in build-win/screenshots. Idempotent; stops Xvfb and Wine when done, also
+# after a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -15,7 +16,12 @@ scripts/install-deps.sh windows
 echo "== Windows cross builds"
 for arch in i686:build-win x86_64:build-win64; do
   dir=${arch#*:}
-  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${arch%%:*}.cmake" >/dev/null
+  # The 32-bit build's suite also holds the full-store check: 100 typical lines and 100 lines of
+  # 255 stations must fit its address space (bench/store_limit_check.cpp, about 2 minutes).
+  full_store=OFF
+  [ "$dir" = build-win ] && full_store=ON
+  cmake -S . -B "$dir" -DCMAKE_TOOLCHAIN_FILE="cmake/mingw-w64-${arch%%:*}.cmake" \
+    -DSTAVORA_BENCH_WINE="$full_store" >/dev/null
   cmake --build "$dir" -j"$jobs"
 done
 # The Linux converter the Windows one is compared with, built apart from the native suites.

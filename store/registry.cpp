@@ -69,6 +69,7 @@ void releaseStations(Station*& stations, size_t count) {
         if (station.timetables) {
             for (size_t t = 0; t < station.timetableCount; ++t) {
                 releaseBlock(station.timetables[t].name);
+                releaseBlock(station.timetables[t].hours);
             }
             releaseBlock(station.timetables);
         }

@@ -1,5 +1,8 @@
 // The in-memory records of imported route files, and the registry that owns them. Every record
 // and array is one zero-filled block from zeroAlloc, owned by the record that points to it.
+// The store keeps only what a route file holds: a timetable is one block sized to its hours,
+// departures and notes, not fixed slots of 24 hours x 60 departures x a note field each, which
+// would make a typical line 43.6 MiB and a full store more than a 32-bit program can address.
 #pragma once
 
 #include <cstddef>
@@ -38,28 +41,69 @@ inline uint8_t* monoPixels(MonoImage* image) {
     return reinterpret_cast<uint8_t*>(image) + sizeof(MonoImage);
 }
 
-constexpr size_t noteFieldBytes = 260;
-constexpr size_t entriesPerHour = 60;
-constexpr size_t hoursPerTimetable = 24;
+constexpr size_t departuresPerHour = 60;  // further departures on an hour line are dropped
+constexpr size_t hoursPerTimetable = 24;  // hour keys "01" to "24"
+constexpr size_t noteMaxBytes = 255;      // a note's length is one byte in the database
 
-struct TimeEntry {
-    uint8_t minute;
-    uint8_t hasNote;
-    char note[noteFieldBytes];  // zero-terminated
-};
-
-struct HourSlot {
+// One used hour of a timetable and how many departures it has (1 to 60).
+struct TimetableHour {
     uint8_t hour;  // 1 to 24
-    uint8_t entryCount;
-    TimeEntry entries[entriesPerHour];
+    uint8_t departureCount;
 };
 
+// One departure: its minute as written (the low 8 bits) and its note's length, 0 for none.
+struct Departure {
+    uint8_t minute;
+    uint8_t noteLength;
+};
+
+// A timetable holds only what its route file has: one block, `hours`, laid out as
+//   TimetableHour [hourCount]        the used hours, in increasing order
+//   Departure     [departureCount]   every hour's departures, hour after hour
+//   char          [noteBytes]        the notes, back to back in departure order
+// and null when no hour is used. The counts live in the timetable, so that its record's size
+// follows from them alone.
 struct Timetable {
     CountedString* name;
+    TimetableHour* hours;
+    uint32_t noteBytes;
+    uint16_t departureCount;  // all hours together: at most 24 x 60
+    uint16_t noteCount;       // departures with a note
     uint8_t hourCount;
-    HourSlot hours[hoursPerTimetable];  // the non-empty hours, in increasing order
     uint32_t recordIndex;
 };
+
+inline size_t timetableBlockBytes(size_t hourCount, size_t departureCount, size_t noteBytes) {
+    return hourCount * sizeof(TimetableHour) + departureCount * sizeof(Departure) + noteBytes;
+}
+inline const Departure* timetableDepartures(const Timetable& t) {
+    return reinterpret_cast<const Departure*>(t.hours + t.hourCount);
+}
+inline Departure* timetableDepartures(Timetable& t) {
+    return reinterpret_cast<Departure*>(t.hours + t.hourCount);
+}
+inline const char* timetableNotes(const Timetable& t) {
+    return reinterpret_cast<const char*>(timetableDepartures(t) + t.departureCount);
+}
+inline char* timetableNotes(Timetable& t) {
+    return reinterpret_cast<char*>(timetableDepartures(t) + t.departureCount);
+}
+static_assert(sizeof(TimetableHour) == 2 && sizeof(Departure) == 2,
+              "the hour block is made of bytes and needs no alignment");
+
+// Walks a timetable's departures in order, hour by hour, with each one's note:
+//   forEachDeparture(t, [](const TimetableHour& hour, const Departure& d, const char* note) {})
+template <class Visit>
+void forEachDeparture(const Timetable& t, Visit visit) {
+    const Departure* departure = timetableDepartures(t);
+    const char* note = timetableNotes(t);
+    for (uint8_t h = 0; h < t.hourCount; ++h) {
+        for (uint8_t e = 0; e < t.hours[h].departureCount; ++e, ++departure) {
+            visit(t.hours[h], *departure, note);
+            note += departure->noteLength;
+        }
+    }
+}
 
 struct Guide {
     CountedString* name;

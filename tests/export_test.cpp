@@ -77,13 +77,21 @@ TEST_F(Export, NumbersRecordsInTreeOrder) {
 TEST_F(Export, EncodesHoursNotesAndPictures) {
     Route* route = makeRoute("r", {{1, 1}});
     Timetable& t = route->stations[0].timetables[0];
-    t.hourCount = 1;
-    t.hours[0].hour = 6;
-    t.hours[0].entryCount = 2;
-    t.hours[0].entries[0].minute = 5;
-    t.hours[0].entries[1] = TimeEntry{10, 1, "note"};
-    t.hours[1].hour = 7;  // beyond hourCount: never written
-    t.hours[1].entryCount = 3;
+    // Hour 6: minute 5, minute 10 with "note"; hour 8: minute 0 with "n", minute 59.
+    t.hours = static_cast<TimetableHour*>(zeroAlloc(timetableBlockBytes(2, 4, 5)));
+    ASSERT_NE(t.hours, nullptr);
+    t.hourCount = 2;
+    t.departureCount = 4;
+    t.noteCount = 2;
+    t.noteBytes = 5;
+    t.hours[0] = {6, 2};
+    t.hours[1] = {8, 2};
+    Departure* d = timetableDepartures(t);
+    d[0] = {5, 0};
+    d[1] = {10, 4};
+    d[2] = {0, 1};
+    d[3] = {59, 0};
+    std::memcpy(timetableNotes(t), "noten", 5);
     Guide& g = route->stations[0].guides[0];
     zeroFree(g.picture);
     g.picture = makePicture(17, 2, 0xA5);
@@ -92,7 +100,8 @@ TEST_F(Export, EncodesHoursNotesAndPictures) {
     registryAdd(route);
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
     const std::string file = readFile(database());
-    const std::string timetable = "\x01t" + bytes({1, 6, 2, 5, 0, 10, 1, 4}) + "note";
+    const std::string timetable = "\x01t" + bytes({2, 6, 2, 5, 0, 10, 1, 4}) + "note" +
+                                  bytes({8, 2, 0, 1, 1}) + "n" + bytes({59, 0});
     const std::string guide =
         "\x01g" + bytes({0, 8, 0, 17, 0, 2}) + std::string(8, '\xA5') + "\x04text";
     EXPECT_NE(file.find(timetable + guide), std::string::npos);

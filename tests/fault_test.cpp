@@ -61,13 +61,8 @@ std::string storeFingerprint(uint16_t routes) {
             for (uint8_t t = 0; t < station.timetableCount; ++t) {
                 const Timetable& timetable = station.timetables[t];
                 putText(out, timetable.name);
-                for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-                    const HourSlot& slot = timetable.hours[h];
-                    out += "h" + std::to_string(slot.hour);
-                    for (uint8_t e = 0; e < slot.entryCount; ++e) {
-                        out += " " + std::to_string(slot.entries[e].minute) + slot.entries[e].note;
-                    }
-                }
+                out += std::to_string(reinterpret_cast<uintptr_t>(timetable.hours)) + ":" +
+                       timetableText(timetable);
             }
             for (uint8_t g = 0; g < station.guideCount; ++g) {
                 putText(out, station.guides[g].name);

@@ -6,18 +6,24 @@
 
 namespace {
 
-// "minute" or "minute(note)" per entry, blank-separated, as read back from the slot.
+// "minute" or "minute(note)" per departure, blank-separated, as read back from the parse; the
+// counts are checked against the departures.
 std::string parsed(const std::string& line) {
-    HourSlot slot{};
-    parseHourLine(line.c_str(), slot);
+    ParsedHour hour;
+    std::memset(&hour, 0xEE, sizeof hour);  // what the last line left behind must not count
+    parseHourLine(line.c_str(), hour);
     std::string out;
-    for (int i = 0; i < slot.entryCount; ++i) {
-        const TimeEntry& e = slot.entries[i];
+    size_t noteStart = 0, noted = 0;
+    for (int i = 0; i < hour.departureCount; ++i) {
+        const Departure& d = hour.departures[i];
         if (!out.empty()) out += ' ';
-        out += std::to_string(e.minute);
-        if (e.hasNote) out += "(" + std::string(e.note) + ")";
-        EXPECT_EQ(e.hasNote != 0, e.note[0] != '\0');
+        out += std::to_string(d.minute);
+        if (d.noteLength > 0) out += "(" + std::string(hour.notes + noteStart, d.noteLength) + ")";
+        noteStart += d.noteLength;
+        noted += d.noteLength > 0;
     }
+    EXPECT_EQ(hour.noteBytes, noteStart);
+    EXPECT_EQ(hour.noteCount, noted);
     return out;
 }
 
@@ -49,24 +55,24 @@ TEST(HourLine, ParsesDeparturesAndNotes) {
 TEST(HourLine, KeepsTheFirstSixtyDeparturesOfALine) {
     std::string line;
     for (int i = 0; i < 129; ++i) line += std::to_string(i % 60) + " ";
-    HourSlot slot{};
-    parseHourLine(line.c_str(), slot);
-    ASSERT_EQ(slot.entryCount, 60);
-    EXPECT_EQ(slot.entries[59].minute, 59);
+    ParsedHour hour;
+    parseHourLine(line.c_str(), hour);
+    ASSERT_EQ(hour.departureCount, 60);
+    EXPECT_EQ(hour.departures[59].minute, 59);
 }
 
 TEST(HourLine, CutsNotesToWhatTheDatabaseCanHold) {
     std::string note;
     for (int i = 0; i < 128; ++i) note += "\x82\xA0";  // 256 bytes of あ
-    HourSlot slot{};
-    parseHourLine(("1(" + note + ")").c_str(), slot);
-    ASSERT_EQ(slot.entryCount, 1);
-    EXPECT_EQ(std::strlen(slot.entries[0].note), 254u);  // 255 would split a character
-    EXPECT_EQ(std::string(slot.entries[0].note), note.substr(0, 254));
+    ParsedHour hour;
+    parseHourLine(("1(" + note + ")").c_str(), hour);
+    ASSERT_EQ(hour.departureCount, 1);
+    EXPECT_EQ(hour.departures[0].noteLength, 254u);  // 255 would split a character
+    EXPECT_EQ(std::string(hour.notes, hour.noteBytes), note.substr(0, 254));
 
-    HourSlot ascii{};
+    ParsedHour ascii;
     parseHourLine(("1(" + std::string(256, 'n')).c_str(), ascii);
-    EXPECT_EQ(std::strlen(ascii.entries[0].note), 255u);
+    EXPECT_EQ(ascii.departures[0].noteLength, 255u);
 }
 
 }  // namespace

@@ -92,12 +92,14 @@ TEST_F(Import, ReadsAWholeRouteInFileOrder) {
     EXPECT_EQ(port.map->size + port.map->width + port.map->height, 0);  // the empty picture
     ASSERT_EQ(port.timetableCount, 2);
     const Timetable& weekday = port.timetables[0];
-    ASSERT_EQ(weekday.hourCount, 2);  // hours "00" and "25" are never read; "6" is not "06"
-    EXPECT_EQ(weekday.hours[0].hour, 6);
-    EXPECT_EQ(weekday.hours[0].entryCount, 3);
-    EXPECT_EQ(utf8(weekday.hours[0].entries[1].note), "快速");
-    EXPECT_EQ(weekday.hours[1].hour, 23);
+    // Hours "00" and "25" are never read; "6" is not "06".
+    EXPECT_EQ(utf8(timetableText(weekday)), "6: 5 15(快速) 25\n23: 50(終電)");
+    EXPECT_EQ(weekday.hourCount, 2);
+    EXPECT_EQ(weekday.departureCount, 4);
+    EXPECT_EQ(weekday.noteCount, 2);
+    EXPECT_EQ(weekday.noteBytes, 8u);
     EXPECT_EQ(port.timetables[1].hourCount, 0);  // "休日" has no section
+    EXPECT_EQ(port.timetables[1].hours, nullptr);
     ASSERT_EQ(port.guideCount, 1);
     EXPECT_EQ(text(port.guides[0].text), "白い灯台");
     EXPECT_EQ(port.guides[0].picture->width, 2);
@@ -140,7 +142,7 @@ TEST_F(Import, ReadsCountsAsTheirLowEightBitsAndSharedSections) {
         EXPECT_EQ(text(station.name), "同じ");
         EXPECT_EQ(station.timetableCount, 1);
         EXPECT_EQ(station.guideCount, 44);
-        EXPECT_EQ(station.timetables[0].hours[0].entryCount, 2);
+        EXPECT_EQ(timetableText(station.timetables[0]), "7: 1 2");
     }
     // Every guide draws its three rows: 2 stations x 44 guides.
     size_t guideRows = 0;

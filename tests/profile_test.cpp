@@ -100,6 +100,12 @@ TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
     EXPECT_EQ(lookup(withZero, "s", "k"), "ab");
     EXPECT_EQ(lookup(withZero, "s", "n"), "2");
     EXPECT_EQ(lookup(withZero, "s", "k2"), "x");
+    // A lead byte before a zero byte becomes the dot and the zero stays, ending the value; the
+    // pairs after it still read as pairs, good or not.
+    const std::string leadBeforeZero("[s]\nk=a\x82\0b\nj=\x82\x0A\x82\xA0\n\x83\x41=1\n", 23);
+    EXPECT_EQ(lookup(leadBeforeZero, "s", "k"), "a\x81\x45");
+    EXPECT_EQ(lookup(leadBeforeZero, "s", "j"), "\x81\x45\x82\xA0");
+    EXPECT_EQ(lookup(leadBeforeZero, "s", "\x83\x41"), "1");
 }
 
 // Values longer than the buffer are cut to 258 bytes without splitting a character; a quoted

@@ -203,3 +203,18 @@ std::string palmPdbSummary(const std::string& database) {
     if (pclose(pipe) != 0) out = "Palm::PDB failed: " + out;
     return out;
 }
+
+std::string timetableText(const Timetable& timetable) {
+    std::string out;
+    const TimetableHour* current = nullptr;
+    forEachDeparture(timetable,
+                     [&](const TimetableHour& hour, const Departure& d, const char* note) {
+                         if (&hour != current) {
+                             out += (current ? "\n" : "") + std::to_string(hour.hour) + ":";
+                             current = &hour;
+                         }
+                         out += " " + std::to_string(d.minute);
+                         if (d.noteLength > 0) out += "(" + std::string(note, d.noteLength) + ")";
+                     });
+    return out;
+}

@@ -51,6 +51,11 @@ protected:
 struct CountedString;
 struct MonoImage;
 struct Route;
+struct Timetable;
+
+// A timetable as text: "hour: minute minute(note) ..." per used hour, each hour on its own line;
+// notes in the stored bytes (code page 932).
+std::string timetableText(const Timetable& timetable);
 
 // Store records built directly, from the same zero-filled blocks the importer uses.
 CountedString* makeText(const std::string& bytes);

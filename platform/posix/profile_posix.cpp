@@ -58,7 +58,7 @@ void profileClose(ProfileSource* source) {
 
 void profileString(const ProfileSource* source, const char* section, const char* key,
                    char (&out)[profileBufferSize]) {
-    std::memset(out, 0, sizeof out);
+    // The look-up always ends the value with a zero; the rest of the buffer is never read.
     lookupProfileString(source->index, section, key, out, sizeof out);
 }
 
