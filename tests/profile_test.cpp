@@ -4,6 +4,7 @@
 
 #include "platform/profile_index.h"
 #include "tests/support.h"
+#include "tests/unicode_text.h"
 
 namespace {
 
@@ -195,52 +196,8 @@ TEST(Profile, HonoursByteOrderMarks) {
     EXPECT_EQ(lookup("[s]\nk=\xE5\x80\xA4\n", "s", "k"), "\xE5\x80\xA4");
 }
 
-// A Unicode file's bytes: its text (UTF-16, surrogates and all) after a byte-order mark.
-enum class Encoding { utf16le, utf16be, utf8 };
-
-std::string unicodeFile(const std::u16string& text, Encoding encoding) {
-    std::string out;
-    if (encoding == Encoding::utf8) {
-        out = "\xEF\xBB\xBF";
-        for (size_t i = 0; i < text.size(); ++i) {
-            uint32_t c = text[i];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size()) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-            }
-            if (c < 0x80) {
-                out += static_cast<char>(c);
-            } else if (c < 0x800) {
-                out += {static_cast<char>(0xC0 | c >> 6), static_cast<char>(0x80 | (c & 0x3F))};
-            } else if (c < 0x10000) {
-                out +=
-                    {static_cast<char>(0xE0 | c >> 12), static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-            } else {
-                out +=
-                    {static_cast<char>(0xF0 | c >> 18), static_cast<char>(0x80 | (c >> 12 & 0x3F)),
-                     static_cast<char>(0x80 | (c >> 6 & 0x3F)),
-                     static_cast<char>(0x80 | (c & 0x3F))};
-            }
-        }
-        return out;
-    }
-    bool be = encoding == Encoding::utf16be;
-    out = be ? "\xFE\xFF" : "\xFF\xFE";
-    for (char16_t unit : text) {
-        char low = static_cast<char>(unit & 0xFF), high = static_cast<char>(unit >> 8);
-        out += be ? std::string{high, low} : std::string{low, high};
-    }
-    return out;
-}
-
 std::string repeated(const std::string& piece, size_t count) {
     std::string out;
-    for (size_t i = 0; i < count; ++i) out += piece;
-    return out;
-}
-
-std::u16string times(const std::u16string& piece, size_t count) {
-    std::u16string out;
     for (size_t i = 0; i < count; ++i) out += piece;
     return out;
 }
@@ -250,43 +207,15 @@ std::u16string times(const std::u16string& piece, size_t count) {
 // name that held one is never found, not even by its "?" form, as the system compares names in
 // Unicode. Each case is read in UTF-16LE, UTF-16BE and UTF-8.
 TEST(Profile, ReadsUnicodeFilesAsTheSystemDoes) {
-    const std::u16string file =
-        u"[駅🚉]\r\nk=emoji section\r\n"
-        u"[駅??]\r\nk=question marks\r\n"
-        u"[駅🚃]\r\nk=another emoji\r\n"
-        u"[é]\r\nk=accent\r\n"
-        u"[s]\r\n"
-        u"v=a🚉b\r\n"
-        u"blanks=  🚉  \r\n"
-        u"quoted=\"🚉\"\r\n"
-        u"k🚉=emoji key\r\n"
-        u"k?\?=question key\r\n"
-        u"wave=\u301C\uFF5E\r\n"
-        u"bytes=\u0080\uF8F0\uE000\r\n"
-        u"emoji129=" +
-        times(u"🚉", 129) +
-        u"\r\n"
-        u"emoji130=" +
-        times(u"🚉", 130) +
-        u"\r\n"
-        u"split=a" +
-        times(u"🚉", 129) +
-        u"\r\n"
-        u"kanji128=" +
-        times(u"港", 128) +
-        u"🚉\r\n"
-        u"kanji129=" +
-        times(u"港", 129) +
-        u"🚉\r\n"
-        u"short=港🚉\r\n";
+    const std::u16string file = unicodeSample();
     const struct {
-        const char* section;
+        std::string section;  // code page 932
         const char* key;
         size_t size;
         std::string value;  // code page 932
     } cases[] = {
-        {"駅??", "k", profileBufferSize, "question marks"},
-        {"駅????", "k", profileBufferSize, ""},
+        {cp932("駅??"), "k", profileBufferSize, "question marks"},
+        {cp932("駅????"), "k", profileBufferSize, ""},
         {"?", "k", profileBufferSize, ""},
         {"e", "k", profileBufferSize, ""},
         {"s", "v", profileBufferSize, "a??b"},
@@ -296,12 +225,15 @@ TEST(Profile, ReadsUnicodeFilesAsTheSystemDoes) {
         {"s", "k????", profileBufferSize, ""},
         {"s", "wave", profileBufferSize, cp932("?～")},
         {"s", "bytes", profileBufferSize, "\x80\xA0\xF0\x40"},
+        {"\x80\xF0\x40", "k", profileBufferSize, "own characters"},
+        // Where the system takes a near character (best fit), this reader takes "?".
+        {"s", "bestfit", profileBufferSize, "???"},
         // 258 bytes at most, counted after the 258 units the system keeps.
-        {"s", "emoji129", profileBufferSize, std::string(258, '?')},
-        {"s", "emoji130", profileBufferSize, std::string(258, '?')},
-        {"s", "split", profileBufferSize, "a" + std::string(257, '?')},
-        {"s", "kanji128", profileBufferSize, repeated(cp932("港"), 128) + "??"},
-        {"s", "kanji129", profileBufferSize, repeated(cp932("港"), 129)},
+        {"long", "emoji129", profileBufferSize, std::string(258, '?')},
+        {"long", "emoji130", profileBufferSize, std::string(258, '?')},
+        {"long", "split", profileBufferSize, "a" + std::string(257, '?')},
+        {"long", "kanji128", profileBufferSize, repeated(cp932("港"), 128) + "??"},
+        {"long", "kanji129", profileBufferSize, repeated(cp932("港"), 129)},
         {"s", "short", 5, cp932("港??")},
         {"s", "short", 4, cp932("港?")},
         {"s", "short", 3, cp932("港")},
@@ -309,7 +241,7 @@ TEST(Profile, ReadsUnicodeFilesAsTheSystemDoes) {
     for (Encoding encoding : {Encoding::utf16le, Encoding::utf16be, Encoding::utf8}) {
         const std::string bytes = unicodeFile(file, encoding);
         for (const auto& c : cases) {
-            EXPECT_EQ(lookup(bytes, cp932(c.section).c_str(), c.key, c.size), c.value)
+            EXPECT_EQ(lookup(bytes, c.section.c_str(), c.key, c.size), c.value)
                 << "encoding " << static_cast<int>(encoding) << " [" << c.section << "] " << c.key
                 << " buffer " << c.size;
         }

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "tests/utf16_cases.h"
+#include "tests/unicode_text.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "tests/utf16_cases.h"
+#include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 
 namespace {
