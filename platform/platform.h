@@ -170,7 +170,9 @@ String utf8Text(const char* text, size_t length) {
     return out;
 }
 
-// Converts UTF-16LE (utf16 true) or UTF-8 text to code page 932, a character that code page 932
-// lacks becoming "?". Writes at most outSize bytes (no terminating zero); returns bytes written.
-size_t unicodeToCp932(const unsigned char* data, size_t size, bool utf16, char* out,
-                      size_t outSize);
+// Converts `count` UTF-16 code units to code page 932 into `out` (room for two bytes a unit), one
+// character a unit: the unit's own code page 932 character, the one that converts back to that
+// unit; or, for a unit without one (a character the code page lacks, half of a surrogate pair),
+// "?", and then lacking[i] is set to 1 for that unit (the other flags are left alone). Returns
+// the bytes written. Throws std::bad_alloc when memory runs out.
+size_t utf16ToCp932(const uint16_t* units, size_t count, char* out, unsigned char* lacking);

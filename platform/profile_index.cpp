@@ -1,7 +1,8 @@
 #include "platform/profile_index.h"
 
+#include <algorithm>
 #include <cstring>
-#include <utility>
+#include <vector>
 
 namespace {
 
@@ -167,25 +168,133 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
     }
 }
 
-// Brings the file to code page 932 text, honouring a byte-order mark as the profile functions do.
-void decodeText(const unsigned char* data, size_t size, CoreString& text) {
+using Units = std::vector<uint16_t, CoreAllocator<uint16_t>>;
+using Offsets = std::vector<uint32_t, CoreAllocator<uint32_t>>;
+
+constexpr uint16_t replacementUnit = 0xFFFD;
+
+// A UTF-16 file's code units; an odd last byte, which the system reads with a byte of whatever
+// follows in its memory, is a unit that has no character.
+void appendUtf16Units(const unsigned char* data, size_t size, bool bigEndian, Units& units) {
+    units.reserve(size / 2 + 1);
+    for (size_t pos = 0; pos + 1 < size; pos += 2) {
+        units.push_back(bigEndian ? static_cast<uint16_t>(data[pos] << 8 | data[pos + 1])
+                                  : static_cast<uint16_t>(data[pos] | data[pos + 1] << 8));
+    }
+    if (size % 2 != 0) units.push_back(replacementUnit);
+}
+
+// A UTF-8 lead byte: how many bytes follow it, and the range of the first of them for the
+// character to be neither written longer than needed, nor a surrogate, nor past U+10FFFF.
+struct Utf8Lead {
+    unsigned char first, last;  // the lead bytes of this row
+    unsigned char follow;
+    unsigned char low, high;  // the second byte's range
+};
+const Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+const Utf8Lead* utf8Lead(unsigned char c) {
+    for (const Utf8Lead& lead : utf8Leads) {
+        if (c >= lead.first && c <= lead.last) return &lead;
+    }
+    return nullptr;
+}
+
+// A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it. What is no
+// character becomes U+FFFD: a byte that starts no sequence, alone; a sequence cut by a byte that
+// does not continue it, up to that byte; a second byte out of its lead's range, with its lead;
+// and a sequence longer than what is left of the file, with all the rest of the file.
+void appendUtf8Units(const unsigned char* data, size_t size, Units& units) {
+    units.reserve(size);
+    for (size_t pos = 0; pos < size;) {
+        unsigned char c = data[pos];
+        if (c < 0x80) {
+            units.push_back(c);
+            ++pos;
+            continue;
+        }
+        const Utf8Lead* lead = utf8Lead(c);
+        if (!lead) {
+            units.push_back(replacementUnit);
+            ++pos;
+            continue;
+        }
+        if (size - pos - 1 < lead->follow) {
+            units.push_back(replacementUnit);
+            return;
+        }
+        uint32_t code = c & (0x3Fu >> lead->follow);
+        size_t taken = 1;
+        bool whole = true;
+        for (; taken <= lead->follow; ++taken) {
+            unsigned char b = data[pos + taken];
+            if ((b & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            if (taken == 1 && (b < lead->low || b > lead->high)) {
+                whole = false;
+                ++taken;
+                break;
+            }
+            code = code << 6 | (b & 0x3Fu);
+        }
+        pos += taken;
+        if (!whole) {
+            units.push_back(replacementUnit);
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            units.push_back(static_cast<uint16_t>(0xD800 | code >> 10));
+            units.push_back(static_cast<uint16_t>(0xDC00 | (code & 0x3FF)));
+        } else {
+            units.push_back(static_cast<uint16_t>(code));
+        }
+    }
+}
+
+// Unicode text to code page 932 text, a character for every code unit, as the system reads a
+// Unicode file: a unit without a code page 932 character becomes "?", so a character beyond
+// U+FFFF, two units, becomes "??". The offsets of those "?" in `text` go to `lacking`, in order.
+void appendUnicode(const Units& units, CoreString& text, Offsets& lacking) {
+    std::vector<unsigned char, CoreAllocator<unsigned char>> lackingUnits(units.size(), 0);
+    text.resize(units.size() * 2);
+    size_t length = utf16ToCp932(units.data(), units.size(), &text[0], lackingUnits.data());
+    text.resize(length);
+    for (size_t i = 0, pos = 0; i < units.size(); ++i) {
+        if (lackingUnits[i]) lacking.push_back(static_cast<uint32_t>(pos));
+        pos += unitLength(text.data(), pos, length);
+    }
+}
+
+// Brings the file to code page 932 text, honouring a byte-order mark as the system does; see
+// appendUnicode for `lacking`.
+void decodeText(const unsigned char* data, size_t size, CoreString& text, Offsets& lacking) {
     bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
     bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
     bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
-    if (utf16be) {
-        CoreString swapped(reinterpret_cast<const char*>(data), size & ~size_t{1});
-        for (size_t i = 0; i + 1 < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
-        decodeText(reinterpret_cast<const unsigned char*>(swapped.data()), swapped.size(), text);
-        return;
-    }
-    if (!utf16 && !utf8) {
+    if (!utf16 && !utf16be && !utf8) {
         appendCp932(data, size, text);
         return;
     }
-    size_t skip = utf16 ? 2 : 3;
-    text.resize(size - skip);  // a character never takes more bytes in code page 932
-    size_t length = unicodeToCp932(data + skip, size - skip, utf16, &text[0], text.size());
-    text.resize(length < text.size() ? length : text.size());
+    Units units;
+    if (utf8) {
+        appendUtf8Units(data + 3, size - 3, units);
+    } else {
+        appendUtf16Units(data + 2, size - 2, utf16be, units);
+    }
+    appendUnicode(units, text, lacking);
+}
+
+// True when [start, end) of the text holds a "?" that stands for a character code page 932
+// lacks. The system compares names in Unicode, where no look-up, being code page 932 text, can
+// give that character: such a section or key is never found, whatever its "?" form.
+bool holdsLacking(const Offsets& lacking, size_t start, size_t end) {
+    auto it = std::lower_bound(lacking.begin(), lacking.end(), start);
+    return it != lacking.end() && *it < end;
 }
 
 // Trims blank characters at both ends of [start, end) of the decoded text, a byte at a time:
@@ -314,7 +423,8 @@ size_t copyValue(const char* value, size_t length, size_t units, char* out, size
 }  // namespace
 
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index) {
-    decodeText(data, size, index.text);
+    Offsets lacking;
+    decodeText(data, size, index.text, lacking);
     const char* text = index.text.data();
     size_t end = index.text.size();
 
@@ -374,6 +484,10 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     index.sectionSlots.assign(tableSizeFor(index.sections.size()), 0);
     for (uint32_t i = 0; i < index.sections.size(); ++i) {
         const ProfileSection& sec = index.sections[i];
+        if (!lacking.empty() &&
+            holdsLacking(lacking, sec.nameStart, sec.nameStart + sec.nameLength)) {
+            continue;
+        }
         insertFirst(index.sectionSlots, nameHash(text + sec.nameStart, sec.nameLength, 0), i,
                     [&](uint32_t other) {
                         const ProfileSection& o = index.sections[other];
@@ -386,6 +500,10 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
         const ProfileSection& sec = index.sections[s];
         for (uint32_t i = sec.firstKey; i < sec.firstKey + sec.keyCount; ++i) {
             const ProfileKey& key = index.keys[i];
+            if (!lacking.empty() &&
+                holdsLacking(lacking, key.nameStart, key.nameStart + key.nameLength)) {
+                continue;
+            }
             insertFirst(index.keySlots, keyHash(s, text + key.nameStart, key.nameLength), i,
                         [&](uint32_t other) {
                             const ProfileKey& o = index.keys[other];

@@ -32,8 +32,11 @@ struct ProfileIndex {
     std::vector<uint32_t, CoreAllocator<uint32_t>> sectionSlots, keySlots;
 };
 
-// Parses `size` bytes of a profile file (a UTF-16LE or UTF-8 byte-order mark is honoured; other
-// text is code page 932) into `index`. Throws std::bad_alloc when memory runs out.
+// Parses `size` bytes of a profile file into `index`. Text is code page 932 unless it starts with
+// a UTF-16LE, UTF-16BE or UTF-8 byte-order mark; Unicode text is brought to code page 932 as
+// the system reads it, a "?" for every UTF-16 code unit without a code page 932 character, and
+// a section or key whose name held such a unit is never found. Throws std::bad_alloc when
+// memory runs out.
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index);
 
 // GetPrivateProfileStringA semantics with default "": copies the value into `out` (cut, quotes

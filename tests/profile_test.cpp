@@ -4,6 +4,7 @@
 
 #include "platform/profile_index.h"
 #include "tests/support.h"
+#include "tests/unicode_text.h"
 
 namespace {
 
@@ -193,6 +194,115 @@ TEST(Profile, HonoursByteOrderMarks) {
     }
     // Without a mark, UTF-8 bytes are code page 932 bytes like any others.
     EXPECT_EQ(lookup("[s]\nk=\xE5\x80\xA4\n", "s", "k"), "\xE5\x80\xA4");
+}
+
+std::string repeated(const std::string& piece, size_t count) {
+    std::string out;
+    for (size_t i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+// Characters code page 932 lacks, in a file with a byte-order mark: every UTF-16 code unit of
+// them reads as one "?", so a character beyond the basic plane (two units) reads as "??"; and a
+// name that held one is never found, not even by its "?" form, as the system compares names in
+// Unicode. Each case is read in UTF-16LE, UTF-16BE and UTF-8.
+TEST(Profile, ReadsUnicodeFilesAsTheSystemDoes) {
+    const std::u16string file = unicodeSample();
+    const struct {
+        std::string section;  // code page 932
+        const char* key;
+        size_t size;
+        std::string value;  // code page 932
+    } cases[] = {
+        {cp932("駅??"), "k", profileBufferSize, "question marks"},
+        {cp932("駅????"), "k", profileBufferSize, ""},
+        {"?", "k", profileBufferSize, ""},
+        {"e", "k", profileBufferSize, ""},
+        {"s", "v", profileBufferSize, "a??b"},
+        {"s", "blanks", profileBufferSize, "??"},
+        {"s", "quoted", profileBufferSize, "??"},
+        {"s", "k??", profileBufferSize, "question key"},
+        {"s", "k????", profileBufferSize, ""},
+        {"s", "wave", profileBufferSize, cp932("?～")},
+        {"s", "bytes", profileBufferSize, "\x80\xA0\xF0\x40"},
+        {"\x80\xF0\x40", "k", profileBufferSize, "own characters"},
+        // Where the system takes a near character (best fit), this reader takes "?".
+        {"s", "bestfit", profileBufferSize, "???"},
+        // 258 bytes at most, counted after the 258 units the system keeps.
+        {"long", "emoji129", profileBufferSize, std::string(258, '?')},
+        {"long", "emoji130", profileBufferSize, std::string(258, '?')},
+        {"long", "split", profileBufferSize, "a" + std::string(257, '?')},
+        {"long", "kanji128", profileBufferSize, repeated(cp932("港"), 128) + "??"},
+        {"long", "kanji129", profileBufferSize, repeated(cp932("港"), 129)},
+        {"s", "short", 5, cp932("港??")},
+        {"s", "short", 4, cp932("港?")},
+        {"s", "short", 3, cp932("港")},
+    };
+    for (Encoding encoding : {Encoding::utf16le, Encoding::utf16be, Encoding::utf8}) {
+        const std::string bytes = unicodeFile(file, encoding);
+        for (const auto& c : cases) {
+            EXPECT_EQ(lookup(bytes, c.section.c_str(), c.key, c.size), c.value)
+                << "encoding " << static_cast<int>(encoding) << " [" << c.section << "] " << c.key
+                << " buffer " << c.size;
+        }
+    }
+}
+
+// Broken Unicode text reads as the system reads it: U+FFFD ("?") for what is no character.
+TEST(Profile, ReadsBrokenUnicodeAsTheSystemDoes) {
+    const struct {
+        std::string file;  // the bytes after "k=a" in section [s]
+        std::string value;
+    } utf8Cases[] = {
+        {"\x80"
+         "b",
+         "a?b"},  // a byte that starts no sequence
+        {"\xC0\x80"
+         "b",
+         "a??b"},  // an overlong lead, then a lone trail byte
+        {"\xE3\x81"
+         "b",
+         "a?b"},  // a sequence cut short: one "?"
+        {"\xE3\x81\xC2"
+         "b",
+         "a??b"},  // ... and a lead cut by the next
+        {"\xED\xA0\x80"
+         "b",
+         "a??b"},  // a surrogate: lead and second byte, then the third
+        {"\xE0\x80\x80"
+         "b",
+         "a??b"},  // overlong
+        {"\xF0\x80\x80\x80"
+         "b",
+         "a???b"},  // overlong
+        {"\xF4\x90\x80\x80"
+         "b",
+         "a???b"},  // beyond U+10FFFF
+        {"\xF5\x80\x80\x80"
+         "b",
+         "a????b"},  // no lead byte at all
+        {"\xF0\x9F\x9A\x89"
+         "b",
+         "a??b"},  // 🚉: two units
+        {"\xC2\x80"
+         "b",
+         "a\x80"
+         "b"},               // U+0080 is the byte 0x80
+        {"\xE3\x41", "a?"},  // longer than the rest of the file: all of it
+        {"\xC2\x41", "a?A"},
+    };
+    for (const auto& c : utf8Cases) {
+        EXPECT_EQ(lookup("\xEF\xBB\xBF[s]\r\nk=a" + c.file, "s", "k"), c.value)
+            << ::testing::PrintToString(c.file);
+    }
+    const std::string le("\xFF\xFE[\0s\0]\0\n\0k\0=\0a\0", 16);
+    EXPECT_EQ(lookup(le + std::string("\x00\xD8"
+                                      "b\0",
+                                      4),
+                     "s", "k"),
+              "a?b");  // a lone surrogate
+    EXPECT_EQ(lookup(le + std::string("\x00\xDC", 2), "s", "k"), "a?");
+    EXPECT_EQ(lookup(le + "b", "s", "k"), "a?");  // an odd last byte
 }
 
 // The reader answers look-ups from an index: many thousand keys cost one pass, and every key is

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "tests/unicode_text.h"
 
 namespace {
 
@@ -47,6 +48,11 @@ TEST(Texts, AreTheProgramsOwnWordsInCodePage932) {
     EXPECT_EQ(utf8(textMissingTextPrefix) + "S" + utf8(textMissingTextInfix) + "K" +
                   utf8(textMissingTextSuffix),
               "通知([S]のKに指定された文字列がありません。)");
+}
+
+// What a Unicode route file's text becomes: a character for every UTF-16 code unit.
+TEST(Texts, Utf16BecomesCodePage932ACharacterAUnit) {
+    expectUtf16Conversions();
 }
 
 }  // namespace

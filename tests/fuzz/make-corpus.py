@@ -81,6 +81,18 @@ put("profile", "long-value.ini", sj("[s]\nk=" + "あ" * 200 + "\n"))
 put("profile", "zero-bytes.ini", b"[s]\nk=a\0b\n[t\0u]\nv=1\n")
 put("profile", "utf16.ini", b"\xff\xfe" + "[路線]\r\n路線名=線\r\n".encode("utf-16-le"))
 put("profile", "utf8-bom.ini", b"\xef\xbb\xbf" + "[路線]\n路線名=線\n".encode("utf-8"))
+# Unicode route files with what code page 932 lacks: names that differ only in it or spell
+# its "?" form, values of characters beyond the basic plane at the 258-byte limit, lone
+# surrogates and an odd last byte; UTF-8 that is no character, cut by the end of the file.
+emoji = ("[駅🚉]\r\nk=1\r\n[駅??]\r\nk=2\r\n[駅🚃]\r\nk🚉=3\r\nk??=4\r\n"
+         "v=a" + "🚉" * 130 + "\r\nw=" + "港" * 128 + "🚉\r\n")
+put("profile", "utf16-emoji.ini", b"\xff\xfe" + emoji.encode("utf-16-le"))
+put("profile", "utf16be-emoji.ini", b"\xfe\xff" + emoji.encode("utf-16-be"))
+put("profile", "utf8-emoji.ini", b"\xef\xbb\xbf" + emoji.encode("utf-8"))
+put("profile", "utf16-surrogates.ini", b"\xff\xfe" + "[s]\r\nk=a".encode("utf-16-le") +
+    b"\x00\xd8b\x00\x00\xdc\x00\xd8\x00\xd8\x00\xdc\r\x00\n\x00[\x00\x3d\xd8]\x00!")
+put("profile", "utf8-broken.ini", b"\xef\xbb\xbf[s\xf0\x9f]\nk=\x80\xc0\x80\xe3\x81b\xed\xa0\x80"
+    b"\xf4\x90\x80\x80\xf5\xe0\x80\xc2\x80\n[t]\nk=\xe3\x41")
 put("profile", "integers.ini", b"[n]\na=-1\nb= +12abc\nc=0x1F\nd=99999999999\n")
 put("profile", "header-brackets.ini", b"[a]b]\nk=v\n[unclosed\nk=w\n")
 

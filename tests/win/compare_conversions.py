@@ -77,6 +77,25 @@ def make_routes(folder):
     variant("bigmap.tdf", (b"=route.bmp", b"=bigmap.bmp"))
     # A route file with a Japanese name.
     shutil.copy(os.path.join(folder, "minato.tdf"), os.path.join(folder, "港町.tdf"))
+    # Unicode route files with what code page 932 lacks: in the route's name, a guide's text
+    # and a note ("??" each); in a station's name and its section's, which then is not found
+    # (the look-up of "汐見??" does not find [汐見🚉]); a station spelt with "??" of its own,
+    # whose section is found.
+    text = sample.decode("cp932")
+    for old, new in (("路線名=みなと臨海線", "路線名=みなと臨海線🚃"),
+                     ("駅0002=汐見", "駅0002=汐見🚉"), ("[汐見]", "[汐見🚉]"),
+                     ("駅0003=岬", "駅0003=岬??"), ("[岬]", "[岬??]"),
+                     ("展望台は9時から17時まで。", "展望台は9時から17時まで🌊。"),
+                     ("08=08(快速)", "08=08(快速🚄)")):
+        assert old in text, old
+        text = text.replace(old, new, 1)
+    unicode_routes = []
+    for name, mark, encoding in (("utf16le.tdf", b"\xff\xfe", "utf-16-le"),
+                                 ("utf16be.tdf", b"\xfe\xff", "utf-16-be"),
+                                 ("utf8.tdf", b"\xef\xbb\xbf", "utf-8")):
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(mark + text.encode(encoding))
+        unicode_routes.append(name)
     return [
         ["minato.tdf"],
         ["minato.tdf", "gaps.tdf", "subfolder.tdf"],
@@ -84,6 +103,7 @@ def make_routes(folder):
         ["港町.tdf", "absent.tdf"],
         ["coded.tdf", "oddheader.tdf", "onecolour.tdf", "folder.tdf"],
         ["bigmap.tdf"],
+        unicode_routes,
     ]
 
 

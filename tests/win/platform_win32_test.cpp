@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 
 namespace {
@@ -256,34 +257,8 @@ TEST(Win32Text, CodePage932BecomesUtf8) {
     }
 }
 
-TEST(Win32Text, UnicodeBecomesCodePage932) {
-    struct Case {
-        std::string input;
-        bool utf16;
-        std::string expected;
-        size_t outSize;
-    };
-    const Case cases[] = {
-        {"\xE6\xB8\xAF\xE7\x94\xBA", false, "\x8D\x60\x92\xAC", 64},
-        {"caf\xC3\xA9", false, "caf?", 64},  // é is not in the code page
-        {std::string("\x2F\x6E"
-                     "a\0",
-                     4),
-         true,
-         "\x8D\x60"
-         "a",
-         64},
-        {"\xE6\xB8\xAF\xE7\x94\xBA", false, "\x8D\x60", 3},
-        {"\xFF"
-         "a",
-         false, "?a", 64},
-    };
-    for (const Case& c : cases) {
-        char out[64];
-        size_t n = unicodeToCp932(reinterpret_cast<const unsigned char*>(c.input.data()),
-                                  c.input.size(), c.utf16, out, c.outSize);
-        EXPECT_EQ(std::string(out, n), c.expected);
-    }
+TEST(Win32Text, Utf16BecomesCodePage932ACharacterAUnit) {
+    expectUtf16Conversions();
 }
 
 }  // namespace

@@ -12,13 +12,14 @@
 #include <vector>
 
 #include "platform/profile_index.h"
+#include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 
 namespace {
 
 struct Lookup {
-    const char* section;
-    const char* key;
+    std::string section;
+    std::string key;
     DWORD bufferSize;  // the string buffer; the integer look-ups ignore it
 };
 
@@ -46,6 +47,35 @@ std::string repeated(const std::string& piece, size_t times) {
 }
 
 const DWORD full = 259;  // the buffer every look-up of the program uses
+
+// UTF-8 that is no character, byte by byte: sequences of a lead byte of every kind and
+// following bytes in and out of range, each the value "a...b" of a key of its own; and one
+// cut by the end of the file.
+ProfileCase brokenUtf8() {
+    const unsigned char leads[] = {0x80, 0xBF, 0xC0, 0xC1, 0xC2, 0xDF, 0xE0, 0xE1,
+                                   0xEC, 0xED, 0xEE, 0xEF, 0xF0, 0xF1, 0xF3, 0xF4,
+                                   0xF5, 0xF7, 0xF8, 0xFC, 0xFE, 0xFF};
+    const unsigned char seconds[] = {0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0x41};
+    const unsigned char thirds[] = {0x80, 0xBF, 0x41, 0xE3};
+    const unsigned char fourths[] = {0x80, 0x41};
+    ProfileCase c{"broken utf-8", "\xEF\xBB\xBF[s]\r\n", {}, false};
+    int number = 0;
+    for (unsigned char a : leads) {
+        for (unsigned char b : seconds) {
+            for (unsigned char d : thirds) {
+                for (unsigned char e : fourths) {
+                    std::string key = "k" + std::to_string(++number);
+                    c.bytes +=
+                        key + "=a" + std::string{char(a), char(b), char(d), char(e)} + "b\r\n";
+                    c.lookups.push_back({"s", key, full});
+                }
+            }
+        }
+    }
+    c.bytes += "cut=a\xF0\x9F\x9A";
+    c.lookups.push_back({"s", "cut", full});
+    return c;
+}
 
 std::vector<ProfileCase> corpus() {
     std::vector<ProfileCase> cases;
@@ -205,6 +235,54 @@ std::vector<ProfileCase> corpus() {
                      std::string("\xFF\xFE[\0s\0]\0\r\0\n\0k\0=\0\x2F\x6E\r\0\n\0", 24),  // k=港
                      {{"s", "k", full}},
                      false});
+    // Unicode files holding what code page 932 lacks: section and key names that differ only
+    // in such characters, one spelt with "?" of its own; values of them at the 258-byte limit.
+    // Each is looked up by its "?" form and by its UTF-8 bytes.
+    const std::vector<Lookup> unicodeLookups = {
+        {"\x89\x77??", "k", full},  // 駅??
+        {"\x89\x77????", "k", full},
+        {"\x89\x77\xF0\x9F\x9A\x89", "k", full},
+        {"?", "k", full},
+        {"e", "k", full},
+        {"\xC3\xA9", "k", full},
+        {"s", "v", full},
+        {"s", "blanks", full},
+        {"s", "quoted", full},
+        {"s", "k??", full},
+        {"s", "k????", full},
+        {"s", "k\xF0\x9F\x9A\x89", full},
+        {"s", "wave", full},
+        {"s", "bytes", full},
+        {"s", "bestfit", full},
+        {"\x80\xF0\x40", "k", full},
+        {"s", "short", 5},
+        {"s", "short", 4},
+        {"s", "short", 3},
+        {"s", "short", 2},
+        {"long", "emoji129", full},
+        {"long", "emoji130", full},
+        {"long", "emoji130", 258},
+        {"long", "emoji130", 257},
+        {"long", "split", full},
+        {"long", "kanji128", full},
+        {"long", "kanji128", 258},
+        {"long", "kanji129", full},
+        {"long", "kanji129", 258},
+    };
+    cases.push_back({"unicode utf-16le", unicodeFile(unicodeSample(), Encoding::utf16le),
+                     unicodeLookups, false});
+    cases.push_back({"unicode utf-16be", unicodeFile(unicodeSample(), Encoding::utf16be),
+                     unicodeLookups, false});
+    cases.push_back(
+        {"unicode utf-8", unicodeFile(unicodeSample(), Encoding::utf8), unicodeLookups, false});
+    cases.push_back(
+        {"utf-16 surrogates",
+         unicodeFile(std::u16string(u"[s]\r\nhigh=a") + char16_t(0xD800) + u"b\r\nlow=a" +
+                         char16_t(0xDC00) + u"b\r\nend=a" + char16_t(0xD83D),
+                     Encoding::utf16le),
+         {{"s", "high", full}, {"s", "low", full}, {"s", "end", full}},
+         false});
+    cases.push_back(brokenUtf8());
     cases.push_back(
         {"missing keys",
          "[present]\r\nkey=value\r\n",
@@ -230,9 +308,10 @@ std::string shown(const std::string& bytes) {
 }
 
 // Where the two readers are known to part, each side's answer is stated, so that a change on
-// either side shows. Code page 932 has no "é": kernel32 converts a Unicode file's text with the
-// system's best-fit table ("é" becomes "e"), the portable reader with the code page alone
-// ("é" becomes "?"), as iconv does on the POSIX side.
+// either side shows. Code page 932 lacks "é", "¥" and "ゔ": kernel32 converts a Unicode file's
+// values with the system's best-fit table ("é" becomes "e", "¥" the backslash, "ゔ" "ヴ"), the
+// portable reader gives "?" for every code unit without a character of its own. Names are alike on
+// both sides: neither finds a name that held such a character.
 struct KnownDifference {
     const char* caseName;
     const char* key;
@@ -241,6 +320,9 @@ struct KnownDifference {
 };
 const KnownDifference knownDifferences[] = {
     {"utf-8 bom", "accent", "cafe", "caf?"},
+    {"unicode utf-16le", "bestfit", "e\\\x83\x94", "???"},
+    {"unicode utf-16be", "bestfit", "e\\\x83\x94", "???"},
+    {"unicode utf-8", "bestfit", "e\\\x83\x94", "???"},
 };
 
 const KnownDifference* knownDifference(const char* caseName, const char* key) {
@@ -265,11 +347,11 @@ TEST(ProfileCorpus, PortableReaderAgreesWithKernel32) {
             SCOPED_TRACE(std::string(c.name) + ": [" + shown(q.section) + "] " + shown(q.key) +
                          " buffer " + std::to_string(q.bufferSize));
             std::string system(q.bufferSize, '\0'), portable(q.bufferSize, '\0');
-            DWORD systemLength = GetPrivateProfileStringA(q.section, q.key, "", &system[0],
-                                                          q.bufferSize, path.c_str());
-            size_t portableLength =
-                lookupProfileString(index, q.section, q.key, &portable[0], q.bufferSize);
-            if (const KnownDifference* d = knownDifference(c.name, q.key)) {
+            DWORD systemLength = GetPrivateProfileStringA(q.section.c_str(), q.key.c_str(), "",
+                                                          &system[0], q.bufferSize, path.c_str());
+            size_t portableLength = lookupProfileString(index, q.section.c_str(), q.key.c_str(),
+                                                        &portable[0], q.bufferSize);
+            if (const KnownDifference* d = knownDifference(c.name, q.key.c_str())) {
                 EXPECT_STREQ(system.c_str(), d->system);
                 EXPECT_STREQ(portable.c_str(), d->portable);
                 continue;
@@ -284,9 +366,9 @@ TEST(ProfileCorpus, PortableReaderAgreesWithKernel32) {
             }
 
             for (UINT fallback : {0u, 7u}) {
-                EXPECT_EQ(GetPrivateProfileIntA(q.section, q.key, static_cast<INT>(fallback),
-                                                path.c_str()),
-                          lookupProfileInt(index, q.section, q.key, fallback))
+                EXPECT_EQ(GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
+                                                static_cast<INT>(fallback), path.c_str()),
+                          lookupProfileInt(index, q.section.c_str(), q.key.c_str(), fallback))
                     << "default " << fallback;
             }
         }
