@@ -20,6 +20,8 @@ ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$
 
 for extra in scripts/test-*.sh; do
   [ -e "$extra" ] || continue
+  # The fresh-root check runs this whole command inside a new Debian root: run by hand.
+  [ "$extra" = scripts/test-fresh-root.sh ] && continue
   echo "== $extra"
   "$extra"
 done
