@@ -22,7 +22,7 @@ native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see
 # scripts/wine-env.sh); locales: the ja_JP sources localedef builds the locale from.
 windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  wine32 xvfb xdotool x11-apps x11-utils fonts-wine fonts-ipafont-gothic locales)
+  wine32 xvfb xdotool x11-apps x11-utils fonts-wine fonts-umeplus locales)
 
 case $mode in
   native) pkgs=("${native_pkgs[@]}") ;;
