@@ -85,7 +85,9 @@ wine_env_start() {
   # A fresh prefix every time: nothing of an earlier run (or of another locale) carries over.
   wineserver -k 2>/dev/null || true
   rm -rf "$WINEPREFIX" "$HOME"
-  mkdir -p "$HOME"
+  # As a desktop user has them: Wine links the profile's Desktop and Documents to these, where
+  # without them both would be the home folder itself.
+  mkdir -p "$HOME/Desktop" "$HOME/Documents"
   wineboot -i >/dev/null 2>&1
   wineserver -w
   wine_env_fonts
