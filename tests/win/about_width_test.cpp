@@ -1,5 +1,6 @@
 // The About dialog's texts as they are drawn: each one-line static must hold its whole text in
 // the font the control draws with, or the end of the text (the version) wraps out of sight.
+// The fonts' own sizes come from the prefix scripts/wine-env.sh sets up.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -73,9 +74,11 @@ TEST(AboutBoxTexts, EveryStaticTextFitsItsControlOnOneLine) {
     for (const TextFit& fit : seen.fits) {
         SCOPED_TRACE(fit.text);
         EXPECT_GT(fit.textWidth, 0);
-        EXPECT_LE(fit.textWidth, fit.clientWidth)
-            << "the text wraps: " << fit.textWidth << " px in a control " << fit.clientWidth
-            << " px wide";
+        // With room for one more average character, so a font a little wider still fits.
+        EXPECT_GT(seen.averageCharWidth, 0);
+        EXPECT_LE(fit.textWidth + seen.averageCharWidth, fit.clientWidth)
+            << "the text wraps or nearly does: " << fit.textWidth << " px in a control "
+            << fit.clientWidth << " px wide";
         std::printf("  \"%s\": %d px of text in %d px (dialog base unit %d px)\n", fit.text.c_str(),
                     fit.textWidth, fit.clientWidth, seen.averageCharWidth);
     }
