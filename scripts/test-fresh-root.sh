@@ -8,7 +8,8 @@
 #   scripts/test-fresh-root.sh [--keep] [--cpus LIST]
 #     --keep        leave the root in build-fresh/root afterwards (removed and made anew each run)
 #     --cpus LIST   run the commands on these CPUs only (taskset), e.g. 0,1 for a small machine
-# Logs: build-fresh/NAME.log for each command. Only committed changes are tested.
+# Logs: build-fresh/NAME.log for each command, and the screenshots and end-to-end folder it
+# left in build-fresh/NAME.files. Only committed changes are tested.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -97,10 +98,11 @@ mount --rbind /dev "$root/dev" && mounted+=("$root/dev")
 mount --make-rslave "$root/dev"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm" && mounted+=("$root/dev/shm")
 
-echo "== a clean clone of $(git rev-parse --short HEAD)"
+commit=$(git rev-parse HEAD)
+echo "== a clean clone of ${commit:0:7}"
 project=/root/stavora
 git clone -q --no-checkout "$repo" "$root$project"
-git -C "$root$project" checkout -q --detach "$(git rev-parse HEAD)"
+git -C "$root$project" checkout -q --detach "$commit"
 
 pin=()
 [ -n "$cpus" ] && pin=(taskset -c "$cpus")
@@ -119,9 +121,17 @@ for command in "${commands[@]}"; do
     tail -n 30 "$work/$name.log" >&2
   fi
   elapsed=$(($(seconds) - start))
+  # The screenshots and the end-to-end run's folder, to look at after the root is gone.
+  rm -rf "$work/$name.files"
+  for kept in build-win/screenshots build-win/e2e; do
+    if [ -d "$root$project/$kept" ]; then
+      mkdir -p "$work/$name.files"
+      cp -r "$root$project/$kept" "$work/$name.files/"
+    fi
+  done
   report+=("$command: $result in $((elapsed / 60)) min $((elapsed % 60)) s")
 done
 
-echo "== fresh Debian 12 root, $(git rev-parse --short HEAD)${cpus:+, CPUs $cpus}"
+echo "== fresh Debian 12 root, ${commit:0:7}${cpus:+, CPUs $cpus}"
 printf '  %s\n' "${report[@]}"
 exit $failed

@@ -46,12 +46,23 @@ key() { xdotool key --delay 60 "$@"; }
 # Wine gives every window of the program an X window of its own inside the desktop; counting
 # the mapped ones tells when a dialog has opened or closed.
 windows_shown() { xdotool search --onlyvisible --name '.' 2>/dev/null | wc -l; }
+# What is on the screen, for a run that went wrong.
+shown_windows() {
+  local id
+  echo "e2e: windows shown:"
+  for id in $(xdotool search --onlyvisible --name '.' 2>/dev/null); do
+    echo "  $(xdotool getwindowname "$id" 2>/dev/null)"
+  done
+  echo "e2e: the program's output:"
+  tail -n 20 "$work/program.log"
+}
 wait_for_windows() {  # wait_for_windows COUNT WHAT
   for _ in $(seq 120); do
     [ "$(windows_shown)" -eq "$1" ] && { sleep 0.5; return 0; }
     sleep 0.25
   done
   echo "e2e: timed out waiting for $2 ($(windows_shown) windows shown, $1 expected)" >&2
+  shown_windows >&2
   exit 1
 }
 
@@ -63,6 +74,7 @@ wait_for_notice() {  # wait_for_notice WHAT
     sleep 0.25
   done
   echo "e2e: timed out waiting for $1" >&2
+  shown_windows >&2
   exit 1
 }
 
@@ -142,6 +154,7 @@ for _ in $(seq 80); do
 done
 if kill -0 "$program_pid" 2>/dev/null; then
   echo "e2e: the program is still running after Ctrl+Q" >&2
+  shown_windows >&2
   exit 1
 fi
 trap - EXIT
