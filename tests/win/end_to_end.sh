@@ -146,7 +146,13 @@ shot about.png 'Stavora Desktop version information'
 key Return
 wait_for_windows "$main" "the About dialog to close"
 
-step "Ctrl+Q"
+# Wine hands the keyboard back to the main window a moment after a dialog closes, later on a
+# busy machine; a click into the empty part of the list first makes sure it has it, as a user
+# would click before typing.
+step "a click into the list, then Ctrl+Q"
+read -r width height x y < <(echo "$main_frame" | tr 'x+' '  ')
+xdotool mousemove $((x + width / 2)) $((y + height * 3 / 4)) click 1
+sleep 0.5
 key ctrl+q
 for _ in $(seq 80); do
   kill -0 "$program_pid" 2>/dev/null || break
