@@ -22,15 +22,19 @@ if [ -z "$bundles" ]; then
   remove_bundles=1
 fi
 
-xvfb_pid=""
+. scripts/wine-env.sh
 cleanup() {
-  if [ -n "$xvfb_pid" ]; then
-    WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1 || true
-    kill "$xvfb_pid" 2>/dev/null || true
-  fi
+  wine_env_stop
   if [ "$remove_bundles" = 1 ]; then rm -rf "$bundles"; fi
 }
 trap cleanup EXIT
+
+# Google Benchmark and the compilers; with the Windows drivers also mingw-w64, Wine and Xvfb.
+if [ "${STAVORA_BENCH_NO_WINE:-0}" = 1 ]; then
+  scripts/install-deps.sh native
+else
+  scripts/install-deps.sh windows
+fi
 
 echo "== native build (Release)" >&2
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTAVORA_TESTS=OFF >/dev/null
@@ -53,21 +57,8 @@ if [ "${STAVORA_BENCH_NO_WINE:-0}" != 1 ]; then
     --target wine_driver wine_driver_portable store_limit_check >/dev/null
 
   # A private Wine prefix created under the Japanese locale, and a private X display.
-  export WINEPREFIX="$root/build-bench-win/wineprefix"
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" LC_ALL=ja_JP.UTF-8
-  display=""
-  for n in $(seq 90 120); do
-    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=$n; break; fi
-  done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  export DISPLAY=":$display"
-  sleep 1
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    echo "== creating the Wine prefix" >&2
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-  fi
+  echo "== creating the Wine prefix" >&2
+  wine_env_start "$root/build-bench-win/wine"
 
   win_bundles="Z:$(echo "$bundles" | tr / '\\')"
   echo "== Windows driver, portable profile reader" >&2

@@ -1,33 +1,64 @@
 #!/usr/bin/env bash
 # Installs what the build and the tests need on a fresh Debian machine. Idempotent: packages that
-# are already there are left alone. Run as root (or with sudo available).
-#   install-deps.sh native    compilers, GoogleTest, Palm::PDB, picture tools, the stb PNG
-#                             encoder, fuzzing and valgrind
-#   install-deps.sh windows   the above plus mingw-w64, Wine (32 and 64 bit), Xvfb, xdotool, fonts,
+# are already there are left alone. Run as root (or with sudo available). Every command a script
+# or a test runs comes from a package named here (or from Debian's essential set).
+#   install-deps.sh native    compilers, GoogleTest, Google Benchmark, Palm::PDB, picture tools,
+#                             the stb PNG encoder,
+#                             fuzzing (clang and its runtime) and valgrind
+#   install-deps.sh windows   the above plus mingw-w64, Wine (32 and 64 bit), Xvfb, the X tools
+#                             the end-to-end run drives and captures the screen with, the fonts,
 #                             and the locale sources a Japanese UTF-8 locale is built from
+#   install-deps.sh packages  the above plus what packaging and its tests use: makensis (nsis),
+#                             dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), lintian, unzip, man
 set -euo pipefail
+usage="usage: scripts/install-deps.sh native|windows|packages"
+[ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 mode=${1:-native}
 
-native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang libclang-rt-14-dev
-  libpalm-perl imagemagick netpbm valgrind python3 file libstb-dev)
-windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64 wine32
-  xvfb xdotool x11-apps fonts-ipafont-gothic fonts-wine locales)
+# cmake (with ctest), g++, make: the build; clang: the fuzz targets; perl with Palm::PDB: the
+# independent database reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests
+# write with real tools, and the screenshots; libstb-dev: the PNG encoder of dump --pictures.
+native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang
+  libpalm-perl perl imagemagick netpbm valgrind python3 libstb-dev)
+# xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
+# screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
+# the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see
+# scripts/wine-env.sh); locales: the ja_JP sources localedef builds the locale from.
+windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
+  wine32 xvfb xdotool x11-apps x11-utils fonts-wine fonts-umeplus locales)
+package_pkgs=(nsis dpkg-dev lintian unzip man-db)
 
-pkgs=("${native_pkgs[@]}")
-[ "$mode" = windows ] && pkgs+=("${windows_pkgs[@]}")
+case $mode in
+  native) pkgs=("${native_pkgs[@]}") ;;
+  windows) pkgs=("${native_pkgs[@]}" "${windows_pkgs[@]}") ;;
+  packages) pkgs=("${native_pkgs[@]}" "${windows_pkgs[@]}" "${package_pkgs[@]}") ;;
+  *) echo "install-deps.sh: unknown mode '$mode'" >&2; echo "$usage" >&2; exit 2 ;;
+esac
 
 SUDO=
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
 export DEBIAN_FRONTEND=noninteractive
 
-missing=()
-for p in "${pkgs[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-[ ${#missing[@]} -eq 0 ] && exit 0
+installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
-if [ "$mode" = windows ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+updated=0
+install() {  # install PACKAGE...: those not yet installed
+  local missing=() p
+  for p in "$@"; do installed "$p" || missing+=("$p"); done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$updated" = 0 ]; then
+    $SUDO apt-get update -q
+    updated=1
+  fi
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+if [ "$mode" != native ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+install "${pkgs[@]}"
+
+# libFuzzer and the sanitizer runtimes come with clang's own version: whichever clang is
+# installed (Debian's default or a newer one), its runtime package.
+clang_major=$(clang -dumpversion | cut -d. -f1)
+install "libclang-rt-$clang_major-dev"

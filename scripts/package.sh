@@ -10,20 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
-scripts/install-deps.sh windows
-# What packaging needs beyond the build: makensis, dpkg-shlibdeps and dpkg-buildflags, and the
-# tools the package tests use.
-pkg_tools=(nsis dpkg-dev lintian unzip man-db)
-missing=()
-for p in "${pkg_tools[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=
-  [ "$(id -u)" -eq 0 ] || SUDO=sudo
-  $SUDO apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh packages
 
 # configure_and_pack DIR CMAKE_ARGS...: a Release tree of the programs, then its packages in
 # DIR/packages.

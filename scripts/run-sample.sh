@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up a fresh machine, builds the converter and converts the bundled sample route, then shows
-# the database it wrote. Idempotent.
+# the database it wrote. Idempotent. Its Release tree is build (the tests build in folders of
+# their own, so neither rebuilds the other's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh native

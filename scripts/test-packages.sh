@@ -90,52 +90,15 @@ for arch in win32:'Intel 80386' win64:'x86-64'; do
   done
 done
 
-# A Wine prefix and display of this script's own.
-# TODO: use the shared Wine set-up of the other Windows scripts once there is one.
-start_wine() {
-  local wine_dir=$1 display="" n
-  export LOCPATH=$wine_dir/locale
-  if [ ! -e "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
-    mkdir -p "$LOCPATH"
-    localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
-  fi
-  # No desktop menu entries from the shortcut: winemenubuilder would write them outside Wine.
-  export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
-  # A 64-bit prefix: the 32-bit installer meets the 32-bit Program Files of 64-bit Windows.
-  export WINEARCH=win64 WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home
-  export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-  # Another script may take the same free display at the same moment: then this Xvfb ends at
-  # once, and the next free display is tried.
-  for n in $(seq 90 199); do
-    if [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; then continue; fi
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$wine_dir.xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      sleep 0.1
-    done
-    sleep 0.5
-    if kill -0 "$xvfb_pid" 2>/dev/null; then display=$n; break; fi
-    xvfb_pid=
-  done
-  [ -n "$display" ] || fail "no free X display"
-  export DISPLAY=":$display"
-  wineserver -k 2>/dev/null || true
-  rm -rf "$WINEPREFIX" "$HOME"
-  mkdir -p "$HOME"
-  wineboot -i >/dev/null 2>&1
-  wineserver -w
-}
-xvfb_pid=
-cleanup() {
-  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
-  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
-}
-trap cleanup EXIT
+# A Wine prefix and display of this script's own. A 64-bit prefix: the 32-bit installer meets
+# the 32-bit Program Files of 64-bit Windows. No desktop menu entries from the shortcut:
+# winemenubuilder would write them outside Wine.
+. scripts/wine-env.sh
+export WINEARCH=win64 WINE_ENV_DLLOVERRIDES="winemenubuilder.exe=d"
+trap wine_env_stop EXIT
 
 echo "== a fresh Wine prefix"
-start_wine "$root/build-pkg/wine"
+wine_env_start "$root/build-pkg/wine" || fail "no Wine prefix"
 drive_c=$WINEPREFIX/drive_c
 echo "prefix ready after $(($(date +%s) - started)) s"
 

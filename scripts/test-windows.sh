@@ -29,44 +29,9 @@ cmake -S . -B build-win/linux -DSTAVORA_TESTS=OFF >/dev/null
 cmake --build build-win/linux -j"$jobs" --target stavora
 
 echo "== Wine prefix and display"
-wine_dir=$root/build-win/wine
-# Wine maps file names to Unix ones in the locale's character set, so the Japanese locale must
-# exist (as UTF-8) for pictures with Japanese names to be found. Built here, not installed.
-export LOCPATH=$wine_dir/locale
-if [ ! -e "$LOCPATH/ja_JP.UTF-8/LC_CTYPE" ]; then
-  mkdir -p "$LOCPATH"
-  localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
-fi
-export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEPREFIX=$wine_dir/prefix HOME=$wine_dir/home
-export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
-
-display=
-for n in $(seq 90 199); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display" >&2; exit 1; }
-xvfb_pid=
-cleanup() {
-  wineserver -k 2>/dev/null || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
-}
-trap cleanup EXIT
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$wine_dir.xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-export DISPLAY=":$display"
-
-# A fresh prefix every time: nothing of an earlier run (or of another locale) carries over.
-wineserver -k 2>/dev/null || true
-rm -rf "$WINEPREFIX" "$HOME"
-mkdir -p "$HOME"
-wineboot -i >/dev/null 2>&1
-wineserver -w
-# The About dialog asks for "ＭＳ Ｐゴシック"; the IPA fonts stand in for the system's own.
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ Ｐゴシック' /d IPAPGothic /f >/dev/null 2>&1
-wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v 'ＭＳ ゴシック' /d IPAGothic /f >/dev/null 2>&1
-wineserver -w
+. scripts/wine-env.sh
+trap wine_env_stop EXIT
+wine_env_start "$root/build-win/wine"
 echo "prefix ready after $(($(date +%s) - started)) s"
 
 for dir in build-win build-win64; do

@@ -158,7 +158,7 @@ TEST_F(ProgramResources, TheAboutBoxIsAClassicDialogWithFourControls) {
     const ControlTemplate expected[] = {
         {0x50010001, 76, 72, 50, 14, 1, L"#128", L"OK"},
         {0x50000003, 50, 18, 20, 20, 0xFFFF, L"#130", L"#101"},
-        {0x50020000, 78, 25, 88, 8, 0xFFFF, L"#130", L"Stavora Desktop Version 1.0"},
+        {0x50020000, 78, 25, 118, 8, 0xFFFF, L"#130", L"Stavora Desktop Version 1.0"},
         {0x50020001, 7, 49, 189, 8, 0xFFFF, L"#130", L""},
     };
     for (WORD i = 0; i < count && i < 4; ++i) {
