@@ -95,9 +95,10 @@ wine_env_start() {
   wine_env_fonts
 }
 
+# Safe under set -e, also when Wine or Xvfb has already ended.
 wine_env_stop() {
-  [ -n "${WINEPREFIX:-}" ] && wineserver -k 2>/dev/null
-  [ -n "$wine_env_xvfb_pid" ] && kill "$wine_env_xvfb_pid" 2>/dev/null
+  if [ -n "${WINEPREFIX:-}" ]; then wineserver -k 2>/dev/null || true; fi
+  if [ -n "$wine_env_xvfb_pid" ]; then kill "$wine_env_xvfb_pid" 2>/dev/null || true; fi
   wine_env_xvfb_pid=
   return 0
 }
