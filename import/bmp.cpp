@@ -1,5 +1,7 @@
 #include "import/bmp.h"
 
+#include <cstring>
+
 #include "bytes/byte_reader.h"
 #include "platform/platform.h"
 
@@ -119,11 +121,21 @@ PictureResult decodeMonoPixels(const BmpLayout& layout, const uint8_t* pixels, s
     image->height = layout.height;
 
     const PixelTransform t = layout.transform;
+    // Eight bytes at a time: every byte of a row takes the same mask and flip.
+    const uint64_t keep8 = t.keep * uint64_t{0x0101010101010101};
+    const uint64_t flip8 = t.flip * uint64_t{0x0101010101010101};
     uint8_t* target = monoPixels(image);
     for (size_t row = 0; row < height && pictureBytes > 0; ++row, target += rowBytes) {
         size_t sourceRow = layout.topDown ? row : height - 1 - row;
         const uint8_t* source = pixels + sourceRow * layout.sourceStride;
-        for (size_t i = 0; i < rowBytes; ++i) {
+        size_t i = 0;
+        for (; i + 8 <= rowBytes; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, source + i, 8);
+            word = (word & keep8) ^ flip8;
+            std::memcpy(target + i, &word, 8);
+        }
+        for (; i < rowBytes; ++i) {
             target[i] = static_cast<uint8_t>((source[i] & t.keep) ^ t.flip);
         }
     }
