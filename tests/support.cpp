@@ -187,6 +187,22 @@ Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>
     return route;
 }
 
+std::string databaseRecord(const std::string& file, size_t index) {
+    auto be = [&file](size_t at, int bytes) {
+        size_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<uint8_t>(file[at + i]);
+        return value;
+    };
+    const size_t listAt = 78, entryBytes = 8;
+    if (file.size() < listAt) return {};
+    const size_t count = be(76, 2);
+    if (index >= count || file.size() < listAt + count * entryBytes) return {};
+    const size_t begin = be(listAt + index * entryBytes, 4);
+    const size_t end = index + 1 < count ? be(listAt + (index + 1) * entryBytes, 4) : file.size();
+    if (begin > end || end > file.size()) return {};
+    return file.substr(begin, end - begin);
+}
+
 std::string palmPdbSummary(const std::string& database) {
     const std::string script =
         "perl -MPalm::PDB -MPalm::Raw -e '"

@@ -64,6 +64,10 @@ MonoImage* makePicture(uint16_t width, uint16_t height, uint8_t fill);
 // of timetables (named "t", no hours) and guides (named "g", empty picture and text).
 Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>& stations);
 
+// The bytes of record `index` of a database file's contents, from its offset in the record list
+// to the next record's offset or the end of the file; empty when there is no such record.
+std::string databaseRecord(const std::string& file, size_t index);
+
 // What Palm::PDB, an independent reader of the database format, reads from a database file:
 // "name type creator records" on the first line, then "id:size " for every record.
 std::string palmPdbSummary(const std::string& database);
