@@ -1,7 +1,6 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
-#include <objbase.h>
 
 #include "app/resource_ids.h"
 #include "app/result_log_view.h"
@@ -15,7 +14,6 @@ const DWORD statusBarStyle = WS_CHILD | WS_VISIBLE | WS_DLGFRAME;
 const DWORD resultLogStyle = WS_CHILD | WS_VISIBLE | WS_TABSTOP | LVS_ALIGNLEFT | LVS_EDITLABELS |
                              LVS_SHOWSELALWAYS | LVS_REPORT;
 const char mainMenuName[] = "STAVORADESKTOP";
-const char acceleratorsName[] = "GENERIC";
 
 }  // namespace
 
@@ -61,9 +59,14 @@ bool createMainWindow(HINSTANCE instance, int showCommand) {
     return true;
 }
 
+int loopExitCode(BOOL lastGet, const MSG& message) {
+    return lastGet == 0 ? static_cast<int>(message.wParam) : 0;
+}
+
 int runMessageLoop(HACCEL accelerators) {
     MSG message = {};
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    BOOL got;
+    while ((got = GetMessageA(&message, nullptr, 0, 0)) > 0) {
         // Translated for the main window, not for the message's own window: a key pressed while
         // the result list has the focus is still the main window's shortcut.
         if (!TranslateAcceleratorA(mainWindow, accelerators, &message)) {
@@ -71,22 +74,7 @@ int runMessageLoop(HACCEL accelerators) {
             DispatchMessageA(&message);
         }
     }
-    return static_cast<int>(message.wParam);
-}
-
-int runProgram(HINSTANCE instance, HINSTANCE previous, int showCommand) {
-    // The list view, the status bar and the shell's folder browser.
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
-    InitCommonControlsEx(&controls);
-    HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    installWindowReportSink();
-
-    int code = 0;
-    if ((previous || registerMainClass(instance)) && createMainWindow(instance, showCommand)) {
-        code = runMessageLoop(LoadAcceleratorsA(instance, acceleratorsName));
-    }
-    if (SUCCEEDED(com)) CoUninitialize();
-    return code;
+    return loopExitCode(got, message);
 }
 
 LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {

@@ -1,5 +1,5 @@
 // The main window: its class, creation, layout of the status bar and the result list, closing,
-// and the message loop.
+// and the message loop. The program's start-up is in winmain.cpp.
 #pragma once
 
 #include <windows.h>
@@ -9,11 +9,14 @@
 bool registerMainClass(HINSTANCE instance);
 // Creates the main window (WM_CREATE builds its children), shows it with `showCommand`.
 bool createMainWindow(HINSTANCE instance, int showCommand);
-// Runs until WM_QUIT, translating `accelerators` for the main window wherever the keyboard focus
-// is inside it. Returns the quit message's code.
+// The loop's result once GetMessageA returned `lastGet` (0 or -1) into `message`: the quit
+// message's code after WM_QUIT; 0 after a failed call, whatever the message holds, since the
+// program always ends with exit code 0.
+int loopExitCode(BOOL lastGet, const MSG& message);
+// Runs until WM_QUIT, or until GetMessageA fails (-1, which must not spin), translating
+// `accelerators` for the main window wherever the keyboard focus is inside it. Returns
+// loopExitCode.
 int runMessageLoop(HACCEL accelerators);
-// The whole program: what WinMain does.
-int runProgram(HINSTANCE instance, HINSTANCE previous, int showCommand);
 
 void createResultLogView(HWND parent);
 void layoutResultLog(HWND window);

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "tests/bmp_writer.h"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -77,34 +79,12 @@ std::string number(unsigned value, int width) {
     return text;
 }
 
-void putLE(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
 // A bottom-up one-bit BMP with the 40-byte header and the palette [black, white]: a street grid
 // with blocks, a frame and a diagonal, varied by `seed`.
 std::string monoBmp(int side, uint32_t seed) {
-    const uint32_t stride = (static_cast<uint32_t>(side) + 31) / 32 * 4;
-    const uint32_t dataSize = stride * static_cast<uint32_t>(side);
-    const uint32_t offset = 14 + 40 + 8;
-    std::string out;
-    out.reserve(offset + dataSize);
-    out += "BM";
-    putLE(out, offset + dataSize, 4);
-    putLE(out, 0, 4);
-    putLE(out, offset, 4);
-    putLE(out, 40, 4);
-    putLE(out, static_cast<uint32_t>(side), 4);
-    putLE(out, static_cast<uint32_t>(side), 4);
-    putLE(out, 1, 2);  // planes
-    putLE(out, 1, 2);  // bits per pixel
-    putLE(out, 0, 4);  // no compression
-    putLE(out, dataSize, 4);
-    putLE(out, 2835, 4);
-    putLE(out, 2835, 4);
-    putLE(out, 2, 4);
-    putLE(out, 2, 4);
-    out += std::string("\x00\x00\x00\x00\xFF\xFF\xFF\x00", 8);
+    const uint32_t stride = bmpRowBytes(static_cast<uint32_t>(side));
+    std::string pixels;
+    pixels.reserve(stride * static_cast<uint32_t>(side));
     const int shift = static_cast<int>(seed % 7);
     for (int y = side - 1; y >= 0; --y) {
         std::string row(stride, '\0');
@@ -114,9 +94,10 @@ std::string monoBmp(int side, uint32_t seed) {
                          (((x + shift) / 12 + (y / 12)) % 3 == 0 && x % 12 > 3 && y % 12 > 3);
             if (!black) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
         }
-        out += row;
+        pixels += row;
     }
-    return out;
+    return oneBitBmp(static_cast<uint32_t>(side), static_cast<uint32_t>(side), BmpRows::bottomUp,
+                     BmpPalette::blackFirst, pixels);
 }
 
 // One hour line: about `departures` minutes in increasing order, some of them with a note.

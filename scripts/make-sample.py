@@ -4,27 +4,19 @@ holiday timetables, notes, area guides and 1-bit pictures drawn here. Run from a
 rewrites examples/sample/."""
 import math
 import os
-import struct
+import sys
+
+sys.dont_write_bytecode = True  # nothing left behind in scripts/
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from bmp_writer import bmp  # noqa: E402
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'examples', 'sample')
 
 
 def write_bmp(path, width, height, pixel):
     """A bottom-up 1-bit BMP with a [black, white] palette; pixel(x, y) is True for black."""
-    stride = (width + 31) // 32 * 4
-    rows = bytearray()
-    for y in reversed(range(height)):
-        row = bytearray(stride)
-        for x in range(width):
-            if not pixel(x, y):  # bit 1 = palette entry 1 = white
-                row[x // 8] |= 0x80 >> (x % 8)
-        rows += row
-    palette = bytes([0, 0, 0, 0, 255, 255, 255, 0])
-    offset = 14 + 40 + len(palette)
-    header = b'BM' + struct.pack('<IHHI', offset + len(rows), 0, 0, offset)
-    info = struct.pack('<IiiHHIIiiII', 40, width, height, 1, 1, 0, len(rows), 2835, 2835, 2, 2)
     with open(path, 'wb') as f:
-        f.write(header + info + palette + rows)
+        f.write(bmp(width, height, pixel))
 
 
 def route_map(x, y):

@@ -87,17 +87,17 @@ TEST(Cli, RejectsBadArgumentsAndDamagedDatabases) {
     const struct {
         std::string bytes, error;
     } damaged[] = {
-        {good.substr(0, 50), "shorter than a header"},
-        {good.substr(0, 60) + "Text" + good.substr(64), "not a database of this program"},
-        {good.substr(0, good.size() - 1), "record"},
-        {good.substr(0, 81) + "\xFF" + good.substr(82), "record 0"},
+        {good.substr(0, 50), "record 0: the file is shorter than a header"},
+        {good.substr(0, 60) + "Text" + good.substr(64),
+         "not a database of this program (type and creator are not Data/STVR)"},
+        {good.substr(0, good.size() - 1), "record 15: timetable runs past the end of the record"},
+        {good.substr(0, 81) + "\xFF" + good.substr(82), "record 0: offsets do not increase"},
     };
     for (const auto& d : damaged) {
         folder.write("damaged.pdb", d.bytes);
         Outcome r = run("dump damaged.pdb", folder.path);
         EXPECT_EQ(r.status, 1) << d.error;
-        EXPECT_NE(r.err.find(d.error), std::string::npos) << r.err;
-        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+        EXPECT_EQ(r.err, "stavora: damaged.pdb: " + d.error + "\n");
     }
 }
 

@@ -104,7 +104,8 @@ TEST_F(Export, EncodesHoursNotesAndPictures) {
                                   bytes({8, 2, 0, 1, 1}) + "n" + bytes({59, 0});
     const std::string guide =
         "\x01g" + bytes({0, 8, 0, 17, 0, 2}) + std::string(8, '\xA5') + "\x04text";
-    EXPECT_NE(file.find(timetable + guide), std::string::npos);
+    EXPECT_EQ(databaseRecord(file, 3), timetable);
+    EXPECT_EQ(databaseRecord(file, 4), guide);
     EXPECT_EQ(file.size(), 80u + 5 * 8 + 4 + (2 + 2 + 2 + 6) + (3 + 2 + 2 + 2 + 2 + 6) +
                                timetable.size() + guide.size());
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,17 +21,6 @@ namespace {
 
 const std::string cannotImport =
     "notice: 指定ﾌｧｲﾙをｲﾝﾎﾟｰﾄできません。\n内容に誤りが無いか確認してください。 (warning)";
-
-// The sample bundle copied into `folder`; returns the route file's path there.
-std::string copySample(const TempFolder& folder) {
-    const std::filesystem::path source =
-        std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
-    for (const auto& entry : std::filesystem::directory_iterator(source)) {
-        std::filesystem::copy_file(entry.path(),
-                                   std::filesystem::path(folder.path) / entry.path().filename());
-    }
-    return folder.file("minato.tdf");
-}
 
 void putText(std::string& out, const CountedString* s) {
     out += s ? std::string(countedText(s), countedLength(s) + 1u) : std::string("<null>");
@@ -88,6 +78,24 @@ protected:
     // for its rows exactly as the first did.
     void forgetReports() { decltype(recorder.entries)().swap(recorder.entries); }
 
+    // Runs `operation` with its nth allocation made to fail, for n = 1, 2, ... until a run makes
+    // fewer than n allocations: that last run had nothing fail. After each run `check`(n,
+    // whether the failure was reached, the operation's result) tests what the run left, and
+    // returns false to stop there. Returns the last n.
+    unsigned long failEachAllocationInTurn(
+        const std::function<bool()>& operation,
+        const std::function<bool(unsigned long site, bool reached, bool result)>& check) {
+        for (unsigned long site = 1;; ++site) {
+            forgetReports();
+            const unsigned long counted = allocationCount();
+            failAllocationAt(site);
+            const bool result = operation();
+            failAllocationAt(0);
+            const bool reached = allocationCount() - counted >= site;
+            if (!check(site, reached, result) || !reached) return site;
+        }
+    }
+
     TempFolder folder;
 };
 
@@ -110,33 +118,33 @@ TEST_F(Faults, ImportSurvivesEveryFailedAllocation) {
             const std::vector<const Route*> stored = storedRoutes();
             const unsigned long liveBefore = liveBlockCount();
 
-            unsigned long site = 1;
-            for (;; ++site) {
-                forgetReports();
-                const unsigned long counted = allocationCount();
-                failAllocationAt(site);
-                const bool imported = importRouteFile(path.c_str());
-                failAllocationAt(0);
-                if (imported) {
-                    // Success only once the import makes fewer allocations than the one set
-                    // to fail.
-                    EXPECT_LT(allocationCount() - counted, site);
-                    EXPECT_EQ(registryCount(), alreadyStored + 1);
-                    EXPECT_EQ(reported().back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功");
-                    // Neither the failed attempts nor this one touched what was stored before.
-                    EXPECT_EQ(storeFingerprint(alreadyStored), before);
-                    break;
-                }
-                SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
-                const std::vector<std::string> rows = reported();
-                ASSERT_GE(rows.size(), 2u);
-                EXPECT_EQ(rows[rows.size() - 2], cannotImport);
-                EXPECT_EQ(rows.back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗");
-                for (const std::string& row : rows) EXPECT_EQ(row.find("成功"), std::string::npos);
-                EXPECT_EQ(storedRoutes(), stored);
-                EXPECT_EQ(liveBlockCount(), liveBefore);
-                if (HasFailure()) return;  // one broken site is enough to read
-            }
+            const unsigned long site = failEachAllocationInTurn(
+                [&path] { return importRouteFile(path.c_str()); },
+                [&](unsigned long site, bool reached, bool imported) {
+                    if (!reached) {
+                        EXPECT_TRUE(imported);
+                        EXPECT_EQ(registryCount(), alreadyStored + 1);
+                        EXPECT_EQ(reported().back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 成功");
+                        // Neither the failed attempts nor this one touched what was stored
+                        // before.
+                        EXPECT_EQ(storeFingerprint(alreadyStored), before);
+                        return true;
+                    }
+                    SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
+                    EXPECT_FALSE(imported);
+                    const std::vector<std::string> rows = reported();
+                    EXPECT_GE(rows.size(), 2u);
+                    if (rows.size() < 2) return false;
+                    EXPECT_EQ(rows[rows.size() - 2], cannotImport);
+                    EXPECT_EQ(rows.back(), "row: " + path + " | ｲﾝﾎﾟｰﾄ | 失敗");
+                    for (const std::string& row : rows) {
+                        EXPECT_EQ(row.find("成功"), std::string::npos);
+                    }
+                    EXPECT_EQ(storedRoutes(), stored);
+                    EXPECT_EQ(liveBlockCount(), liveBefore);
+                    return !HasFailure();  // one broken site is enough to read
+                });
+            if (HasFailure()) return;
             // The import's own blocks, the route file's index, picture paths and the
             // recorder's rows: well over fifty places that can run out.
             EXPECT_GT(site, 50u);
@@ -212,37 +220,36 @@ TEST_F(Faults, ExportSurvivesEveryFailedAllocation) {
     const std::string path = copySample(folder);
     std::string previous = storeWithOlderDatabase(path, folder.path, 3);
     const unsigned long liveBefore = liveBlockCount();
-    unsigned long site = 1;
-    for (;; ++site) {
-        forgetReports();
-        const unsigned long counted = allocationCount();
-        failAllocationAt(site);
-        const bool exported = exportDatabase(folder.path.c_str());
-        failAllocationAt(0);
-        EXPECT_EQ(liveBlockCount(), liveBefore);
-        if (allocationCount() - counted < site) {
-            EXPECT_TRUE(exported);
-            break;
-        }
-        SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
-        const std::vector<std::string> rows = reported();
-        if (exported) {
-            // The file is complete and in place; only the recorder's copy of the success notice
-            // or row was lost.
-            EXPECT_LE(rows.size(), 1u);
-            EXPECT_FALSE(fileExists(folder.file("StavoraDB.TMP")));
-            previous = readFile(folder.file("StavoraDB.PDB"));
-            continue;
-        }
-        ASSERT_EQ(rows.size(), 2u);
-        const bool cannotCreate = rows[1].find("作成") != std::string::npos;
-        expectExportFailedCleanly(
-            rows, folder.path, previous,
-            cannotCreate ? "ﾌｧｲﾙが作成できません。" : "ﾌｧｲﾙの書き込みに失敗しました。",
-            cannotCreate ? "失敗(ﾌｧｲﾙが作成できません。)" : "失敗(ﾌｧｲﾙの書き込みに失敗しました。)",
-            rows[1].find("/StavoraDB.PDB |") != std::string::npos);
-        if (HasFailure()) return;
-    }
+    const unsigned long site = failEachAllocationInTurn(
+        [this] { return exportDatabase(folder.path.c_str()); },
+        [&](unsigned long site, bool reached, bool exported) {
+            EXPECT_EQ(liveBlockCount(), liveBefore);
+            if (!reached) {
+                EXPECT_TRUE(exported);
+                return true;
+            }
+            SCOPED_TRACE("allocation " + std::to_string(site) + " failed");
+            const std::vector<std::string> rows = reported();
+            if (exported) {
+                // The file is complete and in place; only the recorder's copy of the success
+                // notice or row was lost.
+                EXPECT_LE(rows.size(), 1u);
+                EXPECT_FALSE(fileExists(folder.file("StavoraDB.TMP")));
+                previous = readFile(folder.file("StavoraDB.PDB"));
+                return true;
+            }
+            EXPECT_EQ(rows.size(), 2u);
+            if (rows.size() != 2) return false;
+            const bool cannotCreate = rows[1].find("作成") != std::string::npos;
+            expectExportFailedCleanly(
+                rows, folder.path, previous,
+                cannotCreate ? "ﾌｧｲﾙが作成できません。" : "ﾌｧｲﾙの書き込みに失敗しました。",
+                cannotCreate ? "失敗(ﾌｧｲﾙが作成できません。)"
+                             : "失敗(ﾌｧｲﾙの書き込みに失敗しました。)",
+                rows[1].find("/StavoraDB.PDB |") != std::string::npos);
+            return !HasFailure();
+        });
+    if (HasFailure()) return;
     EXPECT_GE(site, 4u);  // two paths, the file, the writer
     std::printf("[ sites    ] export: %lu allocations made to fail\n", site - 1);
 }

@@ -130,6 +130,26 @@ TEST_F(Import, ReportsEveryMissingValueInReadingOrder) {
     EXPECT_EQ(routeAt(0)->stations[1].timetableCount, 0);
 }
 
+// Inside a station the reads go timetables first, then each guide's name, picture and text: the
+// rows come in that order, so swapping two reads would reorder them.
+TEST_F(Import, ReadsAStationInItsOrder) {
+    const std::string path =
+        folder.write("order.tdf", routeFile({"[路線]", "路線名=線", "路線図=", "駅数=1",
+                                             "駅0001=駅", "[駅]", "時刻表数=1", "周辺案内数=1"}));
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    const std::vector<std::string> expected = {
+        notFound(""),  // the route map
+        notFound(""),  // the station's picture
+        missing(path, "駅", "時刻表0001"),
+        missing(path, "駅", "周辺案内0001案内名"),
+        notFound(""),  // the guide's picture
+        missing(path, "駅", "周辺案内0001案内文"),
+        doneNotice,
+        done(path),
+    };
+    EXPECT_EQ(reported(), expected);
+}
+
 TEST_F(Import, ReadsCountsAsTheirLowEightBitsAndSharedSections) {
     const std::string path = folder.write(
         "counts.tdf", routeFile({"[路線]", "路線名=線", "路線図=", "駅数=2", "駅0001=同じ",
@@ -256,10 +276,10 @@ TEST_F(Import, ExportsWhatWasImported) {
     const std::string route =
         cp932("\x02線") + std::string("\0\x01\0\x02\0\x04\0\x11\0\x01", 10) +
         std::string("\x80\0\xFF\xFF", 4);  // padding bits read as black, as stored
-    EXPECT_NE(file.find(route), std::string::npos);
+    EXPECT_EQ(databaseRecord(file, 1), route);
     const std::string timetable = cp932("\x02表") + std::string("\x01\x08\x02\x05\x01\x02", 6) +
                                   cp932("快") + std::string("\x28\0", 2);
-    EXPECT_NE(file.find(timetable), std::string::npos);
+    EXPECT_EQ(databaseRecord(file, 3), timetable);
     EXPECT_EQ(file.size(), 80u + 4 * 8 + 4 + route.size() + (3 + 2 + 2 + 2 + 6) + timetable.size());
 }
 

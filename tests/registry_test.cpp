@@ -15,10 +15,12 @@ TEST_F(Registry, HoldsOneHundredRoutesAndRefusesTheNext) {
     EXPECT_EQ(registryCount(), 100);
     EXPECT_EQ(reported(), std::vector<std::string>{
                               "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)"});
-    EXPECT_EQ(routeAt(99) != nullptr, true);
+    EXPECT_NE(routeAt(99), nullptr);
     EXPECT_EQ(routeAt(100), nullptr);
+    const unsigned long liveWithExtra = liveBlockCount();
     releaseRoute(extra);
     EXPECT_EQ(extra, nullptr);
+    EXPECT_LT(liveBlockCount(), liveWithExtra) << "the refused route is freed";
 }
 
 TEST_F(Registry, CountsTheRecordsAnExportWrites) {
@@ -40,9 +42,10 @@ TEST_F(Registry, CountsRecordsBeyondSixteenBits) {
     EXPECT_EQ(totalRecordCount(), static_cast<uint16_t>(2u * (1u + 255u * 256u)));
 }
 
-// Releasing a route whose station array was only partly filled frees every block (LeakSanitizer
-// and valgrind would report any that stays), leaving the unfilled slots alone.
+// Releasing a route whose station array was only partly filled frees every block, leaving the
+// unfilled slots alone.
 TEST_F(Registry, ReleasesPartlyBuiltRoutes) {
+    const unsigned long liveAtStart = liveBlockCount();
     Route* route = makeRoute("partial", {{2, 1}});
     Station* stations = static_cast<Station*>(zeroAlloc(3 * sizeof(Station)));
     stations[0] = route->stations[0];
@@ -58,14 +61,17 @@ TEST_F(Registry, ReleasesPartlyBuiltRoutes) {
     empty->stationCount = 9;  // the stations array could not be had
     releaseRoute(empty);
     EXPECT_EQ(empty, nullptr);
+    EXPECT_EQ(liveBlockCount(), liveAtStart);
 }
 
 TEST_F(Registry, ReleaseAllEmptiesTheStore) {
+    const unsigned long liveAtStart = liveBlockCount();
     registryAdd(makeRoute("a", {{1, 1}}));
     registryAdd(makeRoute("b", {}));
     registryReleaseAll();
     EXPECT_EQ(registryCount(), 0);
     EXPECT_EQ(routeAt(0), nullptr);
+    EXPECT_EQ(liveBlockCount(), liveAtStart);
 }
 
 }  // namespace

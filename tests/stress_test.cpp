@@ -1,6 +1,5 @@
 // A long session: the store filled with 100 routes, exported, emptied and filled again, round
 // after round. Every block comes back, and every round writes the same database.
-#include <filesystem>
 #include <string>
 
 #include "export/pdb_writer.h"
@@ -17,13 +16,7 @@ protected:
 };
 
 TEST_F(Stress, AHundredRoutesImportedAndExportedRoundAfterRound) {
-    const std::filesystem::path sample =
-        std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
-    for (const auto& entry : std::filesystem::directory_iterator(sample)) {
-        std::filesystem::copy_file(entry.path(),
-                                   std::filesystem::path(folder.path) / entry.path().filename());
-    }
-    const std::string path = folder.file("minato.tdf");
+    const std::string path = copySample(folder);
     const unsigned long liveAtStart = liveBlockCount();
     std::string first;
     for (int round = 0; round < 4; ++round) {

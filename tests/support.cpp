@@ -68,6 +68,16 @@ std::string TempFolder::write(const std::string& name, const std::string& bytes)
     return full;
 }
 
+std::string copySample(const TempFolder& folder) {
+    const std::filesystem::path source =
+        std::filesystem::path(STAVORA_SOURCE_DIR) / "examples/sample";
+    for (const auto& entry : std::filesystem::directory_iterator(source)) {
+        std::filesystem::copy_file(entry.path(),
+                                   std::filesystem::path(folder.path) / entry.path().filename());
+    }
+    return folder.file("minato.tdf");
+}
+
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream bytes;
@@ -80,16 +90,10 @@ bool fileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-namespace {
-void putLE(std::string& out, uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
-}
-}  // namespace
-
 std::string monoBmp(const std::vector<std::string>& rows, BmpRows order, BmpPalette palette) {
     const uint32_t height = static_cast<uint32_t>(rows.size());
     const uint32_t width = height ? static_cast<uint32_t>(rows[0].size()) : 0;
-    const uint32_t stride = (width + 31) / 32 * 4;
+    const uint32_t stride = bmpRowBytes(width);
     // The bit of a pixel is the index of its colour in the palette.
     const char setBit = palette == BmpPalette::blackFirst ? '.' : '#';
     std::string pixels;
@@ -101,25 +105,7 @@ std::string monoBmp(const std::vector<std::string>& rows, BmpRows order, BmpPale
         }
         pixels += row;
     }
-    const uint32_t offset = 14 + 40 + 8;
-    std::string bmp = "BM";
-    putLE(bmp, offset + static_cast<uint32_t>(pixels.size()), 4);
-    putLE(bmp, 0, 4);
-    putLE(bmp, offset, 4);
-    putLE(bmp, 40, 4);
-    putLE(bmp, width, 4);
-    putLE(bmp, order == BmpRows::topDown ? 0u - height : height, 4);
-    putLE(bmp, 1, 2);
-    putLE(bmp, 1, 2);
-    putLE(bmp, 0, 4);
-    putLE(bmp, static_cast<uint32_t>(pixels.size()), 4);
-    putLE(bmp, 2835, 4);
-    putLE(bmp, 2835, 4);
-    putLE(bmp, 2, 4);
-    putLE(bmp, 2, 4);
-    const std::string black("\0\0\0\0", 4), white("\xFF\xFF\xFF\0", 4);
-    bmp += palette == BmpPalette::blackFirst ? black + white : white + black;
-    return bmp + pixels;
+    return oneBitBmp(width, height, order, palette, pixels);
 }
 
 void ReportTest::SetUp() {
@@ -185,6 +171,22 @@ Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>
         }
     }
     return route;
+}
+
+std::string databaseRecord(const std::string& file, size_t index) {
+    auto be = [&file](size_t at, int bytes) {
+        size_t value = 0;
+        for (int i = 0; i < bytes; ++i) value = value << 8 | static_cast<uint8_t>(file[at + i]);
+        return value;
+    };
+    const size_t listAt = 78, entryBytes = 8;
+    if (file.size() < listAt) return {};
+    const size_t count = be(76, 2);
+    if (index >= count || file.size() < listAt + count * entryBytes) return {};
+    const size_t begin = be(listAt + index * entryBytes, 4);
+    const size_t end = index + 1 < count ? be(listAt + (index + 1) * entryBytes, 4) : file.size();
+    if (begin > end || end > file.size()) return {};
+    return file.substr(begin, end - begin);
 }
 
 std::string palmPdbSummary(const std::string& database) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/recorder.h"
+#include "tests/bmp_writer.h"
 
 // UTF-8 text (as written in the tests) to code page 932 bytes, and back.
 std::string cp932(const std::string& utf8);
@@ -27,14 +28,15 @@ struct TempFolder {
     std::string write(const std::string& name, const std::string& bytes) const;
 };
 
+// The sample bundle (examples/sample) copied into `folder`; returns the route file's path there.
+std::string copySample(const TempFolder& folder);
+
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
 
 // A one-bit BMP file: `rows` top row first, each a string of '#' (black) and '.' (white), written
 // bottom-up with the palette [black, white] and the 40-byte header, as most tools do; or with
 // the rows top-down (negative height) and the palette [white, black], the same picture.
-enum class BmpRows { bottomUp, topDown };
-enum class BmpPalette { blackFirst, whiteFirst };
 std::string monoBmp(const std::vector<std::string>& rows, BmpRows order = BmpRows::bottomUp,
                     BmpPalette palette = BmpPalette::blackFirst);
 
@@ -63,6 +65,10 @@ MonoImage* makePicture(uint16_t width, uint16_t height, uint8_t fill);
 // A route named `name` with an empty map and `stations` stations, each with the given numbers
 // of timetables (named "t", no hours) and guides (named "g", empty picture and text).
 Route* makeRoute(const std::string& name, const std::vector<std::pair<int, int>>& stations);
+
+// The bytes of record `index` of a database file's contents, from its offset in the record list
+// to the next record's offset or the end of the file; empty when there is no such record.
+std::string databaseRecord(const std::string& file, size_t index);
 
 // What Palm::PDB, an independent reader of the database format, reads from a database file:
 // "name type creator records" on the first line, then "id:size " for every record.

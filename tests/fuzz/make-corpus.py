@@ -14,6 +14,9 @@ import sys
 import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.dont_write_bytecode = True  # nothing left behind in scripts/
+sys.path.insert(0, os.path.join(root, "scripts"))
+from bmp_writer import bmp_of_rows  # noqa: E402
 sample = os.path.join(root, "examples", "sample")
 corpus = os.path.join(root, "tests", "fuzz", "corpus")
 picture_mark = b"\n--picture--\n"
@@ -35,33 +38,8 @@ def read(path):
         return f.read()
 
 
-def bmp(rows, header=40, palette=((0, 0, 0), (255, 255, 255)), bits=1, top_down=False,
-        compression=0, colours=2, gap=0):
-    """A BMP of '#' (black) and '.' (white) rows, top row first."""
-    height = len(rows)
-    width = len(rows[0]) if rows else 0
-    stride = (width * bits + 31) // 32 * 4
-    white = 1 if palette[0] == (0, 0, 0) else 0
-    body = b""
-    order = rows if top_down else list(reversed(rows))
-    for row in order:
-        line = bytearray(stride)
-        for x, c in enumerate(row):
-            if bits == 1 and (c == ".") == bool(white):
-                line[x // 8] |= 0x80 >> (x % 8)
-        body += bytes(line)
-    entry = 3 if header == 12 else 4
-    pal = b"".join(bytes((b, g, r)) + (b"" if entry == 3 else b"\0") for r, g, b in palette)
-    offset = 14 + header + len(pal) + gap
-    if header == 12:
-        info = struct.pack("<IHHHH", 12, width, height, 1, bits)
-    else:
-        info = struct.pack("<IiiHHIIiiII", header, width, -height if top_down else height, 1,
-                           bits, compression, len(body), 2835, 2835, colours, colours)
-        info = (info + bytes(max(0, header - len(info))))[:header]
-        info = struct.pack("<I", header) + info[4:]
-    return (b"BM" + struct.pack("<IHHI", offset + len(body), 0, 0, offset) + info + pal +
-            bytes(gap) + body)
+def bmp(rows, **options):
+    return bmp_of_rows(rows, **options)
 
 
 def route_file(lines):

@@ -16,6 +16,10 @@ import struct
 import subprocess
 import sys
 
+sys.dont_write_bytecode = True  # nothing left behind in scripts/
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts"))
+from bmp_writer import bmp  # noqa: E402
+
 SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "examples",
                       "sample")
 
@@ -69,11 +73,7 @@ def make_routes(folder):
     variant("onecolour.tdf", (b"=route.bmp", b"=onecolour.bmp"))
     variant("folder.tdf", (b"=route.bmp", b"=pictures"))
     # A full-size route map: a route record too large for the handheld.
-    stride = (1008 + 31) // 32 * 4
-    rows = bytes(stride * 520)
-    picture("bigmap.bmp", b"BM" + struct.pack("<IHHIIiiHHIIiiII", 62 + len(rows), 0, 0, 62, 40,
-                                              1008, 520, 1, 1, 0, len(rows), 2835, 2835, 2, 2) +
-            b"\0\0\0\0\xff\xff\xff\0" + rows)
+    picture("bigmap.bmp", bmp(1008, 520, lambda x, y: True))
     variant("bigmap.tdf", (b"=route.bmp", b"=bigmap.bmp"))
     # A route file with a Japanese name.
     shutil.copy(os.path.join(folder, "minato.tdf"), os.path.join(folder, "港町.tdf"))

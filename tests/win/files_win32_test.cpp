@@ -13,6 +13,7 @@
 #include "log/texts.h"
 #include "platform/platform.h"
 #include "store/route.h"
+#include "tests/bmp_writer.h"
 #include "tests/win/win_support.h"
 
 namespace {
@@ -53,11 +54,9 @@ std::string routeNaming(const std::string& picture) {
 
 // A 4x2 one-bit BMP, the 40-byte header, palette [black, white]; rows bottom first.
 std::string smallBmp() {
-    std::string bmp("BM\x46\0\0\0\0\0\0\0\x3E\0\0\0\x28\0\0\0\x04\0\0\0\x02\0\0\0\x01\0\x01\0", 30);
-    bmp += std::string(24, '\0');
-    bmp += std::string("\0\0\0\0\xFF\xFF\xFF\0", 8);
-    bmp += std::string("\x90\0\0\0\x60\0\0\0", 8);  // bottom row .##. top row #..#
-    return bmp;
+    // Bottom row .##., top row #..#
+    return oneBitBmp(4, 2, BmpRows::bottomUp, BmpPalette::blackFirst,
+                     std::string("\x90\0\0\0\x60\0\0\0", 8));
 }
 
 // A pipe opens like a file and a read from it waits for a writer; a device reads as endless or

@@ -311,4 +311,20 @@ TEST_F(MainWindowTest, CtrlQEndsTheProgramWithTheFocusOnTheList) {
     EXPECT_FALSE(IsWindow(mainWindow));
 }
 
+// The loop's end: WM_QUIT gives the quit message's code; a failed GetMessageA (-1) still ends
+// the program with 0, whatever the last message left in the structure.
+TEST(MessageLoopEnd, TheExitCodeIsTheQuitCodeOrZero) {
+    struct Case {
+        BOOL lastGet;
+        WPARAM left;
+        int code;
+    };
+    const Case cases[] = {{0, 0, 0}, {0, 99, 99}, {-1, 0, 0}, {-1, 0x0111, 0}, {-1, 99, 0}};
+    for (const Case& c : cases) {
+        MSG message = {};
+        message.wParam = c.left;
+        EXPECT_EQ(loopExitCode(c.lastGet, message), c.code) << c.lastGet << " " << c.left;
+    }
+}
+
 }  // namespace
