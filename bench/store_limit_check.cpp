@@ -20,7 +20,7 @@
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 
 namespace {

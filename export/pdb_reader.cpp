@@ -6,7 +6,7 @@
 
 #include "bytes/byte_reader.h"
 #include "export/pdb_format.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 

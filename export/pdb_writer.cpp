@@ -6,7 +6,9 @@
 #include "export/pdb_format.h"
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 #include "store/route.h"
 
 namespace {
@@ -253,6 +255,7 @@ bool exportDatabase(const char* folder) {
     char* path = joinPath(folder, pdbFileName);
     char* temporary = joinPath(folder, pdbTemporaryName);
     bool ok = false;
+    bool createOutOfMemory = false;
     if (!path || !temporary) {
         report(path ? path : folder, noticeCannotCreate, textExportCannotCreateRow);
     } else if (std::strlen(path) + 1 > maxPathBytes) {
@@ -261,7 +264,7 @@ bool exportDatabase(const char* folder) {
         report(path, noticeExportEmpty, textExportEmptyRow);
     } else if (totalRecordCountWide() + 1 > pdbMaxRecords) {
         report(path, noticeTooManyRecords, textExportTooManyRow);
-    } else if (PlatformFile* file = fileCreate(temporary)) {
+    } else if (PlatformFile* file = fileCreate(temporary, &createOutOfMemory)) {
         const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits
         uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
         // The old database stays in place until the new one is complete on disk.
@@ -281,7 +284,7 @@ bool exportDatabase(const char* folder) {
         zeroFree(sizes);
     } else {
         // The file may have been created before memory for its handle ran out.
-        if (fileOpenRanOutOfMemory()) fileRemove(temporary);
+        if (createOutOfMemory) fileRemove(temporary);
         report(path, noticeCannotCreate, textExportCannotCreateRow);
     }
     zeroFree(path);

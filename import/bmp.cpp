@@ -1,7 +1,7 @@
 #include "import/bmp.h"
 
 #include "bytes/byte_reader.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace {
 

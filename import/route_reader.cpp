@@ -8,7 +8,8 @@
 #include "import/value_readers.h"
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 
 namespace {
 

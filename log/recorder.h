@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "log/report.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 // A recorded text: code page 932 bytes, compared with and converted to std::string freely.
 struct RecordedText {

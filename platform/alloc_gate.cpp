@@ -1,4 +1,4 @@
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace {
 unsigned long passed = 0;  // allocations that reached the gate

@@ -1,12 +1,11 @@
 #include "platform/file_switches.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 unsigned long writesPassed = 0;
 unsigned long failWriteNumber = 0;  // the fileWrite that fails, 0 = none
 bool replaceFails = false;
-bool openOutOfMemory = false;
 }  // namespace
 
 bool writeMadeToFail() {
@@ -22,18 +21,10 @@ bool replaceMadeToFail() {
     return fail;
 }
 
-void noteOpenOutOfMemory(bool outOfMemory) {
-    openOutOfMemory = outOfMemory;
-}
-
 void failWriteAt(unsigned long nth) {
     failWriteNumber = nth == 0 ? 0 : writesPassed + nth;
 }
 
 void failNextReplace(bool fail) {
     replaceFails = fail;
-}
-
-bool fileOpenRanOutOfMemory() {
-    return openOutOfMemory;
 }

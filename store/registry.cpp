@@ -1,6 +1,6 @@
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 
 namespace {

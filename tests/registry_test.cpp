@@ -1,5 +1,5 @@
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 #include "tests/support.h"
 

@@ -1,7 +1,9 @@
 #include <cstring>
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 #include "platform/profile_index.h"
 
 struct ProfileSource {

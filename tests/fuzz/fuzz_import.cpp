@@ -16,7 +16,7 @@
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/recorder.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 
 namespace {

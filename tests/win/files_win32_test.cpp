@@ -11,7 +11,8 @@
 #include "import/route_reader.h"
 #include "log/recorder.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 #include "store/route.h"
 #include "tests/win/win_support.h"
 
