@@ -38,8 +38,3 @@ bool fileRemove(const char* path);
 // Makes the folder `path` and any missing folders above it; true when `path` is a folder
 // afterwards (also when it already was one).
 bool folderCreate(const char* path);
-
-// Test switches of the file layer: the nth fileWrite from now fails (0 = off); the next
-// fileReplace fails (false = off).
-void failWriteAt(unsigned long nth);
-void failNextReplace(bool fail);

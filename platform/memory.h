@@ -23,12 +23,9 @@ void releaseBlock(T*& block) {
 }
 
 // Every allocation the core makes, the zero-fill helper's and those of its containers, passes
-// this gate first. False means "fail this allocation" (a test has asked for it).
+// this gate first. False means "fail this allocation" (a test has asked for it,
+// platform/fault_gates.h).
 bool allocationPermitted();
-// Test switch: the nth allocation from now fails (1 = the next one); 0 turns it off.
-void failAllocationAt(unsigned long nth);
-// Number of allocations that have passed the gate since the program started.
-unsigned long allocationCount();
 
 // A standard allocator over the same gate, for the core's containers. It throws std::bad_alloc
 // like any other; the core catches it at its boundaries (import, export), never further out.

@@ -8,6 +8,7 @@
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "store/route.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/support.h"
 
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "store/route.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/support.h"
 
 namespace {

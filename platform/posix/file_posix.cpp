@@ -10,7 +10,7 @@
 #include <limits>
 #include <string>
 
-#include "platform/file_switches.h"
+#include "platform/fault_gates.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "cp932/characters.h"
-#include "platform/file_switches.h"
+#include "platform/fault_gates.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"

@@ -15,9 +15,10 @@
 #include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "log/recorder.h"
 #include "platform/memory.h"
 #include "store/route.h"
+#include "tests/seams/fault_switches.h"
+#include "tests/seams/recorder.h"
 
 namespace {
 
