@@ -1,5 +1,6 @@
-// Profile (INI) look-ups in a route file. Two readers answer them, chosen by the build: kernel32's
-// own on Windows, and a portable one that reads like it (platform/profile_index.h) elsewhere.
+// Profile (INI) look-ups in a route file. Two readers answer them, chosen by the build
+// (stavora_profile): kernel32's own on Windows, and elsewhere a portable one that reads like it
+// (platform/profile_portable.cpp over platform/profile_index.h).
 #pragma once
 
 #include <cstddef>

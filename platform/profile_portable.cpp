@@ -1,3 +1,5 @@
+// The portable profile reader: the route file read once into a profile index, every look-up
+// answered from it as kernel32 would answer it.
 #include <cstring>
 #include <new>
 
