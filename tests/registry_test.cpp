@@ -36,7 +36,7 @@ TEST_F(Registry, CountsRecordsBeyondSixteenBits) {
     const std::vector<std::pair<int, int>> full(255, {0, 255});  // 1 + 255 * 256 records a route
     registryAdd(makeRoute("big", full));
     registryAdd(makeRoute("big", full));
-    EXPECT_EQ(totalRecordCountWide(), 2u * (1u + 255u * 256u));
+    EXPECT_EQ(totalRecordCount32(), 2u * (1u + 255u * 256u));
     EXPECT_EQ(totalRecordCount(), static_cast<uint16_t>(2u * (1u + 255u * 256u)));
 }
 
