@@ -20,7 +20,7 @@
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 
 namespace {
@@ -121,7 +121,7 @@ bool check(const std::vector<const RouteBundle*>& typical, const RouteBundle& ex
     }
     if (fileBytes(database) != databaseBefore) return fail("the refused export touched the file");
     std::printf("export of %u records: refused with the too-many-records notice\n",
-                totalRecordCountWide() + 1);
+                totalRecordCount32() + 1);
     registryReleaseAll();
     removeCountingSink();
     if (liveBlockCount() != liveBefore) return fail("blocks were left after the release");

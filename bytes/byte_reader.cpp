@@ -22,20 +22,20 @@ uint32_t take(ByteCursor& c, int bytes, uint32_t (*decode)(const uint8_t*, int))
 
 }  // namespace
 
-bool readU8At(const ByteReader& r, size_t offset, uint8_t* value) {
-    if (!has(r, offset, 1)) return false;
+bool readU8(const ByteReader& r, size_t offset, uint8_t* value) {
+    if (!canRead(r, offset, 1)) return false;
     *value = r.data[offset];
     return true;
 }
 
 bool readU16LE(const ByteReader& r, size_t offset, uint16_t* value) {
-    if (!has(r, offset, 2)) return false;
+    if (!canRead(r, offset, 2)) return false;
     *value = static_cast<uint16_t>(le(r.data + offset, 2));
     return true;
 }
 
 bool readU32LE(const ByteReader& r, size_t offset, uint32_t* value) {
-    if (!has(r, offset, 4)) return false;
+    if (!canRead(r, offset, 4)) return false;
     *value = le(r.data + offset, 4);
     return true;
 }
@@ -48,19 +48,19 @@ bool readI32LE(const ByteReader& r, size_t offset, int32_t* value) {
 }
 
 bool readU16BE(const ByteReader& r, size_t offset, uint16_t* value) {
-    if (!has(r, offset, 2)) return false;
+    if (!canRead(r, offset, 2)) return false;
     *value = static_cast<uint16_t>(be(r.data + offset, 2));
     return true;
 }
 
 bool readU32BE(const ByteReader& r, size_t offset, uint32_t* value) {
-    if (!has(r, offset, 4)) return false;
+    if (!canRead(r, offset, 4)) return false;
     *value = be(r.data + offset, 4);
     return true;
 }
 
 const uint8_t* takeBytes(ByteCursor& c, size_t count) {
-    if (!c.ok || !has(c.bytes, c.pos, count)) {
+    if (!c.ok || !canRead(c.bytes, c.pos, count)) {
         c.ok = false;
         return nullptr;
     }

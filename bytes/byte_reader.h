@@ -11,11 +11,12 @@ struct ByteReader {
     size_t size;
 };
 
-inline bool has(const ByteReader& r, size_t offset, size_t count) {
+// True when the `count` bytes from `offset` on all lie within the block.
+inline bool canRead(const ByteReader& r, size_t offset, size_t count) {
     return offset <= r.size && count <= r.size - offset;
 }
 
-bool readU8At(const ByteReader& r, size_t offset, uint8_t* value);
+bool readU8(const ByteReader& r, size_t offset, uint8_t* value);
 bool readU16LE(const ByteReader& r, size_t offset, uint16_t* value);
 bool readU32LE(const ByteReader& r, size_t offset, uint32_t* value);
 bool readI32LE(const ByteReader& r, size_t offset, int32_t* value);

@@ -3,7 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -15,11 +15,15 @@
 
 #include "cli/console_sink.h"
 #include "cli/picture_png.h"
+#include "cp932/characters.h"
 #include "export/pdb_format.h"
 #include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "platform/platform.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
 #include "store/route.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 // The encoder comes from the system's stb headers, compiled into this file alone. It writes eight
 // bits per pixel; the pictures use only its black (0) and white (255).

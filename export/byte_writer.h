@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 struct ByteWriter {
     PlatformFile* file;

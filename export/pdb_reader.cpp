@@ -6,7 +6,7 @@
 
 #include "bytes/byte_reader.h"
 #include "export/pdb_format.h"
-#include "platform/platform.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -178,7 +178,7 @@ bool describeRoute(Database& db, uint32_t number) {
 
 bool readRecordList(Database& db, const ByteReader& file, std::string& header) {
     uint16_t count = 0;
-    if (!has(file, 0, pdbHeaderBytes)) return fail(db, 0, "the file is shorter than a header");
+    if (!canRead(file, 0, pdbHeaderBytes)) return fail(db, 0, "the file is shorter than a header");
     if (file.size > 0xFFFFFFFFu) return fail(db, 0, "the file is larger than offsets can address");
     if (std::memcmp(file.data + 60, pdbType, 4) != 0 ||
         std::memcmp(file.data + 64, pdbCreator, 4) != 0) {
@@ -187,7 +187,7 @@ bool readRecordList(Database& db, const ByteReader& file, std::string& header) {
     }
     readU16BE(file, 76, &count);
     if (count == 0) return fail(db, 0, "the database has no directory record");
-    if (!has(file, pdbHeaderBytes, size_t{count} * pdbEntryBytes)) {
+    if (!canRead(file, pdbHeaderBytes, size_t{count} * pdbEntryBytes)) {
         return fail(db, 0, "the record list runs past the end of the file");
     }
     const size_t listEnd = pdbHeaderBytes + size_t{count} * pdbEntryBytes;

@@ -6,7 +6,9 @@
 #include "export/pdb_format.h"
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 #include "store/route.h"
 
 namespace {
@@ -205,9 +207,10 @@ bool writeDatabase(PlatformFile* file, uint32_t* sizes, uint32_t records) {
     return ok;
 }
 
-// Tells the outcome. A sink that runs out of memory throws; the file is as the outcome says
-// either way, so the export stands and nothing thrown reaches the front end.
-void tell(const char* path, const char* notice, NoticeKind kind, const char* row) {
+// Shows the outcome's notice and adds its row. A sink that runs out of memory throws; the file
+// is as the outcome says either way, so the export stands and nothing thrown reaches the front
+// end.
+void noticeAndRow(const char* path, const char* notice, NoticeKind kind, const char* row) {
     try {
         showNotice(notice, kind);
         addLogRow(path, textExport, row);
@@ -215,8 +218,14 @@ void tell(const char* path, const char* notice, NoticeKind kind, const char* row
     }
 }
 
-void report(const char* path, const char* notice, const char* row) {
-    tell(path, notice, NoticeKind::warning, row);
+// The information notice that the database was written, and the success row.
+void tellExported(const char* path) {
+    noticeAndRow(path, noticeExportDone, NoticeKind::information, textSuccess);
+}
+
+// The warning notice saying why no database was written, and its row.
+void warnNotExported(const char* path, const char* notice, const char* row) {
+    noticeAndRow(path, notice, NoticeKind::warning, row);
 }
 
 // A row for every record the handheld cannot hold, by the record's own name, then one warning.
@@ -253,36 +262,37 @@ bool exportDatabase(const char* folder) {
     char* path = joinPath(folder, pdbFileName);
     char* temporary = joinPath(folder, pdbTemporaryName);
     bool ok = false;
+    bool createOutOfMemory = false;
     if (!path || !temporary) {
-        report(path ? path : folder, noticeCannotCreate, textExportCannotCreateRow);
+        warnNotExported(path ? path : folder, noticeCannotCreate, textExportCannotCreateRow);
     } else if (std::strlen(path) + 1 > maxPathBytes) {
-        report(path, noticeCannotCreate, textExportCannotCreateRow);
+        warnNotExported(path, noticeCannotCreate, textExportCannotCreateRow);
     } else if (registryCount() == 0) {
-        report(path, noticeExportEmpty, textExportEmptyRow);
-    } else if (totalRecordCountWide() + 1 > pdbMaxRecords) {
-        report(path, noticeTooManyRecords, textExportTooManyRow);
-    } else if (PlatformFile* file = fileCreate(temporary)) {
+        warnNotExported(path, noticeExportEmpty, textExportEmptyRow);
+    } else if (totalRecordCount32() + 1 > pdbMaxRecords) {
+        warnNotExported(path, noticeTooManyRecords, textExportTooManyRow);
+    } else if (PlatformFile* file = fileCreate(temporary, &createOutOfMemory)) {
         const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits
         uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
         // The old database stays in place until the new one is complete on disk.
         if (!writeDatabase(file, sizes, records)) {
             fileRemove(temporary);
-            report(path, noticeWriteFailed, textExportWriteFailedRow);
+            warnNotExported(path, noticeWriteFailed, textExportWriteFailedRow);
         } else if (!fileReplace(temporary, path)) {
             // A folder, a read-only or a locked file holds the name: the database cannot be
             // created there, as when the name itself could not be opened.
             fileRemove(temporary);
-            report(path, noticeCannotCreate, textExportCannotCreateRow);
+            warnNotExported(path, noticeCannotCreate, textExportCannotCreateRow);
         } else {
             ok = true;
             tellRecordsTooLarge(sizes);
-            tell(path, noticeExportDone, NoticeKind::information, textSuccess);
+            tellExported(path);
         }
         zeroFree(sizes);
     } else {
         // The file may have been created before memory for its handle ran out.
-        if (fileOpenRanOutOfMemory()) fileRemove(temporary);
-        report(path, noticeCannotCreate, textExportCannotCreateRow);
+        if (createOutOfMemory) fileRemove(temporary);
+        warnNotExported(path, noticeCannotCreate, textExportCannotCreateRow);
     }
     zeroFree(path);
     zeroFree(temporary);

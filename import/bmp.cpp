@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "bytes/byte_reader.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace {
 

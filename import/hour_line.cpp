@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "cp932/characters.h"
+
 namespace {
 bool isDigit(char c) {
     return c >= '0' && c <= '9';

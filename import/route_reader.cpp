@@ -8,7 +8,8 @@
 #include "import/value_readers.h"
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 
 namespace {
 
@@ -134,13 +135,14 @@ bool readRouteInto(const RouteFile& file, Route& route) {
 }
 
 // The whole route, or null after a failure, which has shown its notice and released everything
-// the reading built.
+// the reading built. Memory running out, or a sink throwing from a row added while the route is
+// half built, is such a failure.
 Route* readRoute(const RouteFile& file) {
     Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
     bool ok = route != nullptr;
     try {
         ok = ok && readRouteInto(file, *route);
-    } catch (const std::bad_alloc&) {
+    } catch (...) {
         ok = false;
     }
     if (ok) return route;

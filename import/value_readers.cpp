@@ -3,9 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cp932/characters.h"
 #include "import/bmp.h"
 #include "log/report.h"
 #include "log/texts.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 
 namespace {
 
@@ -88,9 +91,10 @@ bool readMonoImage(const char* section, const char* key, MonoImage*& out, const 
     out = nullptr;
     char written[profileBufferSize];
     profileString(file.profile, section, key, written);
-    PlatformFile* picture = fileOpenPicture(file.path, written);
+    bool outOfMemory = false;
+    PlatformFile* picture = fileOpenPicture(file.path, written, &outOfMemory);
     // A picture that is there but could not be opened for want of memory is no missing picture.
-    if (!picture && fileOpenRanOutOfMemory()) return false;
+    if (!picture && outOfMemory) return false;
 
     if (!picture) {
         MonoImage* empty = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));

@@ -3,7 +3,7 @@
 // memory makes them fail.
 #pragma once
 
-#include "platform/platform.h"
+#include "platform/profile.h"
 #include "store/route.h"
 
 // A route file opened for one import: its path as given (for rows) and its profile look-ups.

@@ -1,6 +1,11 @@
 // How the core reports: a row of the result log for every outcome, and a notice (a message box
 // the user closes) for a command's final outcome. The front end decides where both go by
 // installing a sink; the core only ever calls addLogRow and showNotice.
+//
+// A sink may throw std::bad_alloc from either function when it cannot keep its copy (its memory
+// ran out); the row or notice then counts as not given. The import and export are built for it:
+// they catch whatever a sink throws, release anything half built, tell what they still can, and
+// let nothing thrown reach the front end.
 #pragma once
 
 enum class NoticeKind { information, warning };

@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "cp932/characters.h"
+#include "platform/text.h"
+
 namespace {
 
 // Length in bytes of the character at `pos`. After decodeText every lead byte in the file's text

@@ -5,12 +5,9 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
-#include "platform/platform.h"
-
-using CoreString = std::basic_string<char, std::char_traits<char>, CoreAllocator<char>>;
+#include "platform/memory.h"
 
 struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text

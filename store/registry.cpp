@@ -1,6 +1,6 @@
 #include "log/report.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 
 namespace {
@@ -48,7 +48,7 @@ void registryReleaseAll() {
     registry.count = 0;
 }
 
-uint32_t totalRecordCountWide() {
+uint32_t totalRecordCount32() {
     uint32_t total = registry.count;
     forEachStation([&](const Route&, const Station& station) {
         total += 1u + station.timetableCount + station.guideCount;
@@ -57,7 +57,7 @@ uint32_t totalRecordCountWide() {
 }
 
 uint16_t totalRecordCount() {
-    return static_cast<uint16_t>(totalRecordCountWide());
+    return static_cast<uint16_t>(totalRecordCount32());
 }
 
 void releaseStations(Station*& stations, size_t count) {

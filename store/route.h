@@ -152,8 +152,8 @@ Route* routeAt(size_t index);
 void registryReleaseAll();
 // Records an export writes besides its directory, summed in 16 bits as the header holds it.
 uint16_t totalRecordCount();
-// The same count without wrapping, for telling whether the store fits a database at all.
-uint32_t totalRecordCountWide();
+// The same count in 32 bits, never wrapping: whether the store fits a database at all.
+uint32_t totalRecordCount32();
 
 // Releases a route and everything below it; safe on a partly built route, since unfilled parts
 // are null pointers and zero counts. Sets the pointer to null.

@@ -1,7 +1,7 @@
 // Pictures from BMP bytes built here; files written by real tools are in bmp_tools_test.cpp.
 #include "import/bmp.h"
 
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "tests/support.h"
 
 namespace {

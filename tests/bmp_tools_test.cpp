@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "import/bmp.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "tests/support.h"
 
 // For failure messages; internal, so it clashes with no other suite's printer.

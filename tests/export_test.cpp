@@ -4,8 +4,11 @@
 #include <cstring>
 
 #include "export/pdb_writer.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 #include "store/route.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/support.h"
 
 namespace {

@@ -13,8 +13,10 @@
 
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 #include "store/route.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/support.h"
 
 namespace {
@@ -152,6 +154,56 @@ TEST_F(Faults, ImportSurvivesEveryFailedAllocation) {
                         path.c_str(), alreadyStored, site - 1);
         }
     }
+}
+
+// Something a sink throws that is not std::bad_alloc.
+struct SinkGaveUp {};
+
+// A sink that throws at its nth call, row or notice.
+struct ThrowingSink {
+    unsigned long throwAt;  // 1 = the first call
+    unsigned long calls;
+    void call() {
+        if (++calls == throwAt) throw SinkGaveUp{};
+    }
+};
+
+void throwingRow(void* context, const char*, const char*, const char*) {
+    static_cast<ThrowingSink*>(context)->call();
+}
+
+void throwingNotice(void* context, const char*, NoticeKind) {
+    static_cast<ThrowingSink*>(context)->call();
+}
+
+// The sink throws at its nth call, for every n the import reaches: the first calls are rows
+// about missing texts and pictures, made while the route is half built. Each attempt fails,
+// leaves the store empty and gives back every block it took.
+TEST_F(Faults, ImportReleasesAHalfBuiltRouteWhateverTheSinkThrows) {
+    const std::string sparse = folder.write(
+        "sparse.tdf", cp932("[路線]\r\n路線名=\r\n路線図=gone.bmp\r\n駅数=1\r\n駅0001=駅\r\n"
+                            "[駅]\r\n時刻表数=1\r\n時刻表0001=\r\n[]\r\n08=05\r\n"));
+    const unsigned long liveBefore = liveBlockCount();
+    unsigned long throwAt = 1;
+    for (;; ++throwAt) {
+        SCOPED_TRACE("the sink throws at its call " + std::to_string(throwAt));
+        ThrowingSink throwing{throwAt, 0};
+        const ReportSink sink{throwingRow, throwingNotice, &throwing};
+        const ReportSink* previous = setReportSink(&sink);
+        const bool imported = importRouteFile(sparse.c_str());
+        setReportSink(previous);
+        if (throwing.calls < throwAt) {
+            EXPECT_TRUE(imported);
+            break;
+        }
+        EXPECT_FALSE(imported);
+        EXPECT_EQ(registryCount(), 0);
+        EXPECT_EQ(liveBlockCount(), liveBefore);
+        if (HasFailure()) return;
+    }
+    // Rows for the route's name and map, the station's map and the timetable's name, then the
+    // notice and row of the outcome.
+    EXPECT_EQ(throwAt, 7u);
 }
 
 // What an export leaves behind when it fails: the notice and row, the old database untouched

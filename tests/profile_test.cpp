@@ -1,5 +1,7 @@
 // The POSIX profile reader against what the Windows profile functions return for the same bytes
 // (the cases were checked under Wine's kernel32 in a code page 932 locale).
+#include "platform/profile.h"
+
 #include <cstring>
 
 #include "platform/profile_index.h"

@@ -1,5 +1,5 @@
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 #include "tests/support.h"
 
@@ -38,7 +38,7 @@ TEST_F(Registry, CountsRecordsBeyondSixteenBits) {
     const std::vector<std::pair<int, int>> full(255, {0, 255});  // 1 + 255 * 256 records a route
     registryAdd(makeRoute("big", full));
     registryAdd(makeRoute("big", full));
-    EXPECT_EQ(totalRecordCountWide(), 2u * (1u + 255u * 256u));
+    EXPECT_EQ(totalRecordCount32(), 2u * (1u + 255u * 256u));
     EXPECT_EQ(totalRecordCount(), static_cast<uint16_t>(2u * (1u + 255u * 256u)));
 }
 

@@ -4,7 +4,7 @@
 
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 #include "store/route.h"
 #include "tests/support.h"
 

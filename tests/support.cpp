@@ -11,7 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/text.h"
 #include "store/route.h"
 
 namespace {

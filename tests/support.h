@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "log/recorder.h"
 #include "tests/bmp_writer.h"
+#include "tests/seams/recorder.h"
 
 // UTF-8 text (as written in the tests) to code page 932 bytes, and back.
 std::string cp932(const std::string& utf8);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/text.h"
 #include "tests/unicode_text.h"
 
 namespace {

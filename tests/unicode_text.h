@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/text.h"
 
 // A Unicode file's bytes: its text (UTF-16, surrogates and all) after a byte-order mark.
 enum class Encoding { utf16le, utf16be, utf8 };

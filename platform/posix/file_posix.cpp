@@ -10,8 +10,10 @@
 #include <limits>
 #include <string>
 
-#include "platform/file_switches.h"
-#include "platform/platform.h"
+#include "platform/fault_gates.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 
 const char pathSeparator = '/';
 const size_t maxPathBytes = PATH_MAX;
@@ -24,11 +26,12 @@ struct PlatformFile {
 
 namespace {
 
-PlatformFile* wrap(int fd, bool written, uint64_t size = 0) {
-    noteOpenOutOfMemory(false);
+// Sets `*outOfMemory` (when given) to whether the open file failed only for want of memory.
+PlatformFile* wrap(int fd, bool written, uint64_t size, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     if (fd < 0) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
-    noteOpenOutOfMemory(file == nullptr);
+    if (outOfMemory) *outOfMemory = file == nullptr;
     if (!file) {
         ::close(fd);
         return nullptr;
@@ -40,8 +43,8 @@ PlatformFile* wrap(int fd, bool written, uint64_t size = 0) {
 }
 }  // namespace
 
-PlatformFile* openRegularFile(const char* path, bool* absent) {
-    noteOpenOutOfMemory(false);
+PlatformFile* openRegularFile(const char* path, bool* absent, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     // Without O_NONBLOCK, opening a FIFO waits for a writer, for ever if none comes.
     int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     *absent = fd < 0 && (errno == ENOENT || errno == ENOTDIR);
@@ -53,12 +56,12 @@ PlatformFile* openRegularFile(const char* path, bool* absent) {
         ::close(fd);
         return nullptr;
     }
-    return wrap(fd, false, static_cast<uint64_t>(st.st_size));
+    return wrap(fd, false, static_cast<uint64_t>(st.st_size), outOfMemory);
 }
 
-PlatformFile* fileOpenRead(const char* path) {
+PlatformFile* fileOpenRead(const char* path, bool* outOfMemory) {
     bool absent = false;
-    return openRegularFile(path, &absent);
+    return openRegularFile(path, &absent, outOfMemory);
 }
 
 bool fileSize(PlatformFile* file, uint64_t* size) {
@@ -100,8 +103,8 @@ bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t coun
     return true;
 }
 
-PlatformFile* fileCreate(const char* path) {
-    return wrap(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true);
+PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
+    return wrap(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true, 0, outOfMemory);
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 namespace {
 unsigned long liveBlocks = 0;

@@ -6,10 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/file_switches.h"
-#include "platform/platform.h"
+#include "cp932/characters.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 #include "platform/posix/file_posix.h"
-#include "platform/profile_index.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -165,8 +168,8 @@ bool resolvePicturePath(const char* routeFile, const char* written, char* out, s
 
 // The path as written is tried first, by opening it: only a picture that is not there costs
 // the look-ups for other spellings.
-PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
-    noteOpenOutOfMemory(false);
+PlatformFile* fileOpenPicture(const char* routeFile, const char* written, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     if (written[0] == '\0') return nullptr;
     try {
         PicturePath p;
@@ -174,19 +177,19 @@ PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
         CoreString path = joined(p, false);
         if (path.size() + 1 > maxPathBytes) return nullptr;
         bool absent = false;
-        PlatformFile* file = openRegularFile(path.c_str(), &absent);
+        PlatformFile* file = openRegularFile(path.c_str(), &absent, outOfMemory);
         if (file || !absent) return file;
         CoreString utf8 = joined(p, true);
         if (utf8 != path && utf8.size() + 1 <= maxPathBytes) {
-            file = openRegularFile(utf8.c_str(), &absent);
+            file = openRegularFile(utf8.c_str(), &absent, outOfMemory);
             if (file || !absent) return file;
         }
         CoreString matched;
         if (!matchIgnoringCase(p.base, p.components, p.count, &matched)) return nullptr;
         if (matched == path || matched == utf8 || matched.size() + 1 > maxPathBytes) return nullptr;
-        return openRegularFile(matched.c_str(), &absent);
+        return openRegularFile(matched.c_str(), &absent, outOfMemory);
     } catch (const std::bad_alloc&) {
-        noteOpenOutOfMemory(true);
+        if (outOfMemory) *outOfMemory = true;
         return nullptr;
     }
 }

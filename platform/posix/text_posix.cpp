@@ -5,7 +5,8 @@
 #include <new>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/text.h"
 
 namespace {
 

@@ -2,8 +2,11 @@
 
 #include <string>
 
-#include "platform/file_switches.h"
-#include "platform/platform.h"
+#include "cp932/characters.h"
+#include "platform/fault_gates.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
 
 const char pathSeparator = '\\';
 const size_t maxPathBytes = MAX_PATH;
@@ -16,11 +19,12 @@ struct PlatformFile {
 
 namespace {
 
-PlatformFile* wrap(HANDLE handle, bool written, uint64_t size = 0) {
-    noteOpenOutOfMemory(false);
+// Sets `*outOfMemory` (when given) to whether the open file failed only for want of memory.
+PlatformFile* wrap(HANDLE handle, bool written, uint64_t size, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
-    noteOpenOutOfMemory(file == nullptr);
+    if (outOfMemory) *outOfMemory = file == nullptr;
     if (!file) {
         CloseHandle(handle);
         return nullptr;
@@ -32,8 +36,8 @@ PlatformFile* wrap(HANDLE handle, bool written, uint64_t size = 0) {
 }
 }  // namespace
 
-PlatformFile* fileOpenRead(const char* path) {
-    noteOpenOutOfMemory(false);
+PlatformFile* fileOpenRead(const char* path, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return nullptr;
@@ -48,16 +52,16 @@ PlatformFile* fileOpenRead(const char* path) {
         CloseHandle(handle);
         return nullptr;
     }
-    return wrap(handle, false, uint64_t{high} << 32 | low);
+    return wrap(handle, false, uint64_t{high} << 32 | low, outOfMemory);
 }
 
-PlatformFile* fileOpenPicture(const char* routeFile, const char* written) {
-    noteOpenOutOfMemory(false);
+PlatformFile* fileOpenPicture(const char* routeFile, const char* written, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
     char path[MAX_PATH];
     if (!resolvePicturePath(routeFile, written, path, sizeof path) || path[0] == '\0') {
         return nullptr;
     }
-    return fileOpenRead(path);
+    return fileOpenRead(path, outOfMemory);
 }
 
 bool fileSize(PlatformFile* file, uint64_t* size) {
@@ -99,10 +103,10 @@ bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t coun
     return true;
 }
 
-PlatformFile* fileCreate(const char* path) {
+PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
     return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                             nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-                true);
+                true, 0, outOfMemory);
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "cp932/characters.h"
+#include "platform/command_line.h"
+#include "platform/paths.h"
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 
 // kernel32 reads the route file itself on every look-up; all the source keeps is the file's full
 // path, because a bare file name would be looked for in the Windows folder, not beside the user.

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "platform/platform.h"
+#include "cp932/characters.h"
+#include "platform/text.h"
 
 namespace {
 

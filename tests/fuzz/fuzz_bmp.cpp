@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "import/bmp.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     MonoImage* image = reinterpret_cast<MonoImage*>(1);

@@ -7,7 +7,8 @@
 #include <cstring>
 
 #include "import/hour_line.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = 0;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/profile.h"
 #include "platform/profile_index.h"
 
 namespace {

@@ -18,9 +18,9 @@
 #include "app/window_state.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "log/recorder.h"
 #include "log/texts.h"
 #include "store/route.h"
+#include "tests/seams/recorder.h"
 #include "tests/win/app_support.h"
 #include "tests/win/win_support.h"
 

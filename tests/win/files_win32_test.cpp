@@ -9,11 +9,12 @@
 
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
-#include "log/recorder.h"
 #include "log/texts.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
 #include "store/route.h"
 #include "tests/bmp_writer.h"
+#include "tests/seams/recorder.h"
 #include "tests/win/win_support.h"
 
 namespace {

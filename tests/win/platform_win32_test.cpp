@@ -6,7 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/paths.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 

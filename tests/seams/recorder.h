@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "log/report.h"
-#include "platform/platform.h"
+#include "platform/memory.h"
 
 // A recorded text: code page 932 bytes, compared with and converted to std::string freely.
 struct RecordedText {
-    std::basic_string<char, std::char_traits<char>, CoreAllocator<char>> bytes;
+    CoreString bytes;
     operator std::string() const { return std::string(bytes.data(), bytes.size()); }
     bool empty() const { return bytes.empty(); }
 };

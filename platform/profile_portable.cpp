@@ -1,7 +1,11 @@
+// The portable profile reader: the route file read once into a profile index, every look-up
+// answered from it as kernel32 would answer it.
 #include <cstring>
 #include <new>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/profile.h"
 #include "platform/profile_index.h"
 
 struct ProfileSource {

@@ -1,4 +1,4 @@
-#include "log/recorder.h"
+#include "tests/seams/recorder.h"
 
 #include <type_traits>
 #include <utility>

@@ -1,0 +1,23 @@
+// The characters of code page 932 text: a lead byte (0x81-0x9F, 0xE0-0xFC) and the byte after it
+// form one character, which is never split. Plain byte arithmetic, the same on every system.
+#pragma once
+
+#include <cstddef>
+
+// True for a byte that starts a two-byte character in code page 932.
+inline bool isLeadByte(unsigned char c) {
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// The longest prefix of `text` (of `length` bytes) of at most `limit` bytes that does not split
+// a two-byte character.
+inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
+    size_t pos = 0;
+    while (pos < length) {
+        size_t next =
+            pos + ((isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < length) ? 2 : 1);
+        if (next > limit) break;
+        pos = next;
+    }
+    return pos;
+}

@@ -1,0 +1,19 @@
+#include "tests/seams/fault_switches.h"
+
+#include "platform/fault_gates.h"
+
+void failAllocationAt(unsigned long nth) {
+    faultGates.failAllocation = nth == 0 ? 0 : faultGates.allocationsPassed + nth;
+}
+
+unsigned long allocationCount() {
+    return faultGates.allocationsPassed;
+}
+
+void failWriteAt(unsigned long nth) {
+    faultGates.failWrite = nth == 0 ? 0 : faultGates.writesPassed + nth;
+}
+
+void failNextReplace(bool fail) {
+    faultGates.failReplace = fail;
+}
