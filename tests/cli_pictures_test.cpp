@@ -12,27 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "tests/cli_run.h"
 #include "tests/support.h"
 
 namespace {
-
-struct Outcome {
-    int status;
-    std::string out, err;
-};
-
-Outcome run(const std::string& arguments, const std::string& folder) {
-    const std::string errFile = folder + "/stderr.txt";
-    const std::string command =
-        "cd '" + folder + "' && '" STAVORA_CLI "' " + arguments + " 2>'" + errFile + "'";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    int status = pclose(pipe);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readFile(errFile)};
-}
 
 std::string capture(const std::string& command) {
     FILE* pipe = popen(command.c_str(), "r");
