@@ -8,6 +8,9 @@
 # packages from their install rules. Idempotent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# The packages hold Japanese texts and file names: makensis crashes on them in the C locale that
+# a fresh machine or an empty environment has. C.UTF-8 is built into Debian's C library.
+export LC_ALL=C.UTF-8
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
 scripts/install-deps.sh packages
@@ -22,9 +25,7 @@ configure_and_pack() {
     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON "$@" >/dev/null
   cmake --build "$dir" -j"$jobs"
   rm -rf "$dir/packages"
-  # makensis crashes on the installer's Japanese texts in the C locale, which a fresh machine or
-  # an empty environment has; C.UTF-8 is built into Debian's C library.
-  (cd "$dir" && LC_ALL=C.UTF-8 cpack -B "$PWD/packages" >/dev/null)
+  (cd "$dir" && cpack -B "$PWD/packages" >/dev/null)
 }
 
 configure_and_pack build-pkg/win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-i686.cmake

@@ -11,6 +11,10 @@
 # Idempotent; stops Xvfb and Wine when done, also after a failure.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Japanese file names in the zips and texts in the manual page and the installer: unzip, man and
+# makensis need a UTF-8 locale, which a fresh machine may not have set. C.UTF-8 is built into
+# Debian's C library (the Wine prefix sets its own Japanese locale further down).
+export LC_ALL=C.UTF-8
 root=$(pwd)
 started=$(date +%s)
 
