@@ -69,10 +69,16 @@ bool fileSize(PlatformFile* file, uint64_t* size) {
     return true;
 }
 
-bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
+namespace {
+
+// Reads until `count` bytes arrived, the end, or an error, one call of `step(done)` at a time
+// (`done` bytes already read; a negative result is an error, zero the end), riding out
+// interruptions. `*got` receives how many arrived.
+template <class Step>
+bool readAll(uint32_t count, uint32_t* got, Step step) {
     uint32_t total = 0;
     while (total < count) {
-        ssize_t n = ::read(file->fd, static_cast<char*>(buffer) + total, count - total);
+        ssize_t n = step(total);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             *got = total;
@@ -85,22 +91,21 @@ bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
     return true;
 }
 
+}  // namespace
+
+bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
+    char* bytes = static_cast<char*>(buffer);
+    return readAll(count, got,
+                   [&](uint32_t done) { return ::read(file->fd, bytes + done, count - done); });
+}
+
 bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t count, uint32_t* got) {
-    uint32_t total = 0;
-    while (total < count) {
-        if (offset + total > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) break;
-        ssize_t n = ::pread(file->fd, static_cast<char*>(buffer) + total, count - total,
-                            static_cast<off_t>(offset + total));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            *got = total;
-            return false;
-        }
-        if (n == 0) break;
-        total += static_cast<uint32_t>(n);
-    }
-    *got = total;
-    return true;
+    char* bytes = static_cast<char*>(buffer);
+    return readAll(count, got, [&](uint32_t done) -> ssize_t {
+        // Past the largest offset the system takes, the file has ended.
+        if (offset + done > static_cast<uint64_t>(std::numeric_limits<off_t>::max())) return 0;
+        return ::pread(file->fd, bytes + done, count - done, static_cast<off_t>(offset + done));
+    });
 }
 
 PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
