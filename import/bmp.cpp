@@ -121,22 +121,28 @@ PictureResult decodeMonoPixels(const BmpLayout& layout, const uint8_t* pixels, s
     image->height = layout.height;
 
     const PixelTransform t = layout.transform;
-    // Eight bytes at a time: every byte of a row takes the same mask and flip.
+    // Eight bytes at a time: every byte of a row takes the same mask and flip. A row of eight
+    // bytes or more ends with a word that overlaps the one before it, which is written again
+    // with the same bytes, so no row needs a loop over its last bytes.
     const uint64_t keep8 = t.keep * uint64_t{0x0101010101010101};
     const uint64_t flip8 = t.flip * uint64_t{0x0101010101010101};
     uint8_t* target = monoPixels(image);
     for (size_t row = 0; row < height && pictureBytes > 0; ++row, target += rowBytes) {
         size_t sourceRow = layout.topDown ? row : height - 1 - row;
         const uint8_t* source = pixels + sourceRow * layout.sourceStride;
-        size_t i = 0;
-        for (; i + 8 <= rowBytes; i += 8) {
+        if (rowBytes < 8) {
+            for (size_t i = 0; i < rowBytes; ++i) {
+                target[i] = static_cast<uint8_t>((source[i] & t.keep) ^ t.flip);
+            }
+            continue;
+        }
+        for (size_t i = 0;; i += 8) {
+            if (i + 8 > rowBytes) i = rowBytes - 8;
             uint64_t word;
             std::memcpy(&word, source + i, 8);
             word = (word & keep8) ^ flip8;
             std::memcpy(target + i, &word, 8);
-        }
-        for (; i < rowBytes; ++i) {
-            target[i] = static_cast<uint8_t>((source[i] & t.keep) ^ t.flip);
+            if (i + 8 == rowBytes) break;
         }
     }
     *out = image;

@@ -77,6 +77,22 @@ TEST(Bmp, SizesRowsInSixteenPixelUnits) {
     }
 }
 
+// Rows are converted a word at a time, the last word of a row overlapping the one before it:
+// every pixel of every width must come through, at a row's end too.
+TEST(Bmp, KeepsEveryPixelOfRowsOfAnyWidth) {
+    for (int width : {1, 15, 16, 47, 48, 63, 64, 65, 80, 100, 130, 160, 250}) {
+        std::vector<std::string> picture(5, std::string(width, '.'));
+        for (int y = 0; y < 5; ++y) {
+            for (int x = 0; x < width; ++x) {
+                if ((x * 7 + y * 3) % 5 < 2 || x == width - 1) picture[y][x] = '#';
+            }
+        }
+        std::unique_ptr<Decoded> d(decode(monoBmp(picture)));
+        ASSERT_EQ(d->result, PictureResult::ok) << width;
+        EXPECT_EQ(rows(d->image), picture) << width;
+    }
+}
+
 TEST(Bmp, ThePaletteDecidesWhichBitIsBlack) {
     const std::vector<std::string> picture = {"#.", ".#"};
     const std::string plain = monoBmp(picture);
