@@ -74,17 +74,29 @@ bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
     return true;
 }
 
+// A hash that names equal under namesEqual share: they differ only in the case of ASCII letters,
+// which setting bit 5 of every byte erases. That also merges some bytes that namesEqual keeps
+// apart (a trail byte "A" and "a", "@" and "`"), which only makes them collide. Taken eight
+// bytes at a time, since it needs no character boundaries.
 uint32_t nameHash(const char* name, size_t length, uint32_t seed) {
-    uint32_t h = 2166136261u ^ seed;
-    for (size_t i = 0; i < length;) {
-        size_t len = unitLength(name, i, length);
-        unsigned char c = len == 2 ? static_cast<unsigned char>(name[i])
-                                   : foldByte(static_cast<unsigned char>(name[i]));
-        h = (h ^ c) * 16777619u;
-        if (len == 2) h = (h ^ static_cast<unsigned char>(name[i + 1])) * 16777619u;
-        i += len;
+    constexpr uint64_t bit5 = 0x2020202020202020ull, multiplier = 0x9E3779B97F4A7C15ull;
+    uint64_t h = (seed ^ length) * multiplier;
+    size_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, name + i, 8);
+        h = ((h ^ (word | bit5)) * multiplier);
+        h ^= h >> 32;
     }
-    return h;
+    if (i < length) {
+        uint64_t word = 0;
+        for (size_t k = 0; i + k < length; ++k) {
+            word |= uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
+        }
+        h = ((h ^ (word | bit5)) * multiplier);
+        h ^= h >> 32;
+    }
+    return static_cast<uint32_t>(h);
 }
 
 size_t tableSizeFor(size_t entries) {
@@ -94,25 +106,26 @@ size_t tableSizeFor(size_t entries) {
 }
 
 template <class Equal>
-void insertFirst(std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint32_t hash,
-                 uint32_t index, Equal sameName) {
+void insertFirst(ProfileSlots& slots, uint32_t hash, uint32_t index, Equal sameName) {
     size_t mask = slots.size() - 1;
     for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
-        if (slots[probe] == 0) {
-            slots[probe] = index + 1;
+        if (slots[probe].entry == 0) {
+            slots[probe] = {index + 1, hash};
             return;
         }
-        if (sameName(slots[probe] - 1)) return;  // an earlier one with this name wins
+        // An earlier one with this name wins.
+        if (slots[probe].hash == hash && sameName(slots[probe].entry - 1)) return;
     }
 }
 
 template <class Equal>
-long findSlot(const std::vector<uint32_t, CoreAllocator<uint32_t>>& slots, uint32_t hash,
-              Equal sameName) {
+long findSlot(const ProfileSlots& slots, uint32_t hash, Equal sameName) {
     if (slots.empty()) return -1;
     size_t mask = slots.size() - 1;
-    for (size_t probe = hash & mask; slots[probe] != 0; probe = (probe + 1) & mask) {
-        if (sameName(slots[probe] - 1)) return static_cast<long>(slots[probe] - 1);
+    for (size_t probe = hash & mask; slots[probe].entry != 0; probe = (probe + 1) & mask) {
+        if (slots[probe].hash == hash && sameName(slots[probe].entry - 1)) {
+            return static_cast<long>(slots[probe].entry - 1);
+        }
     }
     return -1;
 }
@@ -153,9 +166,11 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
     text.append(reinterpret_cast<const char*>(data), size);
     char* out = &text[start];
     for (size_t pos = 0; pos < size;) {
-        if (pos + 8 <= size && allSingleBytes(data + pos)) {
-            pos += 8;
-        } else if (!isLeadByte(data[pos])) {
+        const unsigned char c = data[pos];
+        if (c < 0x80) {
+            // Runs of ASCII go a word at a time; a word is tried only where one starts.
+            pos += pos + 8 <= size && allSingleBytes(data + pos) ? 8 : 1;
+        } else if (!isLeadByte(c)) {
             ++pos;
         } else if (pos + 1 < size && data[pos + 1] != 0) {
             if (!isTrailByte(data[pos + 1])) {
@@ -484,7 +499,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
         previousKeyNamed = key.nameLength > 0;
     }
 
-    index.sectionSlots.assign(tableSizeFor(index.sections.size()), 0);
+    index.sectionSlots.assign(tableSizeFor(index.sections.size()), ProfileSlot{});
     for (uint32_t i = 0; i < index.sections.size(); ++i) {
         const ProfileSection& sec = index.sections[i];
         if (!lacking.empty() &&
@@ -498,7 +513,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                                           sec.nameLength);
                     });
     }
-    index.keySlots.assign(tableSizeFor(index.keys.size()), 0);
+    index.keySlots.assign(tableSizeFor(index.keys.size()), ProfileSlot{});
     for (uint32_t s = 0; s < index.sections.size(); ++s) {
         const ProfileSection& sec = index.sections[s];
         for (uint32_t i = sec.firstKey; i < sec.firstKey + sec.keyCount; ++i) {

@@ -20,13 +20,19 @@ struct ProfileSection {
     uint32_t firstKey, keyCount;     // its keys in ProfileIndex::keys
 };
 
+// A slot of an open-addressing table: an index + 1 (0 = empty) and the hash of its name.
+struct ProfileSlot {
+    uint32_t entry, hash;
+};
+using ProfileSlots = std::vector<ProfileSlot, CoreAllocator<ProfileSlot>>;
+
 struct ProfileIndex {
     CoreString text;  // the file as code page 932 text
     std::vector<ProfileKey, CoreAllocator<ProfileKey>> keys;
     std::vector<ProfileSection, CoreAllocator<ProfileSection>> sections;
-    // Open-addressing tables of indices + 1 (0 = empty): the first section with a given folded
-    // name, and the first key with a given folded name within a given section.
-    std::vector<uint32_t, CoreAllocator<uint32_t>> sectionSlots, keySlots;
+    // Open-addressing tables: the first section with a given folded name, and the first key
+    // with a given folded name within a given section.
+    ProfileSlots sectionSlots, keySlots;
 };
 
 // Parses `size` bytes of a profile file into `index`. Text is code page 932 unless it starts with

@@ -85,6 +85,9 @@ TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
         {"[\x82\x60]\nk=1\n", "\x82\x81", "k", ""},
         {"[s]\n\x83\x41=1\n", "s", "\x83\x61", ""},
         {"[s]\n\x95\x5C=1\n", "s", "\x95\x5C", "1"},
+        // Names that differ only where bit 5 of a byte differs, yet are not equal, stay apart.
+        {"[s]\n\x83\x41=1\n\x83\x61=2\n", "s", "\x83\x61", "2"},
+        {"[@]\nk=1\n[`]\nk=2\n", "`", "k", "2"},
         // A lead byte takes the next byte with it even when it is a line break; a pair that is
         // no character reads as the middle dot.
         {"[s]\nk=ab\x82\nk2=x\n", "s", "k", "ab\x81\x45k2=x"},
