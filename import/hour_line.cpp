@@ -4,47 +4,47 @@
 
 #include "cp932/characters.h"
 
-namespace {
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-}  // namespace
-
 void parseHourLine(const char* text, ParsedHour& parsed) {
     parsed.departureCount = 0;
     parsed.noteCount = 0;
     parsed.noteBytes = 0;
-    const size_t n = strnlen(text, profileBufferSize - 1);
-    size_t j = 0;
-    while (j < n) {
-        unsigned value = 0;
-        bool seen = false;
-        while (j < n && isDigit(text[j])) {
-            value = (value * 10 + static_cast<unsigned>(text[j] - '0')) & 0xFF;
-            seen = true;
-            ++j;
+    const char* p = text;
+    const char* const end = text + strnlen(text, profileBufferSize - 1);
+    char* notes = parsed.notes;
+    while (p < end) {
+        // The minute is kept to its low eight bits, which the sum taken to 32 bits still holds.
+        uint32_t value = 0;
+        const char* const digits = p;
+        for (uint32_t digit; p < end && (digit = static_cast<uint32_t>(*p - '0')) <= 9; ++p) {
+            value = value * 10 + digit;
         }
-        size_t noteStart = j, noteLength = 0;
-        if (j < n && text[j] == '(') {
-            noteStart = ++j;
-            const void* close = std::memchr(text + j, ')', n - j);
-            j = close ? static_cast<size_t>(static_cast<const char*>(close) - text) : n;
-            noteLength = j - noteStart;
+        const bool seen = p != digits;
+        const char* noteStart = p;
+        size_t noteLength = 0;
+        if (p < end && *p == '(') {
+            noteStart = ++p;
+            const void* close = std::memchr(p, ')', static_cast<size_t>(end - p));
+            p = close ? static_cast<const char*>(close) : end;
+            noteLength = static_cast<size_t>(p - noteStart);
         }
         // An hour holds 60 departures; any further ones on the line are dropped.
         if (seen && parsed.departureCount < departuresPerHour) {
-            // A note is at most 255 bytes, cut at a character boundary, since the database
-            // stores its length in one byte.
-            size_t kept = noteLength <= noteMaxBytes
-                              ? noteLength
-                              : characterPrefix(text + noteStart, noteLength, noteMaxBytes);
             Departure& departure = parsed.departures[parsed.departureCount++];
             departure.minute = static_cast<uint8_t>(value);
-            departure.noteLength = static_cast<uint8_t>(kept);
-            std::memcpy(parsed.notes + parsed.noteBytes, text + noteStart, kept);
-            parsed.noteBytes = static_cast<uint16_t>(parsed.noteBytes + kept);
-            if (kept > 0) ++parsed.noteCount;
+            departure.noteLength = 0;
+            if (noteLength > 0) {
+                // A note is at most 255 bytes, cut at a character boundary, since the database
+                // stores its length in one byte.
+                size_t kept = noteLength <= noteMaxBytes
+                                  ? noteLength
+                                  : characterPrefix(noteStart, noteLength, noteMaxBytes);
+                departure.noteLength = static_cast<uint8_t>(kept);
+                std::memcpy(notes, noteStart, kept);
+                notes += kept;
+                ++parsed.noteCount;
+            }
         }
-        ++j;
+        if (p < end) ++p;  // the byte after a minute or a note separates it from the next
     }
+    parsed.noteBytes = static_cast<uint16_t>(notes - parsed.notes);
 }

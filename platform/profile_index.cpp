@@ -130,11 +130,20 @@ long findSlot(const ProfileSlots& slots, uint32_t hash, Equal sameName) {
     return -1;
 }
 
-// Eight bytes at a time: true when none of them has its top bit set, so none is a lead byte.
-bool allSingleBytes(const unsigned char* data) {
+// How many bytes from `data` on, of the eight there, are below 0x80, none of which is a lead
+// byte: 8 when all are.
+size_t asciiRun(const unsigned char* data) {
     uint64_t word;
     std::memcpy(&word, data, sizeof word);
-    return (word & 0x8080808080808080ull) == 0;
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
+#else
+    size_t run = 0;
+    while (data[run] < 0x80) ++run;
+    return run;
+#endif
 }
 
 // A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
@@ -168,8 +177,8 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
     for (size_t pos = 0; pos < size;) {
         const unsigned char c = data[pos];
         if (c < 0x80) {
-            // Runs of ASCII go a word at a time; a word is tried only where one starts.
-            pos += pos + 8 <= size && allSingleBytes(data + pos) ? 8 : 1;
+            // A run of ASCII is passed a word at a time, up to the byte that ends it.
+            pos += pos + 8 <= size ? asciiRun(data + pos) : 1;
         } else if (!isLeadByte(c)) {
             ++pos;
         } else if (pos + 1 < size && data[pos + 1] != 0) {
@@ -324,25 +333,51 @@ Span trimmedText(const char* text, size_t start, size_t end) {
     return {start, end};
 }
 
-size_t countByte(const char* text, size_t end, char c) {
-    size_t count = 0;
+// What the line loop needs to know of the whole text.
+struct TextCounts {
+    size_t lineFeeds, returns, loneReturns, brackets;
+    bool zeros;
+};
+
+// Calls `each(offset)` for every `c` in the text, through memchr, which is quick on long runs
+// without it.
+template <class Each>
+void forEachByte(const char* text, size_t end, char c, Each each) {
     for (const char* p = text; (p = static_cast<const char*>(std::memchr(p, c, end - (p - text))));
          ++p) {
-        ++count;
+        each(static_cast<size_t>(p - text));
     }
-    return count;
 }
 
-// The end of the line starting at `pos`: the first line break, or the end of the text.
-size_t lineEndFrom(const char* text, size_t pos, size_t end) {
+TextCounts countText(const char* text, size_t end) {
+    TextCounts counts{};
+    forEachByte(text, end, '\n', [&](size_t) { ++counts.lineFeeds; });
+    forEachByte(text, end, '\r', [&](size_t at) {
+        ++counts.returns;
+        if (at + 1 == end || text[at + 1] != '\n') ++counts.loneReturns;
+    });
+    forEachByte(text, end, '[', [&](size_t) { ++counts.brackets; });
+    counts.zeros = std::memchr(text, 0, end) != nullptr;
+    return counts;
+}
+
+// The end of the line starting at `pos`: the first line break, or the end of the text. In a
+// text whose every carriage return comes right before a line feed, that is the first line feed
+// or the return before it.
+size_t lineEndFrom(const char* text, size_t pos, size_t end, const TextCounts& counts) {
     const void* newline = std::memchr(text + pos, '\n', end - pos);
     size_t lineEnd = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) : end;
+    if (counts.returns == 0) return lineEnd;
+    if (counts.loneReturns == 0) {
+        return lineEnd > pos && text[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+    }
     const void* ret = std::memchr(text + pos, '\r', lineEnd - pos);
     return ret ? static_cast<size_t>(static_cast<const char*>(ret) - text) : lineEnd;
 }
 
 // A stored name or value ends at its first zero byte, as a C string does.
-Span cutAtZero(const char* text, Span span) {
+Span cutAtZero(const char* text, Span span, const TextCounts& counts) {
+    if (!counts.zeros) return span;
     const void* zero = std::memchr(text + span.start, 0, span.end - span.start);
     if (zero) span.end = static_cast<size_t>(static_cast<const char*>(zero) - text);
     return span;
@@ -449,13 +484,14 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     // Keys before the first section header belong to a section without a name.
     // Every array is sized once, from counts that bound it: no key or section array is grown
     // and copied while the file is read, and none leaves pieces of itself behind in the heap.
-    index.keys.reserve(countByte(text, end, '\n') + countByte(text, end, '\r') + 1);
-    index.sections.reserve(countByte(text, end, '[') + 1);
+    const TextCounts counts = countText(text, end);
+    index.keys.reserve(counts.lineFeeds + counts.returns + 1);
+    index.sections.reserve(counts.brackets + 1);
     index.sections.push_back({0, 0, 0, 0});
     bool previousKeyNamed = true;
     for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
-        pos = lineEndFrom(text, pos, end);
+        pos = lineEndFrom(text, pos, end, counts);
         size_t lineEnd = pos;
         while (pos < end && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
 
@@ -469,7 +505,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                 if (isSingle(text, p, line.end, ']')) close = p;
             }
             if (close == line.end) continue;  // a "[" without its "]" is ignored
-            Span name = cutAtZero(text, trimmedText(text, line.start + 1, close));
+            Span name = cutAtZero(text, trimmedText(text, line.start + 1, close), counts);
             index.sections.push_back({static_cast<uint32_t>(name.start),
                                       static_cast<uint32_t>(name.end - name.start),
                                       static_cast<uint32_t>(index.keys.size()), 0});
@@ -480,13 +516,13 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
         ProfileKey key{};
         if (found) {
             size_t equals = static_cast<size_t>(static_cast<const char*>(found) - text);
-            Span name = cutAtZero(text, trimmedText(text, line.start, equals));
-            Span value = cutAtZero(text, trimmedText(text, equals + 1, line.end));
+            Span name = cutAtZero(text, trimmedText(text, line.start, equals), counts);
+            Span value = cutAtZero(text, trimmedText(text, equals + 1, line.end), counts);
             key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
                    static_cast<uint32_t>(value.start),
                    static_cast<uint32_t>(value.end - value.start), true};
         } else {
-            Span name = cutAtZero(text, line);
+            Span name = cutAtZero(text, line, counts);
             key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
                    0, 0, false};
         }
