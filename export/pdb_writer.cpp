@@ -134,19 +134,27 @@ void putBody(ByteWriter& w, const Timetable& timetable) {
     putU8(w, timetable.hourCount);
     const Departure* departure = timetableDepartures(timetable);
     const char* note = timetableNotes(timetable);
+    // An hour is formed in one run of bytes, then written whole: most of a database is hours,
+    // and they are many small fields. The run holds what the counts' types allow, more than the
+    // 60 departures an hour the import keeps.
+    constexpr size_t longestHour = 2 + 255 * (3 + 255);
+    uint8_t run[longestHour];
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
         const TimetableHour& hour = timetable.hours[h];
-        putU8(w, hour.hour);
-        putU8(w, hour.departureCount);
+        uint8_t* out = run;
+        *out++ = hour.hour;
+        *out++ = hour.departureCount;
         for (uint8_t e = 0; e < hour.departureCount; ++e, ++departure) {
-            putU8(w, departure->minute);
-            putU8(w, departure->noteLength > 0 ? 1 : 0);
+            *out++ = departure->minute;
+            *out++ = departure->noteLength > 0 ? 1 : 0;
             if (departure->noteLength > 0) {
-                putU8(w, departure->noteLength);
-                putBytes(w, note, departure->noteLength);
+                *out++ = departure->noteLength;
+                std::memcpy(out, note, departure->noteLength);
+                out += departure->noteLength;
                 note += departure->noteLength;
             }
         }
+        putBytes(w, run, static_cast<size_t>(out - run));
     }
 }
 
