@@ -54,13 +54,21 @@ bool allocateArray(T*& array, size_t count) {
 // Parses the 24 hour lines into scratch space, then moves what they hold into one block sized
 // for it. False when memory runs out.
 bool readHours(const RouteFile& file, Timetable& timetable) {
+    // Every timetable looks up the same 24 keys, formed once.
+    static const struct HourKeys {
+        KeyName names[hoursPerTimetable];
+        HourKeys() {
+            for (unsigned h = 1; h <= hoursPerTimetable; ++h)
+                names[h - 1] = keyName(keyHourFormat, h);
+        }
+    } hourKeys;
     const char* section = countedText(timetable.name);
     ParsedHour parsed[hoursPerTimetable];
     uint8_t hourOf[hoursPerTimetable];
     size_t used = 0, departures = 0, notes = 0, noted = 0;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
-        profileString(file.profile, section, keyName(keyHourFormat, h).text, line);
+        profileString(file.profile, section, hourKeys.names[h - 1].text, line);
         ParsedHour& hour = parsed[used];
         parseHourLine(line, hour);
         if (hour.departureCount == 0) continue;

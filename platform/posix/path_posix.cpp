@@ -36,38 +36,37 @@ CoreString toUtf8(const CoreString& cp932) {
     return utf8Text<CoreString>(cp932.data(), cp932.size());
 }
 
+// A component of a written path: where it lies in the written text.
+struct Component {
+    size_t start, length;
+};
+
 // Splits a Windows or POSIX path into its components; a "\" that is the second byte of a
 // two-byte character (as in "表" or "ソ") is part of the name, not a separator.
 // False when the path has more components than `capacity`.
-bool splitComponents(const char* path, bool* absolute, CoreString components[], size_t* count,
+bool splitComponents(const char* path, bool* absolute, Component components[], size_t* count,
                      size_t capacity) {
     size_t length = std::strlen(path);
     *absolute = length > 0 && (path[0] == '/' || path[0] == '\\');
     *count = 0;
-    CoreString current;
-    for (size_t pos = 0; pos < length;) {
-        unsigned char c = static_cast<unsigned char>(path[pos]);
-        if (isLeadByte(c) && pos + 1 < length) {
-            current.append(path + pos, 2);
+    size_t start = 0;
+    for (size_t pos = 0;;) {
+        const bool end = pos == length;
+        const unsigned char c = end ? 0 : static_cast<unsigned char>(path[pos]);
+        if (!end && isLeadByte(c) && pos + 1 < length) {
             pos += 2;
             continue;
         }
-        if (c == '/' || c == '\\') {
-            if (!current.empty()) {
+        if (end || c == '/' || c == '\\') {
+            if (pos > start) {
                 if (*count == capacity) return false;
-                components[(*count)++] = current;
+                components[(*count)++] = {start, pos - start};
             }
-            current.clear();
-        } else {
-            current.push_back(static_cast<char>(c));
+            if (end) return true;
+            start = pos + 1;
         }
         ++pos;
     }
-    if (!current.empty()) {
-        if (*count == capacity) return false;
-        components[(*count)++] = current;
-    }
-    return true;
 }
 
 CoreString folderOf(const char* file) {
@@ -76,12 +75,25 @@ CoreString folderOf(const char* file) {
     return CoreString(file, static_cast<size_t>(slash - file) + 1);
 }
 
+// A picture path split into the folder it starts from and its components.
+struct PicturePath {
+    static constexpr size_t capacity = 128;
+    const char* written;
+    CoreString base;
+    Component components[capacity];
+    size_t count = 0;
+
+    CoreString component(size_t i) const {
+        return CoreString(written + components[i].start, components[i].length);
+    }
+};
+
 // Finds, component by component, the entries that match ignoring ASCII case, each name tried as
 // written and converted to UTF-8.
-bool matchIgnoringCase(CoreString base, const CoreString components[], size_t count,
-                       CoreString* found) {
-    for (size_t i = 0; i < count; ++i) {
-        const CoreString& raw = components[i];
+bool matchIgnoringCase(const PicturePath& p, CoreString* found) {
+    CoreString base = p.base;
+    for (size_t i = 0; i < p.count; ++i) {
+        const CoreString raw = p.component(i);
         CoreString utf8 = toUtf8(raw);
         CoreString folder = base.empty() ? CoreString(".") : base;
         CoreString next;
@@ -101,23 +113,16 @@ bool matchIgnoringCase(CoreString base, const CoreString components[], size_t co
         }
         if (next.empty()) return false;
         base += next;
-        if (i + 1 < count) base += '/';
+        if (i + 1 < p.count) base += '/';
     }
     *found = base;
     return true;
 }
 
-// A picture path split into the folder it starts from and its components.
-struct PicturePath {
-    static constexpr size_t capacity = 128;
-    CoreString base;
-    CoreString components[capacity];
-    size_t count = 0;
-};
-
 // False when `written` has more components than are followed.
 bool splitPicturePath(const char* routeFile, const char* written, PicturePath& p) {
     bool absolute = false;
+    p.written = written;
     if (!splitComponents(written, &absolute, p.components, &p.count, PicturePath::capacity)) {
         return false;
     }
@@ -129,7 +134,11 @@ CoreString joined(const PicturePath& p, bool utf8) {
     CoreString path = p.base;
     for (size_t i = 0; i < p.count; ++i) {
         if (i) path += '/';
-        path += utf8 ? toUtf8(p.components[i]) : p.components[i];
+        if (utf8) {
+            path += toUtf8(p.component(i));
+        } else {
+            path.append(p.written + p.components[i].start, p.components[i].length);
+        }
     }
     return path;
 }
@@ -140,7 +149,7 @@ CoreString otherSpelling(const PicturePath& p) {
     CoreString utf8 = joined(p, true);
     if (exists(utf8)) return utf8;
     CoreString matched;
-    if (matchIgnoringCase(p.base, p.components, p.count, &matched)) return matched;
+    if (matchIgnoringCase(p, &matched)) return matched;
     return CoreString();
 }
 
@@ -185,7 +194,7 @@ PlatformFile* fileOpenPicture(const char* routeFile, const char* written, bool* 
             if (file || !absent) return file;
         }
         CoreString matched;
-        if (!matchIgnoringCase(p.base, p.components, p.count, &matched)) return nullptr;
+        if (!matchIgnoringCase(p, &matched)) return nullptr;
         if (matched == path || matched == utf8 || matched.size() + 1 > maxPathBytes) return nullptr;
         return openRegularFile(matched.c_str(), &absent, outOfMemory);
     } catch (const std::bad_alloc&) {
