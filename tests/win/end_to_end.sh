@@ -128,11 +128,21 @@ for file in "${route_files[@]}"; do
   wait_for_windows "$main" "the notice to close"
 done
 
-step "File > Export, confirming the Desktop at the root of the folder browser"
-key alt+f e
-wait_for_windows $((main + 1)) "the folder browser"
-key Home Return
-wait_for_notice "the export notice"
+# On a busy machine Wine sometimes hands the folder browser the keyboard only after Home has
+# gone by, and Return then takes another folder, where the database cannot be created. That is
+# the keyboard's timing, not the export: the step is tried again, and said so, up to three times.
+for attempt in 1 2 3; do
+  step "File > Export, confirming the Desktop at the root of the folder browser"
+  key alt+f e
+  wait_for_windows $((main + 1)) "the folder browser"
+  key Home Return
+  wait_for_notice "the export notice"
+  [ -f "$database" ] && break
+  echo "  e2e: attempt $attempt wrote no database on the Desktop (another folder was chosen)"
+  key Return
+  wait_for_windows "$main" "the notice to close"
+done
+[ -f "$database" ] || { echo "e2e: three exports wrote no database at $database" >&2; shown_windows >&2; exit 1; }
 shot notice.png 'Stavora Desktop'
 step "confirming the notice"
 key Return
