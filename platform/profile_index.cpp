@@ -105,16 +105,17 @@ size_t tableSizeFor(size_t entries) {
     return size;
 }
 
+// True when `index` took a slot, being the first with its name.
 template <class Equal>
-void insertFirst(ProfileSlots& slots, uint32_t hash, uint32_t index, Equal sameName) {
+bool insertFirst(ProfileSlots& slots, uint32_t hash, uint32_t index, Equal sameName) {
     size_t mask = slots.size() - 1;
     for (size_t probe = hash & mask;; probe = (probe + 1) & mask) {
         if (slots[probe].entry == 0) {
             slots[probe] = {index + 1, hash};
-            return;
+            return true;
         }
         // An earlier one with this name wins.
-        if (slots[probe].hash == hash && sameName(slots[probe].entry - 1)) return;
+        if (slots[probe].hash == hash && sameName(slots[probe].entry - 1)) return false;
     }
 }
 
@@ -406,25 +407,54 @@ uint32_t keyHash(uint32_t section, const char* name, size_t length) {
 }
 
 // Only the first section of a name is ever searched, and in it only the first key of a name.
+// The section a name finds: the one the last look-up found when it has that name (a found one
+// is the first of its name), else the first section of that name by its hash; -1 when there is
+// none.
+long findSection(const ProfileIndex& index, NameSpan s) {
+    const char* text = index.text.data();
+    if (index.lastSection < index.sections.size()) {
+        const ProfileSection& last = index.sections[index.lastSection];
+        if (namesEqual(text + last.nameStart, last.nameLength, s.text, s.length)) {
+            return static_cast<long>(index.lastSection);
+        }
+    }
+    return findSlot(index.sectionSlots, nameHash(s.text, s.length, 0), [&](uint32_t candidate) {
+        const ProfileSection& sec = index.sections[candidate];
+        return namesEqual(text + sec.nameStart, sec.nameLength, s.text, s.length);
+    });
+}
+
+// Only the first section of a name is ever searched, and in it only the first key of a name.
 const ProfileKey* findKey(const ProfileIndex& index, const char* section, const char* key) {
     NameSpan s = queryName(section);
     NameSpan k = queryName(key);
     const char* text = index.text.data();
-    long sectionIndex =
-        findSlot(index.sectionSlots, nameHash(s.text, s.length, 0), [&](uint32_t candidate) {
-            const ProfileSection& sec = index.sections[candidate];
-            return namesEqual(text + sec.nameStart, sec.nameLength, s.text, s.length);
-        });
+    long sectionIndex = findSection(index, s);
     if (sectionIndex < 0) return nullptr;
     uint32_t sectionNumber = static_cast<uint32_t>(sectionIndex);
     const ProfileSection& sec = index.sections[sectionNumber];
+    const uint32_t next = index.lastSection == sectionNumber ? index.lastKey + 1 : sec.firstKey;
+    index.lastSection = sectionNumber;
+    auto inSection = [&](uint32_t candidate) {
+        return candidate >= sec.firstKey && candidate < sec.firstKey + sec.keyCount;
+    };
+    if (inSection(next)) {
+        const ProfileKey& entry = index.keys[next];
+        if (entry.findable &&
+            namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length)) {
+            index.lastKey = next;
+            return &entry;
+        }
+    }
     long keyIndex =
         findSlot(index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
             const ProfileKey& entry = index.keys[candidate];
-            return candidate >= sec.firstKey && candidate < sec.firstKey + sec.keyCount &&
+            return inSection(candidate) &&
                    namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length);
         });
-    return keyIndex < 0 ? nullptr : &index.keys[static_cast<size_t>(keyIndex)];
+    if (keyIndex < 0) return nullptr;
+    index.lastKey = static_cast<uint32_t>(keyIndex);
+    return &index.keys[static_cast<size_t>(keyIndex)];
 }
 
 // Copies a value as the wide profile function does into a buffer of `units` characters: a pair
@@ -518,13 +548,20 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
             size_t equals = static_cast<size_t>(static_cast<const char*>(found) - text);
             Span name = cutAtZero(text, trimmedText(text, line.start, equals), counts);
             Span value = cutAtZero(text, trimmedText(text, equals + 1, line.end), counts);
-            key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
+            key = {static_cast<uint32_t>(name.start),
+                   static_cast<uint32_t>(name.end - name.start),
                    static_cast<uint32_t>(value.start),
-                   static_cast<uint32_t>(value.end - value.start), true};
+                   static_cast<uint32_t>(value.end - value.start),
+                   true,
+                   false};
         } else {
             Span name = cutAtZero(text, line, counts);
-            key = {static_cast<uint32_t>(name.start), static_cast<uint32_t>(name.end - name.start),
-                   0, 0, false};
+            key = {static_cast<uint32_t>(name.start),
+                   static_cast<uint32_t>(name.end - name.start),
+                   0,
+                   0,
+                   false,
+                   false};
         }
         ProfileSection& section = index.sections.back();
         // A key without a name directly after another one without a name is dropped, as the
@@ -553,18 +590,19 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     for (uint32_t s = 0; s < index.sections.size(); ++s) {
         const ProfileSection& sec = index.sections[s];
         for (uint32_t i = sec.firstKey; i < sec.firstKey + sec.keyCount; ++i) {
-            const ProfileKey& key = index.keys[i];
+            ProfileKey& key = index.keys[i];
             if (!lacking.empty() &&
                 holdsLacking(lacking, key.nameStart, key.nameStart + key.nameLength)) {
                 continue;
             }
-            insertFirst(index.keySlots, keyHash(s, text + key.nameStart, key.nameLength), i,
-                        [&](uint32_t other) {
-                            const ProfileKey& o = index.keys[other];
-                            return other >= sec.firstKey && other < sec.firstKey + sec.keyCount &&
-                                   namesEqual(text + o.nameStart, o.nameLength,
-                                              text + key.nameStart, key.nameLength);
-                        });
+            key.findable = insertFirst(
+                index.keySlots, keyHash(s, text + key.nameStart, key.nameLength), i,
+                [&](uint32_t other) {
+                    const ProfileKey& o = index.keys[other];
+                    return other >= sec.firstKey && other < sec.firstKey + sec.keyCount &&
+                           namesEqual(text + o.nameStart, o.nameLength, text + key.nameStart,
+                                      key.nameLength);
+                });
         }
     }
 }

@@ -13,6 +13,7 @@ struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
     uint32_t valueStart, valueLength;  // its value, blanks trimmed
     bool hasValue;                     // false for a line without "="
+    bool findable;  // the first key of its name in its section, which a look-up finds
 };
 
 struct ProfileSection {
@@ -33,6 +34,9 @@ struct ProfileIndex {
     // Open-addressing tables: the first section with a given folded name, and the first key
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
+    // The section and key the last look-up found: a route is read in the order of its file,
+    // so the next look-up is most often for the same section and the key after that one.
+    mutable uint32_t lastSection = UINT32_MAX, lastKey = UINT32_MAX;
 };
 
 // Parses `size` bytes of a profile file into `index`. Text is code page 932 unless it starts with

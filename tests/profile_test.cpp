@@ -114,6 +114,27 @@ TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
     EXPECT_EQ(lookup(leadBeforeZero, "s", "\x83\x41"), "1");
 }
 
+// One index asked in turn, as an import asks: each look-up starts from the section and key the
+// last one found, which must not let a later section or key of the same name win.
+TEST(Profile, LooksUpInTurnAsWhenEachLookUpStandsAlone) {
+    const std::string file =
+        "[s]\n01=a\n02=b\n01=dup\n03=c\n[t]\n01=t1\n[s]\n04=late\n[S]\n01=upper\n[t]\n02=t2\n";
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    const struct {
+        const char *section, *key, *value;
+    } asked[] = {
+        {"s", "01", "a"}, {"s", "02", "b"}, {"s", "01", "a"},  {"s", "03", "c"}, {"t", "01", "t1"},
+        {"s", "04", ""},  {"S", "01", "a"}, {"t", "02", ""},   {"s", "03", "c"}, {"s", "x", ""},
+        {"s", "02", "b"}, {"u", "01", ""},  {"t", "01", "t1"}, {"s", "01", "a"}, {"s", "01", "a"},
+    };
+    for (const auto& a : asked) {
+        char out[profileBufferSize];
+        lookupProfileString(index, a.section, a.key, out, sizeof out);
+        EXPECT_STREQ(out, a.value) << "[" << a.section << "] " << a.key;
+    }
+}
+
 // Values longer than the buffer are cut to 258 bytes without splitting a character; a quoted
 // value loses its closing quote only when the whole of it fits (counted in characters).
 TEST(Profile, CutsLongValuesLikeTheSystem) {
