@@ -35,7 +35,8 @@ struct ProfileIndex {
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
     // The section and key the last look-up found: a route is read in the order of its file,
-    // so the next look-up is most often for the same section and the key after that one.
+    // so the next look-up is most often for the same section and the key after that one. Being
+    // kept here, they let one thread at a time ask an index.
     mutable uint32_t lastSection = UINT32_MAX, lastKey = UINT32_MAX;
 };
 
