@@ -13,10 +13,12 @@ void parseHourLine(const char* text, ParsedHour& parsed) {
     char* notes = parsed.notes;
     while (p < end) {
         // The minute is kept to its low eight bits, which the sum taken to 32 bits still holds.
-        uint32_t value = 0;
         const char* const digits = p;
-        for (uint32_t digit; p < end && (digit = static_cast<uint32_t>(*p - '0')) <= 9; ++p) {
-            value = value * 10 + digit;
+        uint32_t value = static_cast<uint32_t>(*p - '0');  // p < end here
+        if (value <= 9) {
+            for (uint32_t digit; ++p < end && (digit = static_cast<uint32_t>(*p - '0')) <= 9;) {
+                value = value * 10 + digit;
+            }
         }
         const bool seen = p != digits;
         const char* noteStart = p;
