@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -129,26 +130,6 @@ bool check(const std::vector<const RouteBundle*>& typical, const RouteBundle& ex
     return true;
 }
 
-// Removes a folder the check wrote, with the files in it and in its folders.
-void removeTree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string path = folder + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                removeTree(path);
-            } else {
-                DeleteFileA(path.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(folder.c_str());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -192,9 +173,9 @@ int main(int argc, char** argv) {
     const std::string out = root + "\\out-limit";
     makeFolder(out);
     const bool ok = extra && large[0] && check(typical, *extra, large, out);
-    DeleteFileA((out + "\\StavoraDB.PDB").c_str());
-    RemoveDirectoryA(out.c_str());
+    std::error_code ignored;
+    std::filesystem::remove_all(out, ignored);
     // What the check wrote is left behind only when it fails, for a look at it.
-    if (write && ok) removeTree(root);
+    if (write && ok) std::filesystem::remove_all(root, ignored);
     return ok ? 0 : 1;
 }
