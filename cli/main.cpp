@@ -113,11 +113,10 @@ std::string shownPath(const std::string& path) {
 // `folder` with the separator that a file name inside it follows, unless it ends in one.
 std::string folderPrefix(const std::string& folder) {
     bool endsInSeparator = false;
-    for (size_t at = 0; at < folder.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(folder[at]);
-        endsInSeparator = c == '/' || c == static_cast<unsigned char>(pathSeparator);
+    for (size_t at = 0, step = 0; at < folder.size(); at += step) {
         // The second byte of a two-byte character may be a backslash.
-        if (commandLineIsCp932 && isLeadByte(c)) ++at;
+        step = commandLineIsCp932 ? characterLength(folder.data(), at, folder.size()) : 1;
+        endsInSeparator = step == 1 && (folder[at] == '/' || folder[at] == pathSeparator);
     }
     return endsInSeparator ? folder : folder + pathSeparator;
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "store/route.h"
 
 // The encoder comes from the system's stb headers, compiled into this file alone. It writes eight
 // bits per pixel; the pictures use only its black (0) and white (255).
@@ -23,7 +24,7 @@ bool greyPixels(const StoredPicture& picture, std::vector<unsigned char>& grey) 
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const size_t rowBytes = 2 * ((size_t{picture.width} + 15) / 16);
+    const size_t rowBytes = static_cast<size_t>(monoRowBytes(picture.width));
     for (size_t y = 0; y < picture.height; ++y) {
         const uint8_t* row = picture.bits + y * rowBytes;
         for (size_t x = 0; x < picture.width; ++x) {

@@ -9,13 +9,18 @@ inline bool isLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
 }
 
+// Length in bytes of the character that starts at `pos` of a text ending at `end`: 2 for a lead
+// byte with a byte after it, else 1. A lead byte at the very end stands alone.
+inline size_t characterLength(const char* text, size_t pos, size_t end) {
+    return (isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < end) ? 2 : 1;
+}
+
 // The longest prefix of `text` (of `length` bytes) of at most `limit` bytes that does not split
 // a two-byte character.
 inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
     size_t pos = 0;
     while (pos < length) {
-        size_t next =
-            pos + ((isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < length) ? 2 : 1);
+        size_t next = pos + characterLength(text, pos, length);
         if (next > limit) break;
         pos = next;
     }

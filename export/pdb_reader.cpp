@@ -7,6 +7,7 @@
 #include "bytes/byte_reader.h"
 #include "export/pdb_format.h"
 #include "platform/text.h"
+#include "store/route.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::string takePicture(Database& db, Cursor& c, uint32_t number, const char* ki
     std::string text = line;
     if (!db.listing || !bits || width == 0 || height == 0) return text;
     StoredPicture picture{number, kind, width, height, size, bits};
-    if (size != 2 * ((size_t{width} + 15) / 16) * height) {
+    if (size != monoRowBytes(width) * height) {
         ++db.listing->mismatched;
         return text + ", no file: the bytes do not match the width and height";
     }

@@ -88,7 +88,7 @@ PictureResult readBmpLayout(const uint8_t* data, size_t size, BmpLayout* layout)
 
     const bool topDown = height < 0;
     if (topDown) height = -height;
-    const int64_t rowBytes = 2 * ((width + 15) / 16);
+    const int64_t rowBytes = static_cast<int64_t>(monoRowBytes(static_cast<uint64_t>(width)));
     const int64_t stride = 4 * ((width + 31) / 32);
     const int64_t pictureBytes = rowBytes * height;
     // The picture record's fields are 16 bits.

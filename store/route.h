@@ -34,6 +34,11 @@ struct MonoImage {
 };
 static_assert(sizeof(MonoImage) == 6, "the picture header is six bytes");
 
+// Bytes of one row of a picture `width` pixels wide: rows are padded to whole 16-bit words.
+inline uint64_t monoRowBytes(uint64_t width) {
+    return 2 * ((width + 15) / 16);
+}
+
 inline const uint8_t* monoPixels(const MonoImage* image) {
     return reinterpret_cast<const uint8_t*>(image) + sizeof(MonoImage);
 }

@@ -53,7 +53,7 @@ bool splitComponents(const char* path, bool* absolute, Component components[], s
     for (size_t pos = 0;;) {
         const bool end = pos == length;
         const unsigned char c = end ? 0 : static_cast<unsigned char>(path[pos]);
-        if (!end && isLeadByte(c) && pos + 1 < length) {
+        if (!end && characterLength(path, pos, length) == 2) {
             pos += 2;
             continue;
         }

@@ -143,11 +143,9 @@ bool folderCreate(const char* path) {
     // Each folder on the way is tried; one that exists or cannot be made (a drive, a share)
     // shows in the last check. The second byte of a two-byte character may be a backslash.
     const std::string full = path;
-    for (size_t at = 0; at < full.size(); ++at) {
-        const unsigned char c = static_cast<unsigned char>(full[at]);
-        if (isLeadByte(c)) {
-            ++at;
-        } else if ((c == '\\' || c == '/') && at > 0) {
+    for (size_t at = 0, step = 0; at < full.size(); at += step) {
+        step = characterLength(full.data(), at, full.size());
+        if (step == 1 && (full[at] == '\\' || full[at] == '/') && at > 0) {
             CreateDirectoryA(full.substr(0, at).c_str(), nullptr);
         }
     }

@@ -14,13 +14,9 @@ size_t folderLength(const char* path) {
     size_t length = std::strlen(path);
     size_t folder = 0;
     for (size_t pos = 0; pos < length;) {
-        unsigned char c = static_cast<unsigned char>(path[pos]);
-        if (isLeadByte(c) && pos + 1 < length) {
-            pos += 2;
-            continue;
-        }
-        if (c == '\\' || c == '/') folder = pos + 1;
-        ++pos;
+        const size_t step = characterLength(path, pos, length);
+        if (step == 1 && (path[pos] == '\\' || path[pos] == '/')) folder = pos + 1;
+        pos += step;
     }
     return folder;
 }

@@ -41,8 +41,7 @@ size_t cp932ToUtf8(const char* text, size_t length, char* out, size_t outSize) {
     if (outSize == 0) return 0;
     size_t written = 0;
     for (size_t pos = 0; pos < length;) {
-        size_t step =
-            (isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < length) ? 2 : 1;
+        size_t step = characterLength(text, pos, length);
         WCHAR unit = 0;
         uint32_t code = decodeCharacter(text + pos, step, &unit) ? unit : 0xFFFD;
         if (code == 0xFFFD) step = 1;  // like iconv: a byte that does not convert, then go on
