@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cp932/fold.h"
 #include "platform/text.h"
 
 // A Unicode file's bytes: its text (UTF-16, surrogates and all) after a byte-order mark.
@@ -124,5 +125,18 @@ inline void expectUtf16Conversions() {
         std::string flags;
         for (unsigned char f : lacking) flags += f ? '1' : '0';
         EXPECT_EQ(flags, c.lacking);
+    }
+    // A character with two codes converts to the code the system folds both to, as a code page
+    // 932 route file and a Unicode one with the same text must read alike.
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i < foldRowCount; ++i) units.push_back(foldRows[i].unit);
+    std::string out(units.size() * 2, '\0');
+    std::vector<unsigned char> lacking(units.size(), 0);
+    ASSERT_EQ(utf16ToCp932(units.data(), units.size(), &out[0], lacking.data()), out.size());
+    for (size_t i = 0; i < foldRowCount; ++i) {
+        EXPECT_EQ(static_cast<unsigned char>(out[2 * i]) << 8 |
+                      static_cast<unsigned char>(out[2 * i + 1]),
+                  foldRows[i].folded)
+            << std::hex << "U+" << foldRows[i].unit;
     }
 }
