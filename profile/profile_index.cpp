@@ -164,6 +164,9 @@ void forEachByte(const char* text, size_t end, char c, Each each) {
     }
 }
 
+// Line breaks and the zero byte are below 0x40, so each one found is a character of its own (the
+// decoded text's invariant, profile/profile_decode.h); "[" may be a trail byte, which only makes
+// the count of sections a bound.
 TextCounts countText(const char* text, size_t end) {
     TextCounts counts{};
     forEachByte(text, end, '\n', [&](size_t) { ++counts.lineFeeds; });
@@ -301,7 +304,8 @@ const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, cons
 // splitting a character.
 size_t copyValue(const char* value, size_t length, size_t wideLength, char* out, size_t outSize) {
     // Most values are far shorter than the buffer: then nothing is cut, and only a pair of
-    // quotes goes (the closing one is a byte of its own, being below 0x40).
+    // quotes goes (the closing one is a byte of its own, being below 0x40: the decoded text's
+    // invariant, profile/profile_decode.h).
     if (!profilePlainPaths && length + 2 <= wideLength && length < outSize) {
         size_t start = 0, copied = length;
         if (length >= 2 && (value[0] == '\'' || value[0] == '"') && value[length - 1] == value[0]) {
