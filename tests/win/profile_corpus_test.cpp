@@ -13,7 +13,7 @@
 
 #include "cp932/characters.h"
 #include "cp932/fold.h"
-#include "platform/profile_index.h"
+#include "profile/profile_index.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 
@@ -345,13 +345,14 @@ void expectReadersAgree(const ProfileCase& c, const TempFolder& folder, bool wit
     ProfileIndex index;
     buildProfileIndex(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
                       index);
+    ProfileCursor cursor;  // one for the file, as an import keeps one
     for (const Lookup& q : c.lookups) {
         SCOPED_TRACE(std::string(c.name) + ": [" + shown(q.section) + "] " + shown(q.key) +
                      " buffer " + std::to_string(q.bufferSize));
         std::string system(q.bufferSize, '\0'), portable(q.bufferSize, '\0');
         DWORD systemLength = GetPrivateProfileStringA(q.section.c_str(), q.key.c_str(), "",
                                                       &system[0], q.bufferSize, path.c_str());
-        size_t portableLength = lookupProfileString(index, q.section.c_str(), q.key.c_str(),
+        size_t portableLength = lookupProfileString(index, cursor, q.section.c_str(), q.key.c_str(),
                                                     &portable[0], q.bufferSize);
         if (const KnownDifference* d = knownDifference(c.name, q.key.c_str())) {
             EXPECT_STREQ(system.c_str(), d->system);
@@ -370,7 +371,7 @@ void expectReadersAgree(const ProfileCase& c, const TempFolder& folder, bool wit
         for (UINT fallback : {0u, 7u}) {
             EXPECT_EQ(GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
                                             static_cast<INT>(fallback), path.c_str()),
-                      lookupProfileInt(index, q.section.c_str(), q.key.c_str(), fallback))
+                      lookupProfileInt(index, cursor, q.section.c_str(), q.key.c_str(), fallback))
                 << "default " << fallback;
         }
     }
