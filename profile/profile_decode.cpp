@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cp932/characters.h"
+#include "cp932/fold.h"
 #include "platform/text.h"
 
 namespace {
@@ -198,13 +199,17 @@ void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
         } else {
             appendCp932(data, size, text);
         }
-        return;
-    }
-    CodeUnits codeUnits;
-    if (utf8) {
-        appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
     } else {
-        appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
+        CodeUnits codeUnits;
+        if (utf8) {
+            appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
+        } else {
+            appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
+        }
+        appendUnicode(codeUnits, text, lacking);
     }
-    appendUnicode(codeUnits, text, lacking);
+    // The system hands the text back through Unicode: a character with two codes comes back as
+    // the one it prefers, a pair that is no character as the middle dot. Every pair stays two
+    // bytes, so the offsets in `lacking` stay true.
+    if (!text.empty()) foldDuplicateCodes(&text[0], text.size());
 }
