@@ -12,22 +12,17 @@ extern constexpr size_t foldRowCount = sizeof foldRows / sizeof foldRows[0];
 
 namespace {
 
-// One bit for every code that folds: a row of eight words per lead byte from 0x80, a bit per
-// trail byte. Most text is of codes without a row, and a bit is all they cost.
-struct FoldMarks {
-    uint32_t bits[0x80][8];
-};
-
 constexpr FoldMarks makeMarks() {
     FoldMarks marks{};
-    for (const FoldRow& row : foldRows) {
-        const unsigned lead = row.code >> 8, trail = row.code & 0xFF;
-        marks.bits[lead - 0x80][trail >> 5] |= 1u << (trail & 31);
-    }
+    for (const FoldRow& row : foldRows) marks.bits[row.code >> 6] |= uint64_t{1} << (row.code & 63);
     return marks;
 }
 
-constexpr FoldMarks marks = makeMarks();
+}  // namespace
+
+extern constexpr FoldMarks foldMarks = makeMarks();
+
+namespace {
 
 // How many bytes from `text` on, of the eight there, are below 0x80: 8 when all are.
 size_t asciiRun(const char* text) {
@@ -63,10 +58,6 @@ void forEachFolding(const char* text, size_t length, Each each) {
 
 }  // namespace
 
-bool pairFolds(unsigned char lead, unsigned char trail) {
-    return lead >= 0x80 && (marks.bits[lead - 0x80][trail >> 5] >> (trail & 31) & 1u) != 0;
-}
-
 uint16_t foldedCode(unsigned char lead, unsigned char trail) {
     const uint16_t code = static_cast<uint16_t>(lead << 8 | trail);
     if (!pairFolds(lead, trail)) return code;
@@ -86,10 +77,7 @@ bool holdsFoldingCode(const char* text, size_t length) {
 
 void foldDuplicateCodes(char* text, size_t length) {
     forEachFolding(text, length, [&](size_t pos) {
-        const uint16_t folded = foldedCode(static_cast<unsigned char>(text[pos]),
-                                           static_cast<unsigned char>(text[pos + 1]));
-        text[pos] = static_cast<char>(folded >> 8);
-        text[pos + 1] = static_cast<char>(folded & 0xFF);
+        foldPair(text + pos);
         return true;
     });
 }

@@ -16,11 +16,31 @@ struct FoldRow {
 extern const FoldRow foldRows[];
 extern const size_t foldRowCount;
 
+// One bit for every double-byte code that folds, by its code (lead << 8 | trail). Most text is
+// of codes without a row, and a bit is all they cost.
+struct FoldMarks {
+    uint64_t bits[0x10000 / 64];
+};
+extern const FoldMarks foldMarks;
+
 // True when the code `lead`,`trail` comes back as another code.
-bool pairFolds(unsigned char lead, unsigned char trail);
+inline bool pairFolds(unsigned char lead, unsigned char trail) {
+    const unsigned code = static_cast<unsigned>(lead) << 8 | trail;
+    return (foldMarks.bits[code >> 6] >> (code & 63) & 1u) != 0;
+}
 
 // The code `lead`,`trail` comes back as: itself when it does not fold.
 uint16_t foldedCode(unsigned char lead, unsigned char trail);
+
+// Folds the double-byte character at `pair` in place when it folds.
+inline void foldPair(char* pair) {
+    const unsigned char lead = static_cast<unsigned char>(pair[0]);
+    const unsigned char trail = static_cast<unsigned char>(pair[1]);
+    if (!pairFolds(lead, trail)) return;
+    const uint16_t folded = foldedCode(lead, trail);
+    pair[0] = static_cast<char>(folded >> 8);
+    pair[1] = static_cast<char>(folded & 0xFF);
+}
 
 // True when `text` holds a character that folds: a lead byte and the byte after it.
 bool holdsFoldingCode(const char* text, size_t length);

@@ -77,7 +77,7 @@ bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
 // A hash that names equal under namesEqual share: they differ only in the case of ASCII letters,
 // which setting bit 5 of every byte erases. That also merges some bytes that namesEqual keeps
 // apart (a trail byte "A" and "a", "@" and "`"), which only makes them collide. Taken eight
-// bytes at a time, since it needs no character boundaries; `take(word, i, count)` gives the
+// bytes at a time, since it needs no character boundaries; `take(i, count)` gives the
 // word of the name's bytes from i on, `count` of them.
 constexpr uint64_t hashMultiplier = 0x9E3779B97F4A7C15ull;
 
@@ -223,11 +223,17 @@ Span cutAtZero(const char* text, Span span, const TextCounts& counts) {
     return span;
 }
 
-// A looked-up name, trimmed; `folds` when it holds a character the system reads as another
-// code, which then is compared and hashed as that code, as the text's names were decoded.
+// A looked-up name, trimmed.
 struct NameSpan {
     const char* text;
     size_t length;
+};
+
+// A looked-up name as the hash tables are searched with it; `folds` when it holds a character
+// the system reads as another code, which then is compared and hashed as that code, as the
+// text's names were when it was decoded.
+struct SearchedName {
+    NameSpan name;
     bool folds;
 };
 
@@ -258,10 +264,12 @@ struct FoldedBytes {
     }
 };
 
-// A stored name (folded when the file was decoded) against a looked-up one, as namesEqual
-// compares them.
-bool matchesName(const char* stored, size_t length, NameSpan name) {
-    if (!name.folds) return namesEqual(stored, length, name.text, name.length);
+// A stored name against a looked-up one that folds, as namesEqual compares them once folded.
+// Apart from matchesName, which most look-ups end in without it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool matchesFolded(const char* stored, size_t length, NameSpan name) {
     if (length != name.length) return false;
     FoldedBytes bytes{name.text, name.length};
     for (size_t i = 0; i < length;) {
@@ -281,9 +289,18 @@ bool matchesName(const char* stored, size_t length, NameSpan name) {
     return true;
 }
 
+// A stored name (folded when the file was decoded) against a looked-up one, as namesEqual
+// compares them.
+bool matchesName(const char* stored, size_t length, SearchedName searched) {
+    const NameSpan& name = searched.name;
+    if (!searched.folds) return namesEqual(stored, length, name.text, name.length);
+    return matchesFolded(stored, length, name);
+}
+
 // The hash of a looked-up name: that of the stored name it equals.
-uint32_t queryHash(NameSpan name, uint32_t seed) {
-    if (!name.folds) return nameHash(name.text, name.length, seed);
+uint32_t queryHash(SearchedName searched, uint32_t seed) {
+    const NameSpan& name = searched.name;
+    if (!searched.folds) return nameHash(name.text, name.length, seed);
     FoldedBytes bytes{name.text, name.length};
     return hashOf(name.length, seed, [&](size_t, size_t count) {
         unsigned char word[8];
@@ -299,11 +316,17 @@ NameSpan queryName(const char* name) {
     // ends a character that is no blank, whether it is a pair's trail byte or a byte alone.
     if (!profilePlainPaths && length > 0 && !isBlankByte(static_cast<unsigned char>(name[0])) &&
         !isBlankByte(static_cast<unsigned char>(name[length - 1]))) {
-        return {name, length, holdsFoldingCode(name, length)};
+        return {name, length};
     }
     Span span = trimmed(name, 0, length);
-    const size_t trimmedLength = span.end - span.start;
-    return {name + span.start, trimmedLength, holdsFoldingCode(name + span.start, trimmedLength)};
+    return {name + span.start, span.end - span.start};
+}
+
+// The name as the hash tables are searched with it: folded when it holds a character that
+// folds. A stored name equal to the name as written is the same once folded, since stored names
+// are folded: the start from the cursor compares the name as written.
+SearchedName searchedName(NameSpan name) {
+    return {name, profilePlainPaths || holdsFoldingCode(name.text, name.length)};
 }
 
 uint32_t keySeed(uint32_t section) {
@@ -321,13 +344,14 @@ ProfileEntry findSection(const ProfileIndex& index, const ProfileCursor& cursor,
     const char* text = index.text.data();
     if (!profilePlainPaths && cursor.section < index.sections.size()) {
         const ProfileSection& last = index.sections[cursor.section];
-        if (last.findable && matchesName(text + last.nameStart, last.nameLength, s)) {
+        if (last.findable && namesEqual(text + last.nameStart, last.nameLength, s.text, s.length)) {
             return cursor.section;
         }
     }
-    return findSlot(index.sectionSlots, queryHash(s, 0), [&](uint32_t candidate) {
+    const SearchedName searched = searchedName(s);
+    return findSlot(index.sectionSlots, queryHash(searched, 0), [&](uint32_t candidate) {
         const ProfileSection& sec = index.sections[candidate];
-        return matchesName(text + sec.nameStart, sec.nameLength, s);
+        return matchesName(text + sec.nameStart, sec.nameLength, searched);
     });
 }
 
@@ -338,13 +362,15 @@ __attribute__((noinline))
 #endif
 ProfileEntry
 findKeyByHash(const ProfileIndex& index, ProfileEntry sectionNumber, NameSpan k) {
+    const SearchedName searched = searchedName(k);
     const ProfileSection& sec = index.sections[sectionNumber];
     const char* text = index.text.data();
-    return findSlot(index.keySlots, queryHash(k, keySeed(sectionNumber)), [&](uint32_t candidate) {
-        const ProfileKey& entry = index.keys[candidate];
-        return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount &&
-               matchesName(text + entry.nameStart, entry.nameLength, k);
-    });
+    return findSlot(
+        index.keySlots, queryHash(searched, keySeed(sectionNumber)), [&](uint32_t candidate) {
+            const ProfileKey& entry = index.keys[candidate];
+            return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount &&
+                   matchesName(text + entry.nameStart, entry.nameLength, searched);
+        });
 }
 
 // The key a look-up finds, first tried right after the cursor's key, since a route is read in
@@ -365,8 +391,8 @@ const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, cons
     ProfileEntry found = profileNotFound;
     if (!profilePlainPaths && next >= sec.firstKey && next - sec.firstKey < sec.keyCount &&
         index.keys[next].findable &&
-        matchesName(index.text.data() + index.keys[next].nameStart, index.keys[next].nameLength,
-                    k)) {
+        namesEqual(index.text.data() + index.keys[next].nameStart, index.keys[next].nameLength,
+                   k.text, k.length)) {
         found = next;
     } else {
         found = findKeyByHash(index, sectionNumber, k);
