@@ -27,6 +27,9 @@ bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t coun
 // Creates or truncates a file for reading and writing; null when it cannot. `outOfMemory` as for
 // fileOpenRead: then the file may have been created.
 PlatformFile* fileCreate(const char* path, bool* outOfMemory = nullptr);
+// Creates a file that does not exist yet, for writing; null when the name is taken by anything,
+// a symbolic link included, so that nothing is ever written through one.
+PlatformFile* fileCreateNew(const char* path);
 // Writes all `count` bytes; a short write is a failure.
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count);
 // Closes the file (null is ignored); false when buffered data could not be written.

@@ -112,6 +112,11 @@ PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
     return wrap(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true, 0, outOfMemory);
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    return wrap(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644), true, 0,
+                nullptr);
+}
+
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
     if (writeMadeToFail()) return false;
     uint32_t total = 0;

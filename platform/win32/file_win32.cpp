@@ -109,6 +109,13 @@ PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
                 true, 0, outOfMemory);
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    // CREATE_NEW fails on any name that exists, a symbolic link or a junction included.
+    return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                true, 0, nullptr);
+}
+
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
     if (writeMadeToFail()) return false;
     DWORD written = 0;

@@ -1,0 +1,164 @@
+#include "extract/extract.h"
+
+#include <algorithm>
+#include <new>
+
+#include "cp932/characters.h"
+#include "extract/bmp_file.h"
+#include "extract/database_tree.h"
+#include "extract/file_names.h"
+#include "extract/route_file.h"
+#include "platform/command_line.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/text.h"
+#include "store/route.h"
+
+namespace {
+
+// A file name made from code page 932 text, in the bytes the system's file functions take.
+std::string systemName(const std::string& cp932Name) {
+    return commandLineIsCp932 ? cp932Name
+                              : utf8Text<std::string>(cp932Name.data(), cp932Name.size());
+}
+
+// `folder` with the separator a name inside it follows; empty for the current folder.
+std::string folderPrefix(const std::string& folder) {
+    if (folder.empty()) return folder;
+    bool endsInSeparator = false;
+    for (size_t at = 0, step = 0; at < folder.size(); at += step) {
+        // The second byte of a two-byte character may be a backslash.
+        step = commandLineIsCp932 ? characterLength(folder.data(), at, folder.size()) : 1;
+        endsInSeparator = step == 1 && (folder[at] == '/' || folder[at] == pathSeparator);
+    }
+    return endsInSeparator ? folder : folder + pathSeparator;
+}
+
+struct Pending {
+    std::string temporary, target;
+};
+
+// Writes `bytes` under a new temporary name in the folder; false when no such file can be made
+// or written. A name already taken, by a file or a link, is passed over for the next.
+bool writeTemporary(const std::string& prefix, unsigned& counter, const std::string& bytes,
+                    std::string& temporary) {
+    constexpr unsigned attempts = 64;
+    for (unsigned i = 0; i < attempts; ++i) {
+        temporary = prefix + ".stavora-extract-" + std::to_string(counter++) + ".tmp";
+        if (temporary.size() + 1 > maxPathBytes) return false;
+        PlatformFile* file = fileCreateNew(temporary.c_str());
+        if (!file) continue;
+        const bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+        if (fileClose(file) && ok) return true;
+        fileRemove(temporary.c_str());
+        return false;
+    }
+    return false;
+}
+
+void removeAll(const std::vector<Pending>& pending, size_t from) {
+    for (size_t i = from; i < pending.size(); ++i) fileRemove(pending[i].temporary.c_str());
+}
+
+// A file to write: a route file's text, or a picture whose BMP is formed only when written.
+struct Output {
+    std::string target;
+    std::string bytes;
+    const StoredPicture* picture;
+};
+
+// Writes every output under a temporary name, then renames each over its own.
+ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
+                        std::vector<Output>& outputs, ExtractResult& result) {
+    if (!folder.empty() && !folderCreate(folder.c_str())) {
+        result.error = "the folder cannot be made";
+        result.errorPath = folder;
+        return ExtractOutcome::notWritten;
+    }
+    std::vector<Pending> pending;
+    pending.reserve(outputs.size());
+    unsigned counter = 0;
+    for (Output& output : outputs) {
+        std::string temporary;
+        if (output.picture) output.bytes = monoBmpFile(*output.picture);
+        if (output.target.size() + 1 > maxPathBytes ||
+            !writeTemporary(prefix, counter, output.bytes, temporary)) {
+            removeAll(pending, 0);
+            result.error = "cannot be written";
+            result.errorPath = output.target;
+            return ExtractOutcome::notWritten;
+        }
+        std::string().swap(output.bytes);
+        pending.push_back({temporary, output.target});
+    }
+    for (size_t i = 0; i < pending.size(); ++i) {
+        if (!fileReplace(pending[i].temporary.c_str(), pending[i].target.c_str())) {
+            removeAll(pending, i);
+            result.error = i == 0
+                               ? "cannot be replaced (a folder or a read-only file holds the name)"
+                               : "cannot be replaced (a folder or a read-only file holds the "
+                                 "name); the files before it were written";
+            result.errorPath = pending[i].target;
+            return ExtractOutcome::notWritten;
+        }
+    }
+    return ExtractOutcome::written;
+}
+
+}  // namespace
+
+ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::string& databasePath,
+                               const std::string& folder, ExtractResult& result) {
+    result = ExtractResult();
+    DatabaseTree tree;
+    if (!readDatabaseTree(data, size, tree, result.error)) {
+        result.errorPath = databasePath;
+        return ExtractOutcome::refused;
+    }
+    for (const std::string& loss : tree.containerLosses) {
+        result.warnings.push_back({databasePath, 0, loss});
+    }
+    const size_t count = tree.routes.size();
+    if (count == 0) {
+        result.warnings.push_back(
+            {databasePath, 0,
+             "the database holds no route, and the converter writes no database without one: "
+             "no route file is written"});
+        return ExtractOutcome::writtenWithLosses;
+    }
+    if (count > registryCapacity) {
+        result.warnings.push_back({databasePath, 0,
+                                   "the database holds " + std::to_string(count) +
+                                       " routes, and the converter takes the first " +
+                                       std::to_string(registryCapacity) + " only"});
+    }
+
+    const std::string prefix = folderPrefix(folder);
+    std::vector<Output> outputs;
+    std::vector<RouteFileText> routeFiles(count);
+    FaithfulText memo;
+    for (size_t r = 0; r < count; ++r) {
+        RouteFileText& routeFile = routeFiles[r];
+        formRouteFile(tree.routes[r], r + 1, memo, routeFile);
+        const std::string path =
+            prefix +
+            systemName(routeFileName(
+                r + 1, count, std::string(tree.routes[r].name.data, tree.routes[r].name.length)));
+        std::sort(routeFile.losses.begin(), routeFile.losses.end(),
+                  [](const RouteFileLoss& a, const RouteFileLoss& b) { return a.line < b.line; });
+        for (const RouteFileLoss& loss : routeFile.losses) {
+            result.warnings.push_back({path, loss.line, loss.text});
+        }
+        result.routeFiles.push_back(path);
+        outputs.push_back({path, std::move(routeFile.text), nullptr});
+        for (const NamedPicture& picture : routeFile.pictures) {
+            outputs.push_back({prefix + picture.fileName, std::string(), &picture.picture});
+        }
+    }
+    const ExtractOutcome written = writeAll(folder, prefix, outputs, result);
+    if (written != ExtractOutcome::written) {
+        result.routeFiles.clear();
+        return written;
+    }
+    return result.warnings.empty() ? ExtractOutcome::written : ExtractOutcome::writtenWithLosses;
+}

@@ -1,0 +1,441 @@
+#include "extract/route_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "cp932/characters.h"
+#include "import/route_keys.h"
+#include "platform/profile.h"
+#include "platform/text.h"
+#include "store/route.h"
+
+namespace {
+
+constexpr size_t countLimit = 255;                       // counts are one byte in the store
+constexpr size_t hourLineLimit = profileBufferSize - 1;  // the most of a value the reader reads
+
+// The blanks the profile reader trims around names and values.
+bool isBlankByte(unsigned char c) {
+    return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
+}
+
+std::string shown(const std::string& text) {
+    return "\"" + utf8Text<std::string>(text.data(), text.size()) + "\"";
+}
+
+std::string keyName(const char* format, size_t number) {
+    char key[64];
+    std::snprintf(key, sizeof key, format, static_cast<int>(number));
+    return key;
+}
+
+struct Section {
+    std::string name;  // as its header gives it
+    std::string body;  // its key lines
+    size_t lines = 0;
+    const StationNode* station = nullptr;
+    const TimetableNode* timetable = nullptr;
+};
+
+struct PendingLoss {
+    size_t section, line;  // line 0 is the section's header
+    std::string text;
+};
+
+struct Former {
+    FaithfulText& memo;
+    std::string prefix;  // "RRRR-", before every picture's name
+    std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> byName;  // by the name a look-up matches
+    std::vector<PendingLoss> losses;
+    std::vector<NamedPicture>* pictures;
+};
+
+void lose(Former& f, size_t section, size_t line, const std::string& text) {
+    f.losses.push_back({section, line, text});
+}
+
+size_t addLine(Former& f, size_t section, const std::string& key, const std::string& value) {
+    Section& s = f.sections[section];
+    s.body.append(key).append("=").append(value).append("\r\n");
+    return ++s.lines;
+}
+
+// The text as a value can hold it: without line breaks and zero bytes. `problem` says what
+// the route file cannot say of it, empty when nothing.
+std::string storable(Former& f, const TextRef& text, std::string& problem) {
+    std::string kept;
+    kept.reserve(text.length);
+    for (size_t i = 0; i < text.length; ++i) {
+        const char c = text.data[i];
+        if (c != '\0' && c != '\r' && c != '\n') kept.push_back(c);
+    }
+    problem.clear();
+    if (kept.size() != text.length) {
+        problem =
+            "holds a line break or a zero byte, which no value of a route file holds: "
+            "they are left out";
+    } else if (!readsBackAlike(f.memo, kept.data(), kept.size())) {
+        problem = "holds characters that the reader takes back as others";
+    }
+    return kept;
+}
+
+// A value as written after "=": in quotes when the reader would otherwise trim its blanks or
+// take its own quotes away (it removes one pair of quotes around a value).
+std::string valueText(const std::string& kept) {
+    if (kept.empty()) return kept;
+    const unsigned char first = static_cast<unsigned char>(kept[0]);
+    const unsigned char last = static_cast<unsigned char>(kept.back());
+    const bool quoted = kept.size() >= 2 && (first == '"' || first == '\'') && last == first;
+    if (isBlankByte(first) || isBlankByte(last) || quoted) return "\"" + kept + "\"";
+    return kept;
+}
+
+// Writes a text key; names the loss when the text cannot be said. Returns the text as read back.
+std::string addText(Former& f, size_t section, const std::string& key, const TextRef& text,
+                    const std::string& what, size_t* lineOut = nullptr) {
+    std::string problem;
+    const std::string kept = storable(f, text, problem);
+    const size_t line = addLine(f, section, key, valueText(kept));
+    if (!problem.empty()) lose(f, section, line, what + " " + problem);
+    if (lineOut) *lineOut = line;
+    return kept;
+}
+
+// A name as its section's header holds it: blanks at either end trimmed, as the reader trims
+// both the header and the name it looks up.
+std::string headerName(const std::string& name) {
+    size_t first = 0, last = name.size();
+    while (first < last && isBlankByte(static_cast<unsigned char>(name[first]))) ++first;
+    while (last > first && isBlankByte(static_cast<unsigned char>(name[last - 1]))) --last;
+    return name.substr(first, last - first);
+}
+
+// The name a look-up matches: ASCII letters in either case are the same.
+std::string matchedName(const std::string& header) {
+    std::string folded = header;
+    for (size_t pos = 0; pos < folded.size();) {
+        const size_t step = characterLength(folded.data(), pos, folded.size());
+        if (step == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z') folded[pos] += 'a' - 'A';
+        pos += step;
+    }
+    return folded;
+}
+
+// The section a name reads, made when no earlier name matches it.
+size_t sectionFor(Former& f, const std::string& header) {
+    auto found = f.byName.emplace(matchedName(header), f.sections.size());
+    if (found.second) {
+        f.sections.emplace_back();
+        f.sections.back().name = header;
+    }
+    return found.first->second;
+}
+
+bool isEmptyPicture(const StoredPicture& p) {
+    return p.size == 0 && p.width == 0 && p.height == 0;
+}
+
+bool samePicture(const StoredPicture& a, const StoredPicture& b) {
+    return a.size == b.size && a.width == b.width && a.height == b.height &&
+           (a.size == 0 || std::memcmp(a.bits, b.bits, a.size) == 0);
+}
+
+bool sameText(const TextRef& a, const TextRef& b) {
+    return a.length == b.length && std::memcmp(a.data, b.data, a.length) == 0;
+}
+
+bool sameHours(const TimetableNode& a, const TimetableNode& b) {
+    return a.hourCount == b.hourCount && a.hoursBytes == b.hoursBytes &&
+           std::memcmp(a.hours, b.hours, a.hoursBytes) == 0;
+}
+
+bool sameStation(const StationNode& a, const StationNode& b) {
+    if (!samePicture(a.map, b.map) || a.timetables.size() != b.timetables.size() ||
+        a.guides.size() != b.guides.size()) {
+        return false;
+    }
+    for (size_t t = 0; t < a.timetables.size(); ++t) {
+        if (!sameText(a.timetables[t].name, b.timetables[t].name) ||
+            !sameHours(a.timetables[t], b.timetables[t])) {
+            return false;
+        }
+    }
+    for (size_t g = 0; g < a.guides.size(); ++g) {
+        const GuideNode &x = a.guides[g], &y = b.guides[g];
+        if (!sameText(x.name, y.name) || !samePicture(x.picture, y.picture) ||
+            !sameText(x.text, y.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void addPicture(Former& f, size_t section, const std::string& key, const StoredPicture& picture,
+                const std::string& fileName, const std::string& what) {
+    if (isEmptyPicture(picture)) {
+        addLine(f, section, key, "");  // no file: the import keeps the empty picture
+        return;
+    }
+    const size_t line = addLine(f, section, key, fileName);
+    f.pictures->push_back({fileName, picture});
+    const uint64_t expected = monoRowBytes(picture.width) * picture.height;
+    if (picture.size != expected) {
+        lose(f, section, line,
+             what + " holds " + std::to_string(picture.size) + " bytes where " +
+                 std::to_string(picture.width) + "x" + std::to_string(picture.height) + " takes " +
+                 std::to_string(expected) + ": its BMP holds " + std::to_string(expected));
+    }
+}
+
+// The count written for `count` items, and the loss when there are more than a count holds.
+size_t addCount(Former& f, size_t section, const char* key, size_t count, const std::string& what) {
+    const size_t written = count < countLimit ? count : countLimit;
+    const size_t line = addLine(f, section, key, std::to_string(written));
+    if (count > countLimit) {
+        lose(f, section, line,
+             what + " " + std::to_string(count) + ", more than the 255 a count holds: the last " +
+                 std::to_string(count - countLimit) + " are left out");
+    }
+    return written;
+}
+
+struct Departure {
+    uint8_t minute, flag;
+    std::string note;  // as the line can hold it
+};
+
+// An hour line: as a person writes it ("05 25(快速) 45"), or when that is longer than the
+// reader reads, as short as it can be: minutes without leading zeros, no blank after a note,
+// and the last note's ")" left to the line's end.
+std::string hourLine(const std::vector<Departure>& departures, bool compact) {
+    std::string line;
+    bool afterNote = false;
+    for (size_t i = 0; i < departures.size(); ++i) {
+        const Departure& d = departures[i];
+        if (i > 0 && !(compact && afterNote)) line.push_back(' ');
+        char minute[8];
+        std::snprintf(minute, sizeof minute, compact ? "%u" : "%02u", unsigned{d.minute});
+        line += minute;
+        afterNote = !d.note.empty();
+        if (!afterNote) continue;
+        line.append("(").append(d.note);
+        const bool last = i + 1 == departures.size();
+        if (!(compact && last && !isBlankByte(static_cast<unsigned char>(d.note.back())))) {
+            line.push_back(')');
+        }
+    }
+    return line;
+}
+
+// The departures of one stored hour, with what of them a line cannot say.
+std::vector<Departure> readDepartures(Former& f, const uint8_t*& p, uint8_t count,
+                                      std::vector<std::string>& problems) {
+    std::vector<Departure> departures(count);
+    for (Departure& d : departures) {
+        d.minute = *p++;
+        d.flag = *p++;
+        if (!d.flag) continue;
+        const uint8_t length = *p++;
+        const char* note = reinterpret_cast<const char*>(p);
+        p += length;
+        TextRef text{note, length};
+        std::string problem;
+        std::string kept = storable(f, text, problem);
+        std::string plain;
+        for (char c : kept) {
+            if (c != ')') plain.push_back(c);
+        }
+        if (plain.size() != kept.size()) {
+            problems.push_back("a note holds \")\", which ends a note: it is left out");
+        }
+        if (!problem.empty()) problems.push_back("a note " + problem);
+        if (d.flag != 1) {
+            problems.push_back("a departure's note mark is " + std::to_string(d.flag) +
+                               " where the converter writes 1");
+        }
+        if (plain.empty()) {
+            problems.push_back(
+                "a departure is marked as having a note but has none; the converter marks it "
+                "as having none");
+        }
+        d.note = plain;
+    }
+    return departures;
+}
+
+void addHours(Former& f, size_t section, const TimetableNode& timetable, const std::string& what) {
+    const uint8_t* p = timetable.hours;
+    unsigned previous = 0;
+    for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+        const unsigned hour = *p++;
+        const uint8_t count = *p++;
+        std::vector<std::string> problems;
+        const std::vector<Departure> departures = readDepartures(f, p, count, problems);
+        const std::string hourText = std::to_string(hour);
+        if (count == 0) {
+            lose(f, section, 0,
+                 what + ": hour " + hourText +
+                     " is stored without departures; the reader "
+                     "keeps no such hour");
+            continue;
+        }
+        if (hour < 1 || hour > hoursPerTimetable) {
+            lose(f, section, 0,
+                 what + ": hour " + hourText +
+                     " is not one of 01 to 24, the hours a route file "
+                     "holds: its departures are left out");
+            continue;
+        }
+        std::string line = hourLine(departures, false);
+        if (line.size() > hourLineLimit) line = hourLine(departures, true);
+        const size_t at = addLine(f, section, keyName(keyHourFormat, hour), line);
+        if (hour <= previous) {
+            problems.push_back("hour " + hourText + " comes after hour " +
+                               std::to_string(previous) +
+                               ", and the reader takes each hour once, in increasing order");
+        }
+        if (count > departuresPerHour) {
+            problems.push_back("hour " + hourText + " has " + std::to_string(count) +
+                               " departures, and the reader keeps the first 60");
+        }
+        if (line.size() > hourLineLimit) {
+            problems.push_back("hour " + hourText + "'s line is " + std::to_string(line.size()) +
+                               " bytes, and the reader reads the first 258");
+        }
+        for (const std::string& problem : problems) lose(f, section, at, what + ": " + problem);
+        if (hour > previous) previous = hour;
+    }
+}
+
+void addTimetable(Former& f, const TimetableNode& timetable, const std::string& name,
+                  size_t nameSection, size_t nameLine, const std::string& what) {
+    const std::string header = headerName(name);
+    if (header.empty()) {
+        if (timetable.hourCount > 0) {
+            lose(f, nameSection, nameLine,
+                 what +
+                     " has no name, so no section of the route file is its own: its "
+                     "departures are lost");
+        }
+        return;
+    }
+    const size_t section = sectionFor(f, header);
+    if (const TimetableNode* earlier = f.sections[section].timetable) {
+        if (!sameHours(*earlier, timetable)) {
+            lose(f, nameSection, nameLine,
+                 what + " reads the section of the earlier timetable " +
+                     shown(f.sections[section].name) +
+                     " (names alike but for the case of letters or blanks), whose departures "
+                     "differ: its own are lost");
+        }
+        return;
+    }
+    f.sections[section].timetable = &timetable;
+    addHours(f, section, timetable, what);
+}
+
+bool hasContent(const StationNode& station) {
+    return !isEmptyPicture(station.map) || !station.timetables.empty() || !station.guides.empty();
+}
+
+void addStation(Former& f, const StationNode& station, size_t number, const std::string& name,
+                size_t nameLine) {
+    const std::string what = "station " + std::to_string(number) + " " + shown(name);
+    const std::string header = headerName(name);
+    if (header.empty()) {
+        if (hasContent(station)) {
+            lose(f, 0, nameLine,
+                 what +
+                     " has no name, so no section of the route file is its own: its map, "
+                     "timetables and guides are lost");
+        }
+        return;
+    }
+    const size_t section = sectionFor(f, header);
+    if (const StationNode* earlier = f.sections[section].station) {
+        if (!sameStation(*earlier, station)) {
+            lose(f, 0, nameLine,
+                 what + " reads the section of an earlier station " +
+                     shown(f.sections[section].name) +
+                     " (names alike but for the case of letters or blanks), whose map, "
+                     "timetables or guides differ: its own are lost");
+        }
+        return;
+    }
+    f.sections[section].station = &station;
+    char stationPart[16];
+    std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
+    addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp",
+               what + "'s map");
+    const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
+                                       what + " has timetables");
+    std::vector<std::pair<std::string, size_t>> names;
+    for (size_t t = 0; t < timetables; ++t) {
+        size_t line = 0;
+        std::string kept =
+            addText(f, section, keyName(keyTimetableNameFormat, t + 1), station.timetables[t].name,
+                    what + "'s timetable " + std::to_string(t + 1) + "'s name", &line);
+        names.emplace_back(kept, line);
+    }
+    const size_t guides =
+        addCount(f, section, keyGuideCount, station.guides.size(), what + " has guides");
+    for (size_t g = 0; g < guides; ++g) {
+        const GuideNode& guide = station.guides[g];
+        const std::string guideWhat = what + "'s guide " + std::to_string(g + 1);
+        char guidePart[32];
+        std::snprintf(guidePart, sizeof guidePart, "%03zu-%03zu", number, g + 1);
+        addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name, guideWhat + "'s name");
+        addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
+                   f.prefix + guidePart + "-guide.bmp", guideWhat + "'s picture");
+        addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text, guideWhat + "'s text");
+    }
+    for (size_t t = 0; t < timetables; ++t) {
+        addTimetable(f, station.timetables[t], names[t].first, section, names[t].second,
+                     what + "'s timetable " + std::to_string(t + 1) + " " + shown(names[t].first));
+    }
+}
+
+}  // namespace
+
+void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
+                   RouteFileText& out) {
+    out = RouteFileText();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04zu-", position);
+    Former f{memo, prefix, {}, {}, {}, &out.pictures};
+    const size_t routeSection = sectionFor(f, keyRouteSection);
+    addText(f, routeSection, keyRouteName, route.name, "the route's name");
+    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp", "the route's map");
+    const size_t stations =
+        addCount(f, routeSection, keyStationCount, route.stations.size(), "the route has stations");
+    std::vector<std::pair<std::string, size_t>> names;
+    for (size_t s = 0; s < stations; ++s) {
+        size_t line = 0;
+        std::string kept =
+            addText(f, routeSection, keyName(keyStationNameFormat, s + 1), route.stations[s].name,
+                    "station " + std::to_string(s + 1) + "'s name", &line);
+        names.emplace_back(kept, line);
+    }
+    for (size_t s = 0; s < stations; ++s) {
+        addStation(f, route.stations[s], s + 1, names[s].first, names[s].second);
+    }
+
+    std::vector<size_t> firstLine(f.sections.size());
+    size_t line = 1;
+    for (size_t s = 0; s < f.sections.size(); ++s) {
+        const Section& section = f.sections[s];
+        if (s > 0) {
+            out.text += "\r\n";
+            ++line;
+        }
+        firstLine[s] = line;
+        out.text.append("[").append(section.name).append("]\r\n").append(section.body);
+        line += 1 + section.lines;
+    }
+    for (const PendingLoss& loss : f.losses) {
+        out.losses.push_back({firstLine[loss.section] + loss.line, loss.text});
+    }
+}
