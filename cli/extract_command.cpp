@@ -2,13 +2,12 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "extract/extract.h"
 #include "platform/command_line.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
@@ -16,6 +15,21 @@ namespace {
 // A path in the system's bytes as the UTF-8 text that stavora prints.
 std::string shown(const std::string& path) {
     return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
+}
+
+// Reads the whole file into `bytes`; null, or why it cannot.
+const char* readWhole(const char* path, std::vector<uint8_t>& bytes) {
+    PlatformFile* file = fileOpenRead(path);
+    if (!file) return "cannot be opened";
+    uint64_t size = 0;
+    bool ok = fileSize(file, &size) && size <= 0xFFFFFFFFu;
+    uint32_t got = 0;
+    if (ok) {
+        bytes.resize(static_cast<size_t>(size));
+        ok = fileRead(file, bytes.data(), static_cast<uint32_t>(size), &got) && got == size;
+    }
+    fileClose(file);
+    return ok ? nullptr : "cannot be read";
 }
 
 }  // namespace
@@ -41,15 +55,9 @@ int extractCommand(int argc, char** argv, const char* usage) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", shown(file).c_str());
-        return 1;
-    }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        std::fprintf(stderr, "stavora: %s: cannot be read\n", shown(file).c_str());
+    std::vector<uint8_t> bytes;
+    if (const char* problem = readWhole(file, bytes)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(), problem);
         return 1;
     }
     ExtractResult result;

@@ -24,6 +24,24 @@ std::string shown(const std::string& text) {
     return "\"" + utf8Text<std::string>(text.data(), text.size()) + "\"";
 }
 
+// What a loss is about, formed into words only when there is a loss: "station 3 "汐見"'s
+// timetable 2 "汐見平日上り"".
+struct Subject {
+    const Subject* parent;
+    const char* kind;
+    size_t number;            // 0: none
+    const std::string* name;  // null: none
+    const char* part;         // "'s name" and the like, or ""
+};
+
+std::string describe(const Subject& s) {
+    std::string text = s.parent ? describe(*s.parent) + "'s " : std::string();
+    text += s.kind;
+    if (s.number) text += " " + std::to_string(s.number);
+    if (s.name) text += " " + shown(*s.name);
+    return text + s.part;
+}
+
 std::string keyName(const char* format, size_t number) {
     char key[64];
     std::snprintf(key, sizeof key, format, static_cast<int>(number));
@@ -43,6 +61,12 @@ struct PendingLoss {
     std::string text;
 };
 
+struct Departure {
+    uint8_t minute;
+    const char* note;  // as the line can hold it; null for none
+    size_t noteLength;
+};
+
 struct Former {
     FaithfulText& memo;
     std::string prefix;  // "RRRR-", before every picture's name
@@ -50,6 +74,10 @@ struct Former {
     std::unordered_map<std::string, size_t> byName;  // by the name a look-up matches
     std::vector<PendingLoss> losses;
     std::vector<NamedPicture>* pictures;
+    // Scratch space of the hour being written, kept from hour to hour.
+    std::vector<Departure> departures;
+    std::vector<std::string> cleaned;
+    std::string line;
 };
 
 void lose(Former& f, size_t section, size_t line, const std::string& text) {
@@ -95,11 +123,11 @@ std::string valueText(const std::string& kept) {
 
 // Writes a text key; names the loss when the text cannot be said. Returns the text as read back.
 std::string addText(Former& f, size_t section, const std::string& key, const TextRef& text,
-                    const std::string& what, size_t* lineOut = nullptr) {
+                    const Subject& what, size_t* lineOut = nullptr) {
     std::string problem;
     const std::string kept = storable(f, text, problem);
     const size_t line = addLine(f, section, key, valueText(kept));
-    if (!problem.empty()) lose(f, section, line, what + " " + problem);
+    if (!problem.empty()) lose(f, section, line, describe(what) + " " + problem);
     if (lineOut) *lineOut = line;
     return kept;
 }
@@ -174,7 +202,7 @@ bool sameStation(const StationNode& a, const StationNode& b) {
 }
 
 void addPicture(Former& f, size_t section, const std::string& key, const StoredPicture& picture,
-                const std::string& fileName, const std::string& what) {
+                const std::string& fileName, const Subject& what) {
     if (isEmptyPicture(picture)) {
         addLine(f, section, key, "");  // no file: the import keeps the empty picture
         return;
@@ -184,114 +212,140 @@ void addPicture(Former& f, size_t section, const std::string& key, const StoredP
     const uint64_t expected = monoRowBytes(picture.width) * picture.height;
     if (picture.size != expected) {
         lose(f, section, line,
-             what + " holds " + std::to_string(picture.size) + " bytes where " +
+             describe(what) + " holds " + std::to_string(picture.size) + " bytes where " +
                  std::to_string(picture.width) + "x" + std::to_string(picture.height) + " takes " +
                  std::to_string(expected) + ": its BMP holds " + std::to_string(expected));
     }
 }
 
 // The count written for `count` items, and the loss when there are more than a count holds.
-size_t addCount(Former& f, size_t section, const char* key, size_t count, const std::string& what) {
+size_t addCount(Former& f, size_t section, const char* key, size_t count, const Subject& what) {
     const size_t written = count < countLimit ? count : countLimit;
     const size_t line = addLine(f, section, key, std::to_string(written));
     if (count > countLimit) {
         lose(f, section, line,
-             what + " " + std::to_string(count) + ", more than the 255 a count holds: the last " +
+             describe(what) + " is " + std::to_string(count) +
+                 ", more than the 255 a count holds: the last " +
                  std::to_string(count - countLimit) + " are left out");
     }
     return written;
 }
 
-struct Departure {
-    uint8_t minute, flag;
-    std::string note;  // as the line can hold it
-};
+// Appends a minute: at least two digits as a person writes it, or as few as it takes.
+void appendMinute(std::string& line, unsigned minute, bool compact) {
+    if (minute >= 100) line.push_back(static_cast<char>('0' + minute / 100));
+    if (minute >= 10 || !compact) line.push_back(static_cast<char>('0' + minute / 10 % 10));
+    line.push_back(static_cast<char>('0' + minute % 10));
+}
 
 // An hour line: as a person writes it ("05 25(快速) 45"), or when that is longer than the
 // reader reads, as short as it can be: minutes without leading zeros, no blank after a note,
 // and the last note's ")" left to the line's end.
-std::string hourLine(const std::vector<Departure>& departures, bool compact) {
-    std::string line;
+void hourLine(const std::vector<Departure>& departures, bool compact, std::string& line) {
+    line.clear();
     bool afterNote = false;
     for (size_t i = 0; i < departures.size(); ++i) {
         const Departure& d = departures[i];
         if (i > 0 && !(compact && afterNote)) line.push_back(' ');
-        char minute[8];
-        std::snprintf(minute, sizeof minute, compact ? "%u" : "%02u", unsigned{d.minute});
-        line += minute;
-        afterNote = !d.note.empty();
+        appendMinute(line, d.minute, compact);
+        afterNote = d.note != nullptr;
         if (!afterNote) continue;
-        line.append("(").append(d.note);
+        line.push_back('(');
+        line.append(d.note, d.noteLength);
         const bool last = i + 1 == departures.size();
-        if (!(compact && last && !isBlankByte(static_cast<unsigned char>(d.note.back())))) {
+        if (!(compact && last &&
+              !isBlankByte(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
             line.push_back(')');
         }
     }
-    return line;
 }
 
-// The departures of one stored hour, with what of them a line cannot say.
-std::vector<Departure> readDepartures(Former& f, const uint8_t*& p, uint8_t count,
-                                      std::vector<std::string>& problems) {
-    std::vector<Departure> departures(count);
-    for (Departure& d : departures) {
+// True for a byte no note holds: a line break or a zero byte ends the line, ")" the note.
+bool endsNote(char c) {
+    return c == ')' || c == '\0' || c == '\r' || c == '\n';
+}
+
+// The departures of one stored hour into `departures`, with what of them a line cannot say.
+// A note that must lose bytes is kept in `cleaned`, which has room for every note of the hour.
+void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Departure>& departures,
+                    std::vector<std::string>& cleaned, std::vector<std::string>& problems) {
+    departures.assign(count, Departure{0, nullptr, 0});
+    cleaned.resize(count);
+    for (uint8_t e = 0; e < count; ++e) {
+        Departure& d = departures[e];
         d.minute = *p++;
-        d.flag = *p++;
-        if (!d.flag) continue;
+        const uint8_t flag = *p++;
+        if (!flag) continue;
         const uint8_t length = *p++;
         const char* note = reinterpret_cast<const char*>(p);
         p += length;
-        TextRef text{note, length};
-        std::string problem;
-        std::string kept = storable(f, text, problem);
-        std::string plain;
-        for (char c : kept) {
-            if (c != ')') plain.push_back(c);
-        }
-        if (plain.size() != kept.size()) {
-            problems.push_back("a note holds \")\", which ends a note: it is left out");
-        }
-        if (!problem.empty()) problems.push_back("a note " + problem);
-        if (d.flag != 1) {
-            problems.push_back("a departure's note mark is " + std::to_string(d.flag) +
+        if (flag != 1) {
+            problems.push_back("a departure's note mark is " + std::to_string(flag) +
                                " where the converter writes 1");
         }
-        if (plain.empty()) {
+        bool clean = true;
+        for (uint8_t i = 0; i < length && clean; ++i) clean = !endsNote(note[i]);
+        if (!clean) {
+            std::string& kept = cleaned[e];
+            kept.clear();
+            bool closing = false;
+            for (uint8_t i = 0; i < length; ++i) {
+                closing = closing || note[i] == ')';
+                if (!endsNote(note[i])) kept.push_back(note[i]);
+            }
+            problems.push_back(closing ? "a note holds \")\", which ends a note: it is left out"
+                                       : "a note holds a line break or a zero byte, which no "
+                                         "line holds: they are left out");
+            note = kept.data();
+            d.noteLength = kept.size();
+        } else {
+            d.noteLength = length;
+        }
+        if (!readsBackAlike(f.memo, note, d.noteLength)) {
+            problems.push_back("a note holds characters that the reader takes back as others");
+        }
+        if (d.noteLength == 0) {
             problems.push_back(
                 "a departure is marked as having a note but has none; the converter marks it "
                 "as having none");
+            continue;
         }
-        d.note = plain;
+        d.note = note;
     }
-    return departures;
 }
 
-void addHours(Former& f, size_t section, const TimetableNode& timetable, const std::string& what) {
+const char* const hourKeys[] = {"",   "01", "02", "03", "04", "05", "06", "07", "08",
+                                "09", "10", "11", "12", "13", "14", "15", "16", "17",
+                                "18", "19", "20", "21", "22", "23", "24"};
+static_assert(sizeof hourKeys / sizeof hourKeys[0] == hoursPerTimetable + 1, "every hour's key");
+
+void addHours(Former& f, size_t section, const TimetableNode& timetable, const Subject& what) {
     const uint8_t* p = timetable.hours;
     unsigned previous = 0;
+    std::vector<Departure>& departures = f.departures;
+    std::string& line = f.line;
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
         const unsigned hour = *p++;
         const uint8_t count = *p++;
         std::vector<std::string> problems;
-        const std::vector<Departure> departures = readDepartures(f, p, count, problems);
-        const std::string hourText = std::to_string(hour);
+        readDepartures(f, p, count, departures, f.cleaned, problems);
         if (count == 0) {
             lose(f, section, 0,
-                 what + ": hour " + hourText +
-                     " is stored without departures; the reader "
-                     "keeps no such hour");
+                 describe(what) + ": hour " + std::to_string(hour) +
+                     " is stored without departures; the reader keeps no such hour");
             continue;
         }
         if (hour < 1 || hour > hoursPerTimetable) {
             lose(f, section, 0,
-                 what + ": hour " + hourText +
-                     " is not one of 01 to 24, the hours a route file "
-                     "holds: its departures are left out");
+                 describe(what) + ": hour " + std::to_string(hour) +
+                     " is not one of 01 to 24, the hours a route file holds: its departures are "
+                     "left out");
             continue;
         }
-        std::string line = hourLine(departures, false);
-        if (line.size() > hourLineLimit) line = hourLine(departures, true);
-        const size_t at = addLine(f, section, keyName(keyHourFormat, hour), line);
+        hourLine(departures, false, line);
+        if (line.size() > hourLineLimit) hourLine(departures, true, line);
+        const size_t at = addLine(f, section, hourKeys[hour], line);
+        const std::string hourText = std::to_string(hour);
         if (hour <= previous) {
             problems.push_back("hour " + hourText + " comes after hour " +
                                std::to_string(previous) +
@@ -305,20 +359,22 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const s
             problems.push_back("hour " + hourText + "'s line is " + std::to_string(line.size()) +
                                " bytes, and the reader reads the first 258");
         }
-        for (const std::string& problem : problems) lose(f, section, at, what + ": " + problem);
+        for (const std::string& problem : problems) {
+            lose(f, section, at, describe(what) + ": " + problem);
+        }
         if (hour > previous) previous = hour;
     }
 }
 
 void addTimetable(Former& f, const TimetableNode& timetable, const std::string& name,
-                  size_t nameSection, size_t nameLine, const std::string& what) {
+                  size_t nameSection, size_t nameLine, const Subject& what) {
     const std::string header = headerName(name);
     if (header.empty()) {
         if (timetable.hourCount > 0) {
             lose(f, nameSection, nameLine,
-                 what +
-                     " has no name, so no section of the route file is its own: its "
-                     "departures are lost");
+                 describe(what) +
+                     " has no name, so no section of the route file is its own: its departures "
+                     "are lost");
         }
         return;
     }
@@ -326,7 +382,7 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
     if (const TimetableNode* earlier = f.sections[section].timetable) {
         if (!sameHours(*earlier, timetable)) {
             lose(f, nameSection, nameLine,
-                 what + " reads the section of the earlier timetable " +
+                 describe(what) + " reads the section of an earlier timetable " +
                      shown(f.sections[section].name) +
                      " (names alike but for the case of letters or blanks), whose departures "
                      "differ: its own are lost");
@@ -343,12 +399,12 @@ bool hasContent(const StationNode& station) {
 
 void addStation(Former& f, const StationNode& station, size_t number, const std::string& name,
                 size_t nameLine) {
-    const std::string what = "station " + std::to_string(number) + " " + shown(name);
+    const Subject what{nullptr, "station", number, &name, ""};
     const std::string header = headerName(name);
     if (header.empty()) {
         if (hasContent(station)) {
             lose(f, 0, nameLine,
-                 what +
+                 describe(what) +
                      " has no name, so no section of the route file is its own: its map, "
                      "timetables and guides are lost");
         }
@@ -358,7 +414,7 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
     if (const StationNode* earlier = f.sections[section].station) {
         if (!sameStation(*earlier, station)) {
             lose(f, 0, nameLine,
-                 what + " reads the section of an earlier station " +
+                 describe(what) + " reads the section of an earlier station " +
                      shown(f.sections[section].name) +
                      " (names alike but for the case of letters or blanks), whose map, "
                      "timetables or guides differ: its own are lost");
@@ -366,35 +422,37 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         return;
     }
     f.sections[section].station = &station;
-    char stationPart[16];
+    char stationPart[32];
     std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
     addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp",
-               what + "'s map");
+               Subject{&what, "map", 0, nullptr, ""});
     const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
-                                       what + " has timetables");
+                                       Subject{&what, "count of timetables", 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t t = 0; t < timetables; ++t) {
         size_t line = 0;
         std::string kept =
             addText(f, section, keyName(keyTimetableNameFormat, t + 1), station.timetables[t].name,
-                    what + "'s timetable " + std::to_string(t + 1) + "'s name", &line);
+                    Subject{&what, "timetable", t + 1, nullptr, "'s name"}, &line);
         names.emplace_back(kept, line);
     }
-    const size_t guides =
-        addCount(f, section, keyGuideCount, station.guides.size(), what + " has guides");
+    const size_t guides = addCount(f, section, keyGuideCount, station.guides.size(),
+                                   Subject{&what, "count of guides", 0, nullptr, ""});
     for (size_t g = 0; g < guides; ++g) {
         const GuideNode& guide = station.guides[g];
-        const std::string guideWhat = what + "'s guide " + std::to_string(g + 1);
-        char guidePart[32];
+        char guidePart[48];
         std::snprintf(guidePart, sizeof guidePart, "%03zu-%03zu", number, g + 1);
-        addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name, guideWhat + "'s name");
+        addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name,
+                Subject{&what, "guide", g + 1, nullptr, "'s name"});
         addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
-                   f.prefix + guidePart + "-guide.bmp", guideWhat + "'s picture");
-        addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text, guideWhat + "'s text");
+                   f.prefix + guidePart + "-guide.bmp",
+                   Subject{&what, "guide", g + 1, nullptr, "'s picture"});
+        addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text,
+                Subject{&what, "guide", g + 1, nullptr, "'s text"});
     }
     for (size_t t = 0; t < timetables; ++t) {
         addTimetable(f, station.timetables[t], names[t].first, section, names[t].second,
-                     what + "'s timetable " + std::to_string(t + 1) + " " + shown(names[t].first));
+                     Subject{&what, "timetable", t + 1, &names[t].first, ""});
     }
 }
 
@@ -405,18 +463,21 @@ void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
     out = RouteFileText();
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%04zu-", position);
-    Former f{memo, prefix, {}, {}, {}, &out.pictures};
+    Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}};
     const size_t routeSection = sectionFor(f, keyRouteSection);
-    addText(f, routeSection, keyRouteName, route.name, "the route's name");
-    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp", "the route's map");
+    addText(f, routeSection, keyRouteName, route.name,
+            Subject{nullptr, "the route's name", 0, nullptr, ""});
+    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp",
+               Subject{nullptr, "the route's map", 0, nullptr, ""});
     const size_t stations =
-        addCount(f, routeSection, keyStationCount, route.stations.size(), "the route has stations");
+        addCount(f, routeSection, keyStationCount, route.stations.size(),
+                 Subject{nullptr, "the route's count of stations", 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t s = 0; s < stations; ++s) {
         size_t line = 0;
         std::string kept =
             addText(f, routeSection, keyName(keyStationNameFormat, s + 1), route.stations[s].name,
-                    "station " + std::to_string(s + 1) + "'s name", &line);
+                    Subject{nullptr, "station", s + 1, nullptr, "'s name"}, &line);
         names.emplace_back(kept, line);
     }
     for (size_t s = 0; s < stations; ++s) {
