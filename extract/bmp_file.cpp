@@ -1,6 +1,8 @@
 #include "extract/bmp_file.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "store/route.h"
 
@@ -42,10 +44,19 @@ std::string monoBmpFile(const StoredPicture& picture) {
     for (uint32_t row = 0; row < picture.height; ++row) {
         char* target = &bmp[start + size_t{picture.height - 1 - row} * stride];
         const size_t from = size_t{row} * rowBytes;
-        for (uint32_t i = 0; i < rowBytes; ++i) {
-            const uint8_t stored = from + i < picture.size ? picture.bits[from + i] : 0;
-            target[i] = static_cast<char>(~stored);
+        // The bytes the picture has of this row, the rest white.
+        const size_t have =
+            from >= picture.size ? 0 : std::min<size_t>(rowBytes, picture.size - from);
+        size_t i = 0;
+        // Eight bytes at a time: most pictures are wide enough for it.
+        for (; i + 8 <= have; i += 8) {
+            uint64_t word;
+            std::memcpy(&word, picture.bits + from + i, 8);
+            word = ~word;
+            std::memcpy(target + i, &word, 8);
         }
+        for (; i < have; ++i) target[i] = static_cast<char>(~picture.bits[from + i]);
+        for (size_t i = have; i < rowBytes; ++i) target[i] = static_cast<char>(0xFF);
     }
     return bmp;
 }

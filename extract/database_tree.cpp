@@ -77,6 +77,29 @@ std::vector<uint16_t> takeNumbers(ByteCursor& c) {
     return numbers;
 }
 
+// The bytes the hours take from `start` of a record of `size` bytes: per hour its number and
+// departure count, per departure its minute and note flag, per flagged note its length and
+// bytes. Walked by offsets checked against the record's size (the hours are most of a
+// database); false when they run past its end.
+bool measureHours(const uint8_t* record, size_t size, size_t start, uint8_t hours, size_t* end) {
+    size_t at = start;
+    for (uint8_t h = 0; h < hours; ++h) {
+        if (size - at < 2) return false;
+        const uint8_t entries = record[at + 1];
+        at += 2;
+        for (uint8_t e = 0; e < entries; ++e) {
+            if (size - at < 2) return false;
+            const bool noted = record[at + 1] != 0;
+            at += 2;
+            if (!noted) continue;
+            if (size - at < 1 || size - at - 1 < record[at]) return false;
+            at += 1 + size_t{record[at]};
+        }
+    }
+    *end = at;
+    return true;
+}
+
 bool readTimetable(Reader& r, uint32_t number, TimetableNode& out) {
     ByteCursor c;
     if (!openRecord(r, number, c)) return false;
@@ -84,16 +107,13 @@ bool readTimetable(Reader& r, uint32_t number, TimetableNode& out) {
     out.name = takeText(c);
     out.hourCount = takeU8(c);
     const size_t start = c.pos;
-    for (uint8_t h = 0; h < out.hourCount && c.ok; ++h) {
-        takeU8(c);
-        const uint8_t entries = takeU8(c);
-        for (uint8_t e = 0; e < entries && c.ok; ++e) {
-            takeU8(c);
-            if (takeU8(c)) takeText(c);
-        }
+    size_t end = start;
+    if (c.ok && !measureHours(c.bytes.data, c.bytes.size, start, out.hourCount, &end)) {
+        c.ok = false;
     }
+    c.pos = end;
     out.hours = c.bytes.data + start;
-    out.hoursBytes = c.pos - start;
+    out.hoursBytes = end - start;
     return closeRecord(r, number, c, "timetable");
 }
 

@@ -34,9 +34,21 @@ std::string folderPrefix(const std::string& folder) {
     return endsInSeparator ? folder : folder + pathSeparator;
 }
 
+// A file written: under its own name when that was free, else under `temporary` until renamed.
 struct Pending {
     std::string temporary, target;
 };
+
+// Creates `path` as a new file holding `bytes`; false when the name is taken or the file cannot
+// be written (then nothing of it is left).
+bool writeNew(const std::string& path, const std::string& bytes) {
+    PlatformFile* file = fileCreateNew(path.c_str());
+    if (!file) return false;
+    const bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    if (fileClose(file) && ok) return true;
+    fileRemove(path.c_str());
+    return false;
+}
 
 // Writes `bytes` under a new temporary name in the folder; false when no such file can be made
 // or written. A name already taken, by a file or a link, is passed over for the next.
@@ -56,8 +68,13 @@ bool writeTemporary(const std::string& prefix, unsigned& counter, const std::str
     return false;
 }
 
-void removeAll(const std::vector<Pending>& pending, size_t from) {
-    for (size_t i = from; i < pending.size(); ++i) fileRemove(pending[i].temporary.c_str());
+// Removes what was written from `from` on: temporary files, and files made under their own
+// names, which did not exist before.
+void removeWritten(const std::vector<Pending>& pending, size_t from) {
+    for (size_t i = from; i < pending.size(); ++i) {
+        fileRemove(
+            (pending[i].temporary.empty() ? pending[i].target : pending[i].temporary).c_str());
+    }
 }
 
 // A file to write: a route file's text, or a picture whose BMP is formed only when written.
@@ -67,7 +84,9 @@ struct Output {
     const StoredPicture* picture;
 };
 
-// Writes every output under a temporary name, then renames each over its own.
+// Writes every output: a name that is free is made new (never through a link, as a link takes
+// the name), a name that is taken gets a temporary file renamed over it once everything is on
+// the disk. Until the first rename, a failure removes everything written.
 ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
                         std::vector<Output>& outputs, ExtractResult& result) {
     if (!folder.empty() && !folderCreate(folder.c_str())) {
@@ -79,28 +98,43 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
     pending.reserve(outputs.size());
     unsigned counter = 0;
     for (Output& output : outputs) {
-        std::string temporary;
         if (output.picture) output.bytes = monoBmpFile(*output.picture);
-        if (output.target.size() + 1 > maxPathBytes ||
-            !writeTemporary(prefix, counter, output.bytes, temporary)) {
-            removeAll(pending, 0);
+        Pending written{std::string(), output.target};
+        const bool fits = output.target.size() + 1 <= maxPathBytes;
+        if (!fits || (!writeNew(output.target, output.bytes) &&
+                      !writeTemporary(prefix, counter, output.bytes, written.temporary))) {
+            removeWritten(pending, 0);
             result.error = "cannot be written";
             result.errorPath = output.target;
             return ExtractOutcome::notWritten;
         }
         std::string().swap(output.bytes);
-        pending.push_back({temporary, output.target});
+        pending.push_back(written);
     }
+    if (!folderSync(folder.empty() ? "." : folder.c_str())) {
+        removeWritten(pending, 0);
+        result.error = "cannot be written to the disk";
+        result.errorPath = folder.empty() ? "." : folder;
+        return ExtractOutcome::notWritten;
+    }
+    bool renamed = false;
     for (size_t i = 0; i < pending.size(); ++i) {
+        if (pending[i].temporary.empty()) continue;
         if (!fileReplace(pending[i].temporary.c_str(), pending[i].target.c_str())) {
-            removeAll(pending, i);
-            result.error = i == 0
-                               ? "cannot be replaced (a folder or a read-only file holds the name)"
-                               : "cannot be replaced (a folder or a read-only file holds the "
-                                 "name); the files before it were written";
+            // Before the first rename nothing the folder held has changed, and nothing new
+            // stays; after it, what was renamed stays.
+            removeWritten(renamed ? std::vector<Pending>() : pending, 0);
+            for (size_t j = i; renamed && j < pending.size(); ++j) {
+                if (!pending[j].temporary.empty()) fileRemove(pending[j].temporary.c_str());
+            }
+            result.error = renamed ? "cannot be replaced (a folder or a read-only file holds the "
+                                     "name); the files before it were written"
+                                   : "cannot be replaced (a folder or a read-only file holds the "
+                                     "name)";
             result.errorPath = pending[i].target;
             return ExtractOutcome::notWritten;
         }
+        renamed = true;
     }
     return ExtractOutcome::written;
 }

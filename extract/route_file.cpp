@@ -231,33 +231,40 @@ size_t addCount(Former& f, size_t section, const char* key, size_t count, const 
     return written;
 }
 
-// Appends a minute: at least two digits as a person writes it, or as few as it takes.
-void appendMinute(std::string& line, unsigned minute, bool compact) {
-    if (minute >= 100) line.push_back(static_cast<char>('0' + minute / 100));
-    if (minute >= 10 || !compact) line.push_back(static_cast<char>('0' + minute / 10 % 10));
-    line.push_back(static_cast<char>('0' + minute % 10));
+// Writes a minute at `out`: at least two digits as a person writes it, or as few as it takes.
+char* putMinute(char* out, unsigned minute, bool compact) {
+    if (minute >= 100) *out++ = static_cast<char>('0' + minute / 100);
+    if (minute >= 10 || !compact) *out++ = static_cast<char>('0' + minute / 10 % 10);
+    *out++ = static_cast<char>('0' + minute % 10);
+    return out;
 }
 
 // An hour line: as a person writes it ("05 25(快速) 45"), or when that is longer than the
 // reader reads, as short as it can be: minutes without leading zeros, no blank after a note,
 // and the last note's ")" left to the line's end.
 void hourLine(const std::vector<Departure>& departures, bool compact, std::string& line) {
-    line.clear();
+    size_t longest = 0;
+    for (const Departure& d : departures) longest += 4 + (d.note ? d.noteLength + 2 : 0);
+    line.resize(longest);
+    char* const start = &line[0];
+    char* out = start;
     bool afterNote = false;
     for (size_t i = 0; i < departures.size(); ++i) {
         const Departure& d = departures[i];
-        if (i > 0 && !(compact && afterNote)) line.push_back(' ');
-        appendMinute(line, d.minute, compact);
+        if (i > 0 && !(compact && afterNote)) *out++ = ' ';
+        out = putMinute(out, d.minute, compact);
         afterNote = d.note != nullptr;
         if (!afterNote) continue;
-        line.push_back('(');
-        line.append(d.note, d.noteLength);
+        *out++ = '(';
+        std::memcpy(out, d.note, d.noteLength);
+        out += d.noteLength;
         const bool last = i + 1 == departures.size();
         if (!(compact && last &&
               !isBlankByte(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
-            line.push_back(')');
+            *out++ = ')';
         }
     }
+    line.resize(static_cast<size_t>(out - start));
 }
 
 // True for a byte no note holds: a line break or a zero byte ends the line, ")" the note.

@@ -113,8 +113,17 @@ PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
 }
 
 PlatformFile* fileCreateNew(const char* path) {
-    return wrap(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644), true, 0,
+    return wrap(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644), false, 0,
                 nullptr);
+}
+
+bool folderSync(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // One call for the whole file system instead of one per file; then the folder's names.
+    bool ok = ::syncfs(fd) == 0;
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
