@@ -101,10 +101,14 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
         if (output.picture) output.bytes = monoBmpFile(*output.picture);
         Pending written{std::string(), output.target};
         const bool fits = output.target.size() + 1 <= maxPathBytes;
-        if (!fits || (!writeNew(output.target, output.bytes) &&
-                      !writeTemporary(prefix, counter, output.bytes, written.temporary))) {
+        const bool made = fits && writeNew(output.target, output.bytes);
+        // A name that is taken and cannot be replaced stops everything before anything changed.
+        const bool held = fits && !made && !fileMayBeReplaced(output.target.c_str());
+        if (!made &&
+            (!fits || held || !writeTemporary(prefix, counter, output.bytes, written.temporary))) {
             removeWritten(pending, 0);
-            result.error = "cannot be written";
+            result.error = held ? "cannot be replaced (a folder or a read-only file holds the name)"
+                                : "cannot be written";
             result.errorPath = output.target;
             return ExtractOutcome::notWritten;
         }
@@ -178,8 +182,9 @@ ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::stri
             prefix +
             systemName(routeFileName(
                 r + 1, count, std::string(tree.routes[r].name.data, tree.routes[r].name.length)));
-        std::sort(routeFile.losses.begin(), routeFile.losses.end(),
-                  [](const RouteFileLoss& a, const RouteFileLoss& b) { return a.line < b.line; });
+        std::stable_sort(
+            routeFile.losses.begin(), routeFile.losses.end(),
+            [](const RouteFileLoss& a, const RouteFileLoss& b) { return a.line < b.line; });
         for (const RouteFileLoss& loss : routeFile.losses) {
             result.warnings.push_back({path, loss.line, loss.text});
         }

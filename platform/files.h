@@ -39,6 +39,9 @@ bool folderSync(const char* folder);
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count);
 // Closes the file (null is ignored); false when buffered data could not be written.
 bool fileClose(PlatformFile* file);
+// False when `target` is a name fileReplace would not replace: a folder or a read-only file
+// holds it.
+bool fileMayBeReplaced(const char* target);
 // Replaces `target` with `source` in one step, `source` ceasing to exist.
 bool fileReplace(const char* source, const char* target);
 // Removes a file; false when it could not.

@@ -146,15 +146,16 @@ bool fileClose(PlatformFile* file) {
     return ok;
 }
 
-bool fileReplace(const char* source, const char* target) {
-    if (replaceMadeToFail()) return false;
+bool fileMayBeReplaced(const char* target) {
     // rename would replace a file nobody may write to; Windows refuses to, and the user who made
     // the database read-only meant it to stay.
     struct stat st;
-    if (::stat(target, &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
-        return false;
-    }
-    return std::rename(source, target) == 0;
+    return ::stat(target, &st) != 0 || (!S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0);
+}
+
+bool fileReplace(const char* source, const char* target) {
+    if (replaceMadeToFail()) return false;
+    return fileMayBeReplaced(target) && std::rename(source, target) == 0;
 }
 
 bool fileRemove(const char* path) {

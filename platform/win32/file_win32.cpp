@@ -130,16 +130,17 @@ bool fileClose(PlatformFile* file) {
     return ok;
 }
 
-bool fileReplace(const char* source, const char* target) {
-    if (replaceMadeToFail()) return false;
+bool fileMayBeReplaced(const char* target) {
     // Said outright, where the file system might not: a folder or a read-only file under the
     // database's name is never replaced.
     DWORD attributes = GetFileAttributesA(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        return false;
-    }
-    return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+bool fileReplace(const char* source, const char* target) {
+    if (replaceMadeToFail()) return false;
+    return fileMayBeReplaced(target) && MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool fileRemove(const char* path) {
