@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -321,12 +322,14 @@ void extractVsConvert(benchmark::State& state, const std::vector<const RouteBund
         std::error_code error;
         fs::remove_all(extracted, error);
         auto start = std::chrono::steady_clock::now();
-        std::ifstream file(database, std::ios::binary);
-        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(file)),
-                                         std::istreambuf_iterator<char>());
+        // Read as the command reads it: in one piece, into memory not filled first.
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[original.size()]);
+        FILE* file = std::fopen(database.c_str(), "rb");
+        const size_t got = file ? std::fread(bytes.get(), 1, original.size(), file) : 0;
+        if (file) std::fclose(file);
         ExtractResult result;
         const ExtractOutcome outcome =
-            extractDatabase(bytes.data(), bytes.size(), database, extracted, result);
+            extractDatabase(bytes.get(), got, database, extracted, result);
         const double took = secondsSince(start);
         extractSeconds += took;
         state.SetIterationTime(took);
@@ -339,8 +342,8 @@ void extractVsConvert(benchmark::State& state, const std::vector<const RouteBund
             if (entry.path().extension() == ".tdf") routeFiles.push_back(entry.path().string());
         }
         std::sort(routeFiles.begin(), routeFiles.end());
-        files = static_cast<size_t>(std::distance(fs::directory_iterator(extracted, error),
-                                                  fs::directory_iterator()));
+        files = static_cast<size_t>(
+            std::distance(fs::directory_iterator(extracted, error), fs::directory_iterator()));
         start = std::chrono::steady_clock::now();
         ok = true;
         for (const std::string& route : routeFiles) ok = importRouteFile(route.c_str()) && ok;

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -17,19 +19,22 @@ std::string shown(const std::string& path) {
     return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
 }
 
-// Reads the whole file into `bytes`; null, or why it cannot.
-const char* readWhole(const char* path, std::vector<uint8_t>& bytes) {
+// Reads the whole file into `bytes` (left unfilled before the read: a database may be tens of
+// megabytes); null, or why it cannot.
+const char* readWhole(const char* path, std::unique_ptr<uint8_t[]>& bytes, size_t& size) {
     PlatformFile* file = fileOpenRead(path);
     if (!file) return "cannot be opened";
-    uint64_t size = 0;
-    bool ok = fileSize(file, &size) && size <= 0xFFFFFFFFu;
+    uint64_t length = 0;
+    bool ok = fileSize(file, &length) && length <= 0xFFFFFFFFu;
     uint32_t got = 0;
     if (ok) {
-        bytes.resize(static_cast<size_t>(size));
-        ok = fileRead(file, bytes.data(), static_cast<uint32_t>(size), &got) && got == size;
+        bytes.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
+        ok = bytes && fileRead(file, bytes.get(), static_cast<uint32_t>(length), &got) &&
+             got == length;
     }
     fileClose(file);
-    return ok ? nullptr : "cannot be read";
+    size = static_cast<size_t>(length);
+    return ok ? nullptr : bytes ? "cannot be read" : "cannot be read: out of memory";
 }
 
 }  // namespace
@@ -55,14 +60,15 @@ int extractCommand(int argc, char** argv, const char* usage) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::vector<uint8_t> bytes;
-    if (const char* problem = readWhole(file, bytes)) {
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t size = 0;
+    if (const char* problem = readWhole(file, bytes, size)) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(), problem);
         return 1;
     }
     ExtractResult result;
     const ExtractOutcome outcome =
-        extractDatabase(bytes.data(), bytes.size(), file, folder ? folder : "", result);
+        extractDatabase(bytes.get(), size, file, folder ? folder : "", result);
     if (outcome == ExtractOutcome::refused || outcome == ExtractOutcome::notWritten) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(result.errorPath).c_str(),
                      result.error.c_str());

@@ -15,13 +15,12 @@ void putLE(std::string& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-std::string monoBmpFile(const StoredPicture& picture) {
+void monoBmpFile(const StoredPicture& picture, std::string& bmp) {
     const uint32_t rowBytes = static_cast<uint32_t>(monoRowBytes(picture.width));
     const uint32_t stride = (uint32_t{picture.width} + 31) / 32 * 4;
     const uint32_t pixels = rowBytes > 0 ? stride * picture.height : 0;
     const uint32_t offset = 14 + 40 + 8;
-    std::string bmp;
-    bmp.reserve(offset + pixels);
+    bmp.clear();
     bmp += "BM";
     putLE(bmp, offset + pixels, 4);
     putLE(bmp, 0, 4);
@@ -38,7 +37,7 @@ std::string monoBmpFile(const StoredPicture& picture) {
     putLE(bmp, 2, 4);  // colours used
     putLE(bmp, 2, 4);  // colours that matter
     bmp.append("\0\0\0\0\xFF\xFF\xFF\0", 8);
-    if (pixels == 0) return bmp;
+    if (pixels == 0) return;
     const size_t start = bmp.size();
     bmp.resize(start + pixels, '\0');
     for (uint32_t row = 0; row < picture.height; ++row) {
@@ -58,5 +57,4 @@ std::string monoBmpFile(const StoredPicture& picture) {
         for (; i < have; ++i) target[i] = static_cast<char>(~picture.bits[from + i]);
         for (size_t i = have; i < rowBytes; ++i) target[i] = static_cast<char>(0xFF);
     }
-    return bmp;
 }

@@ -97,15 +97,17 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
     std::vector<Pending> pending;
     pending.reserve(outputs.size());
     unsigned counter = 0;
+    std::string picture;
     for (Output& output : outputs) {
-        if (output.picture) output.bytes = monoBmpFile(*output.picture);
+        if (output.picture) monoBmpFile(*output.picture, picture);
+        const std::string& bytes = output.picture ? picture : output.bytes;
         Pending written{std::string(), output.target};
         const bool fits = output.target.size() + 1 <= maxPathBytes;
-        const bool made = fits && writeNew(output.target, output.bytes);
+        const bool made = fits && writeNew(output.target, bytes);
         // A name that is taken and cannot be replaced stops everything before anything changed.
         const bool held = fits && !made && !fileMayBeReplaced(output.target.c_str());
         if (!made &&
-            (!fits || held || !writeTemporary(prefix, counter, output.bytes, written.temporary))) {
+            (!fits || held || !writeTemporary(prefix, counter, bytes, written.temporary))) {
             removeWritten(pending, 0);
             result.error = held ? "cannot be replaced (a folder or a read-only file holds the name)"
                                 : "cannot be written";

@@ -77,17 +77,21 @@ struct Former {
     // Scratch space of the hour being written, kept from hour to hour.
     std::vector<Departure> departures;
     std::vector<std::string> cleaned;
-    std::string line;
+    std::string line, plain;
 };
 
 void lose(Former& f, size_t section, size_t line, const std::string& text) {
     f.losses.push_back({section, line, text});
 }
 
-size_t addLine(Former& f, size_t section, const std::string& key, const std::string& value) {
+size_t addLine(Former& f, size_t section, const char* key, const char* value, size_t length) {
     Section& s = f.sections[section];
-    s.body.append(key).append("=").append(value).append("\r\n");
+    s.body.append(key).append("=").append(value, length).append("\r\n");
     return ++s.lines;
+}
+
+size_t addLine(Former& f, size_t section, const std::string& key, const std::string& value) {
+    return addLine(f, section, key.c_str(), value.data(), value.size());
 }
 
 // The text as a value can hold it: without line breaks and zero bytes. `problem` says what
@@ -277,7 +281,7 @@ bool endsNote(char c) {
 void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Departure>& departures,
                     std::vector<std::string>& cleaned, std::vector<std::string>& problems) {
     departures.assign(count, Departure{0, nullptr, 0});
-    cleaned.resize(count);
+    if (cleaned.size() < count) cleaned.resize(count);
     for (uint8_t e = 0; e < count; ++e) {
         Departure& d = departures[e];
         d.minute = *p++;
@@ -326,14 +330,57 @@ const char* const hourKeys[] = {"",   "01", "02", "03", "04", "05", "06", "07", 
                                 "18", "19", "20", "21", "22", "23", "24"};
 static_assert(sizeof hourKeys / sizeof hourKeys[0] == hoursPerTimetable + 1, "every hour's key");
 
+// The usual hour, written straight from its stored bytes as a person writes it, into `out`
+// (room for the longest hour): every note flagged 1, not empty, holding no byte that ends a
+// note and reading back alike, and the line no longer than the reader reads. Returns the line's
+// length and steps `p` over the hour, or returns 0 and leaves `p` for the careful way.
+size_t plainHourLine(Former& f, const uint8_t*& p, uint8_t count, char* out) {
+    const uint8_t* q = p;
+    char* const start = out;
+    for (uint8_t e = 0; e < count; ++e) {
+        const unsigned minute = *q++;
+        const uint8_t flag = *q++;
+        if (e > 0) *out++ = ' ';
+        out = putMinute(out, minute, false);
+        if (!flag) continue;
+        const uint8_t length = *q++;
+        const char* note = reinterpret_cast<const char*>(q);
+        q += length;
+        if (flag != 1 || length == 0) return 0;
+        for (uint8_t i = 0; i < length; ++i) {
+            if (endsNote(note[i])) return 0;
+        }
+        if (!readsBackAlike(f.memo, note, length)) return 0;
+        *out++ = '(';
+        std::memcpy(out, note, length);
+        out += length;
+        *out++ = ')';
+    }
+    const size_t length = static_cast<size_t>(out - start);
+    if (length > hourLineLimit) return 0;
+    p = q;
+    return length;
+}
+
 void addHours(Former& f, size_t section, const TimetableNode& timetable, const Subject& what) {
     const uint8_t* p = timetable.hours;
     unsigned previous = 0;
     std::vector<Departure>& departures = f.departures;
     std::string& line = f.line;
+    // The longest hour: 255 departures of a three-digit minute, a blank and a note of 255 bytes.
+    constexpr size_t longestHour = 255 * (3 + 1 + 2 + 255);
+    if (f.plain.size() < longestHour) f.plain.resize(longestHour);
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
         const unsigned hour = *p++;
         const uint8_t count = *p++;
+        if (count > 0 && count <= departuresPerHour && hour > previous &&
+            hour <= hoursPerTimetable) {
+            if (const size_t length = plainHourLine(f, p, count, &f.plain[0])) {
+                addLine(f, section, hourKeys[hour], f.plain.data(), length);
+                previous = hour;
+                continue;
+            }
+        }
         std::vector<std::string> problems;
         readDepartures(f, p, count, departures, f.cleaned, problems);
         if (count == 0) {
@@ -470,7 +517,7 @@ void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
     out = RouteFileText();
     char prefix[32];
     std::snprintf(prefix, sizeof prefix, "%04zu-", position);
-    Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}};
+    Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
     const size_t routeSection = sectionFor(f, keyRouteSection);
     addText(f, routeSection, keyRouteName, route.name,
             Subject{nullptr, "the route's name", 0, nullptr, ""});
@@ -492,6 +539,10 @@ void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
     }
 
     std::vector<size_t> firstLine(f.sections.size());
+    size_t total = 0;
+    for (const Section& section : f.sections)
+        total += section.name.size() + section.body.size() + 6;
+    out.text.reserve(total);
     size_t line = 1;
     for (size_t s = 0; s < f.sections.size(); ++s) {
         const Section& section = f.sections[s];

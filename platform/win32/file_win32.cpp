@@ -116,6 +116,10 @@ PlatformFile* fileCreateNew(const char* path) {
                 true, 0, nullptr);
 }
 
+bool folderSync(const char*) {
+    return true;  // each file reached the disk when it was closed
+}
+
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
     if (writeMadeToFail()) return false;
     DWORD written = 0;
