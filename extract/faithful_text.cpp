@@ -1,5 +1,7 @@
 #include "extract/faithful_text.h"
 
+#include <cstring>
+
 #include "cp932/characters.h"
 #include "platform/text.h"
 
@@ -39,6 +41,11 @@ bool survives(const char* character, size_t length) {
 }  // namespace
 
 bool readsBackAlike(FaithfulText& memo, const char* text, size_t length) {
+    if (length == memo.last.size() && std::memcmp(text, memo.last.data(), length) == 0) {
+        return memo.lastAlike;
+    }
+    memo.last.assign(text, length);
+    memo.lastAlike = false;
     if (memo.known.empty()) memo.known.assign(0x10000, 0);
     for (size_t pos = 0; pos < length;) {
         const unsigned char c = static_cast<unsigned char>(text[pos]);
@@ -57,5 +64,6 @@ bool readsBackAlike(FaithfulText& memo, const char* text, size_t length) {
         if (answer == 2) return false;
         pos += step;
     }
+    memo.lastAlike = true;
     return true;
 }
