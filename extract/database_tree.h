@@ -58,25 +58,3 @@ struct DatabaseTree {
 // false, with one line in `error` naming the record, when it is not a database of this program
 // or any record is malformed. Never reads outside `data`.
 bool readDatabaseTree(const uint8_t* data, size_t size, DatabaseTree& tree, std::string& error);
-
-// Calls visit(hour, departures, entries) for every stored hour of `timetable` and
-// entry(minute, flag, note, noteLength) for each of its departures, in stored order.
-template <class Hour, class Entry>
-void forEachStoredHour(const TimetableNode& timetable, Hour hour, Entry entry) {
-    const uint8_t* p = timetable.hours;
-    for (uint8_t h = 0; h < timetable.hourCount; ++h) {
-        const uint8_t number = *p++, count = *p++;
-        hour(number, count);
-        for (uint8_t e = 0; e < count; ++e) {
-            const uint8_t minute = *p++, flag = *p++;
-            uint8_t length = 0;
-            const char* note = nullptr;
-            if (flag) {
-                length = *p++;
-                note = reinterpret_cast<const char*>(p);
-                p += length;
-            }
-            entry(minute, flag, note, length);
-        }
-    }
-}

@@ -39,15 +39,17 @@ struct Pending {
     std::string temporary, target;
 };
 
-// Creates `path` as a new file holding `bytes`; false when the name is taken or the file cannot
-// be written (then nothing of it is left).
-bool writeNew(const std::string& path, const std::string& bytes) {
+enum class Made { made, nameTaken, failed };
+
+// Creates `path` as a new file holding `bytes`. A file that was made but could not be written is
+// removed again; only a name that could not be made is left to a temporary file.
+Made writeNew(const std::string& path, const std::string& bytes) {
     PlatformFile* file = fileCreateNew(path.c_str());
-    if (!file) return false;
+    if (!file) return Made::nameTaken;
     const bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (fileClose(file) && ok) return true;
+    if (fileClose(file) && ok) return Made::made;
     fileRemove(path.c_str());
-    return false;
+    return Made::failed;
 }
 
 // Writes `bytes` under a new temporary name in the folder; false when no such file can be made
@@ -87,15 +89,14 @@ struct Output {
 // Writes every output: a name that is free is made new (never through a link, as a link takes
 // the name), a name that is taken gets a temporary file renamed over it once everything is on
 // the disk. Until the first rename, a failure removes everything written.
-ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
-                        std::vector<Output>& outputs, ExtractResult& result) {
+ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
+                         std::vector<Output>& outputs, std::vector<Pending>& pending,
+                         ExtractResult& result) {
     if (!folder.empty() && !folderCreate(folder.c_str())) {
         result.error = "the folder cannot be made";
         result.errorPath = folder;
         return ExtractOutcome::notWritten;
     }
-    std::vector<Pending> pending;
-    pending.reserve(outputs.size());
     unsigned counter = 0;
     std::string picture;
     for (Output& output : outputs) {
@@ -103,11 +104,11 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
         const std::string& bytes = output.picture ? picture : output.bytes;
         Pending written{std::string(), output.target};
         const bool fits = output.target.size() + 1 <= maxPathBytes;
-        const bool made = fits && writeNew(output.target, bytes);
+        const Made made = fits ? writeNew(output.target, bytes) : Made::failed;
         // A name that is taken and cannot be replaced stops everything before anything changed.
-        const bool held = fits && !made && !fileMayBeReplaced(output.target.c_str());
-        if (!made &&
-            (!fits || held || !writeTemporary(prefix, counter, bytes, written.temporary))) {
+        const bool held = made == Made::nameTaken && !fileMayBeReplaced(output.target.c_str());
+        if (made != Made::made && (made == Made::failed || held ||
+                                   !writeTemporary(prefix, counter, bytes, written.temporary))) {
             removeWritten(pending, 0);
             result.error = held ? "cannot be replaced (a folder or a read-only file holds the name)"
                                 : "cannot be written";
@@ -145,11 +146,21 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
     return ExtractOutcome::written;
 }
 
-}  // namespace
+// writeEach, with everything it wrote removed again when memory runs out half-way.
+ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
+                        std::vector<Output>& outputs, ExtractResult& result) {
+    std::vector<Pending> pending;
+    try {
+        pending.reserve(outputs.size());
+        return writeEach(folder, prefix, outputs, pending, result);
+    } catch (const std::bad_alloc&) {
+        removeWritten(pending, 0);
+        throw;
+    }
+}
 
-ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::string& databasePath,
-                               const std::string& folder, ExtractResult& result) {
-    result = ExtractResult();
+ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::string& databasePath,
+                              const std::string& folder, ExtractResult& result) {
     DatabaseTree tree;
     if (!readDatabaseTree(data, size, tree, result.error)) {
         result.errorPath = databasePath;
@@ -202,4 +213,19 @@ ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::stri
         return written;
     }
     return result.warnings.empty() ? ExtractOutcome::written : ExtractOutcome::writtenWithLosses;
+}
+
+}  // namespace
+
+ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::string& databasePath,
+                               const std::string& folder, ExtractResult& result) {
+    result = ExtractResult();
+    try {
+        return extractOrThrow(data, size, databasePath, folder, result);
+    } catch (const std::bad_alloc&) {
+        result = ExtractResult();
+        result.error = "memory ran out; nothing was written";
+        result.errorPath = databasePath;
+        return ExtractOutcome::notWritten;
+    }
 }

@@ -1,6 +1,8 @@
 // `stavora extract`: databases back into route files and pictures, run as the user runs it,
 // over real files; what the files cannot say named at its line; damaged databases, names that
 // try to leave the folder, read-only folders and symbolic links.
+#include "extract/extract.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,7 @@
 #include "platform/memory.h"
 #include "store/route.h"
 #include "tests/cli_run.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/support.h"
 
 namespace {
@@ -544,6 +547,39 @@ TEST(ExtractFiles, ANameHeldByAReadOnlyFileStopsBeforeAnythingChanges) {
     EXPECT_EQ(readFile(older), "older") << "written before the held name, never renamed";
     EXPECT_EQ(entries(folder.file("ex")),
               (std::set<std::string>{"0001-004-station.bmp", "0001-route.bmp"}));
+}
+
+TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
+    TempFolder folder;
+    const std::string database = sampleDatabase(folder);
+    const auto extract = [&](const std::string& into) {
+        ExtractResult result;
+        return extractDatabase(reinterpret_cast<const uint8_t*>(database.data()), database.size(),
+                               "StavoraDB.PDB", folder.file(into), result);
+    };
+    ASSERT_EQ(extract("whole"), ExtractOutcome::written);
+    const std::set<std::string> files = entries(folder.file("whole"));
+    ASSERT_EQ(files.size(), 9u);
+    // Every write in turn: the route file, then each picture.
+    for (unsigned long nth = 1; nth <= files.size(); ++nth) {
+        SCOPED_TRACE(nth);
+        fs::remove_all(folder.file("ex"));
+        fs::create_directories(folder.file("ex"));
+        folder.write("ex/0001-route.bmp", "older");
+        failWriteAt(nth);
+        EXPECT_EQ(extract("ex"), ExtractOutcome::notWritten);
+        failWriteAt(0);
+        EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-route.bmp"});
+        EXPECT_TRUE(readFile(folder.file("ex/0001-route.bmp")) == "older");
+    }
+    // The one rename, of the route map over the older one: the new files go again.
+    failNextReplace(true);
+    EXPECT_EQ(extract("ex"), ExtractOutcome::notWritten);
+    failNextReplace(false);
+    EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-route.bmp"});
+    EXPECT_TRUE(readFile(folder.file("ex/0001-route.bmp")) == "older");
+    EXPECT_EQ(extract("ex"), ExtractOutcome::written);
+    EXPECT_EQ(entries(folder.file("ex")), files);
 }
 
 TEST(ExtractFiles, RejectsBadArguments) {
