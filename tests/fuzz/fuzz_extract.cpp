@@ -3,7 +3,7 @@
 // notes collide, differ only in case, hold blanks, quotes, parentheses and any byte, and
 // pictures of any size), which is exported first. Either way, a database extracted without a
 // named loss converts back, route files in sorted order, to its own bytes; a refused one
-// writes nothing.
+// writes nothing, and is the one the dump refuses, for the same reason.
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
 #include "extract/extract.h"
 #include "import/route_reader.h"
@@ -66,9 +67,9 @@ struct Recipe {
 
 // Names a route file meets at its edges: alike but for case or blanks, quoted, the route's own
 // section, empty, parentheses, a character held twice, a lone lead byte, header-like text.
-const char* const names[] = {"s",   "S",      " s",       "s ", "\"s\"",     "'s'",
-                             "",    "\x98H\x90\xFC", "a(b", "x)y", "\xEE\xE0", "\xFB\xFC",
-                             "\x81", "t",     "01",       "[a]", "a=b",      "\x95\x5C"};
+const char* const names[] = {
+    "s",   "S",        " s",       "s ",   "\"s\"", "'s'", "",    "\x98H\x90\xFC", "a(b",
+    "x)y", "\xEE\xE0", "\xFB\xFC", "\x81", "t",     "01",  "[a]", "a=b",           "\x95\x5C"};
 
 std::string name(Recipe& r) {
     const uint8_t pick = r.next();
@@ -199,6 +200,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         extractDatabase(reinterpret_cast<const uint8_t*>(database.data()), database.size(),
                         "StavoraDB.PDB", workspace.file("ex"), result);
     if (outcome == ExtractOutcome::notWritten) fail(result.error.c_str());
+    // Extraction refuses what the dump refuses, and nothing else.
+    std::string text, error;
+    const bool described = describeDatabase(reinterpret_cast<const uint8_t*>(database.data()),
+                                            database.size(), text, error);
+    if (described != (outcome != ExtractOutcome::refused)) fail("extraction and dump disagree");
+    if (!described && error != result.error) fail("extraction and dump refuse for other reasons");
     if (outcome == ExtractOutcome::refused && fs::exists(workspace.file("ex"))) {
         fail("a refused database wrote files");
     }
