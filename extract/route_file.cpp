@@ -6,8 +6,8 @@
 
 #include "cp932/characters.h"
 #include "import/route_keys.h"
-#include "platform/profile.h"
 #include "platform/text.h"
+#include "profile/profile.h"
 #include "store/route.h"
 
 namespace {
