@@ -192,9 +192,9 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
         RouteFileText& routeFile = routeFiles[r];
         formRouteFile(tree.routes[r], r + 1, memo, routeFile);
         const std::string path =
-            prefix +
-            systemName(routeFileName(
-                r + 1, count, std::string(tree.routes[r].name.data, tree.routes[r].name.length)));
+            prefix + systemName(routeFileName(
+                         r + 1, count,
+                         std::string(tree.routes[r].name.data, tree.routes[r].name.length), memo));
         std::stable_sort(
             routeFile.losses.begin(), routeFile.losses.end(),
             [](const RouteFileLoss& a, const RouteFileLoss& b) { return a.line < b.line; });

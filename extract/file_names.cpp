@@ -45,13 +45,18 @@ bool isReservedDeviceName(const std::string& name) {
 
 std::string safeNamePart(const std::string& name) {
     FaithfulText memo;
+    return safeNamePart(name, memo);
+}
+
+std::string safeNamePart(const std::string& name, FaithfulText& memo) {
+    // Most names convert whole: then only the bytes Windows refuses are looked at one by one.
+    const bool convert = readsBackAlike(memo, name.data(), name.size());
     std::string out;
     for (size_t pos = 0; pos < name.size();) {
         const size_t step = characterLength(name.data(), pos, name.size());
         const unsigned char c = static_cast<unsigned char>(name[pos]);
-        const bool bad = step == 1 ? forbiddenByte(c) || isLeadByte(c) ||
-                                         !readsBackAlike(memo, name.data() + pos, 1)
-                                   : !readsBackAlike(memo, name.data() + pos, 2);
+        const bool bad = (step == 1 && (forbiddenByte(c) || isLeadByte(c))) ||
+                         (!convert && c >= 0x80 && !readsBackAlike(memo, name.data() + pos, step));
         if (bad) {
             out.push_back('_');
         } else {
@@ -70,11 +75,12 @@ std::string safeNamePart(const std::string& name) {
     return out;
 }
 
-std::string routeFileName(size_t position, size_t count, const std::string& name) {
+std::string routeFileName(size_t position, size_t count, const std::string& name,
+                          FaithfulText& memo) {
     int digits = 4;
     for (size_t limit = 10000; count >= limit && digits < 20; limit *= 10) ++digits;
     char number[32];
     std::snprintf(number, sizeof number, "%0*zu", digits, position);
-    const std::string part = safeNamePart(name);
+    const std::string part = safeNamePart(name, memo);
     return std::string(number) + (part.empty() ? "" : "-" + part) + ".tdf";
 }

@@ -471,8 +471,9 @@ TEST(ExtractFileNames, KeepOnlyWhatEveryFileSystemTakes) {
         {"a\x81", "a_"},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(safeNamePart(name), safe) << name;
-    EXPECT_EQ(routeFileName(7, 10, "x"), "0007-x.tdf");
-    EXPECT_EQ(routeFileName(7, 12000, ".."), "00007.tdf");
+    FaithfulText memo;
+    EXPECT_EQ(routeFileName(7, 10, "x", memo), "0007-x.tdf");
+    EXPECT_EQ(routeFileName(7, 12000, "..", memo), "00007.tdf");
 }
 
 TEST(ExtractFiles, AFolderThatCannotBeWrittenGetsNothing) {
