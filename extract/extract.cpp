@@ -1,7 +1,11 @@
 #include "extract/extract.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <new>
+#include <system_error>
+#include <thread>
 
 #include "cp932/characters.h"
 #include "extract/bmp_file.h"
@@ -15,6 +19,9 @@
 #include "store/route.h"
 
 namespace {
+
+// Threads that make files at once: creating files in one folder gains little past four.
+constexpr size_t maxWritingThreads = 4;
 
 // A file name made from code page 932 text, in the bytes the system's file functions take.
 std::string systemName(const std::string& cp932Name) {
@@ -37,6 +44,7 @@ std::string folderPrefix(const std::string& folder) {
 // A file written: under its own name when that was free, else under `temporary` until renamed.
 struct Pending {
     std::string temporary, target;
+    bool written = false;
 };
 
 enum class Made { made, nameTaken, failed };
@@ -54,8 +62,8 @@ Made writeNew(const std::string& path, const std::string& bytes) {
 
 // Writes `bytes` under a new temporary name in the folder; false when no such file can be made
 // or written. A name already taken, by a file or a link, is passed over for the next.
-bool writeTemporary(const std::string& prefix, unsigned& counter, const std::string& bytes,
-                    std::string& temporary) {
+bool writeTemporary(const std::string& prefix, std::atomic<unsigned>& counter,
+                    const std::string& bytes, std::string& temporary) {
     constexpr unsigned attempts = 64;
     for (unsigned i = 0; i < attempts; ++i) {
         temporary = prefix + ".stavora-extract-" + std::to_string(counter++) + ".tmp";
@@ -70,12 +78,11 @@ bool writeTemporary(const std::string& prefix, unsigned& counter, const std::str
     return false;
 }
 
-// Removes what was written from `from` on: temporary files, and files made under their own
-// names, which did not exist before.
-void removeWritten(const std::vector<Pending>& pending, size_t from) {
-    for (size_t i = from; i < pending.size(); ++i) {
-        fileRemove(
-            (pending[i].temporary.empty() ? pending[i].target : pending[i].temporary).c_str());
+// Removes what was written: temporary files, and files made under their own names, which did
+// not exist before.
+void removeWritten(const std::vector<Pending>& pending) {
+    for (const Pending& p : pending) {
+        if (p.written) fileRemove((p.temporary.empty() ? p.target : p.temporary).c_str());
     }
 }
 
@@ -86,9 +93,61 @@ struct Output {
     const StoredPicture* picture;
 };
 
-// Writes every output: a name that is free is made new (never through a link, as a link takes
-// the name), a name that is taken gets a temporary file renamed over it once everything is on
-// the disk. Until the first rename, a failure removes everything written.
+// The files of one extraction, written by a few threads at once: making files is most of an
+// extraction's time, and the system makes them side by side. Each thread takes the next file
+// not yet taken; the first failure stops them all.
+struct Writing {
+    const std::string& prefix;
+    std::vector<Output>& outputs;
+    std::vector<Pending>& pending;  // one for each output, filled by the thread that wrote it
+    std::atomic<size_t> next{0};
+    std::atomic<unsigned> counter{0};  // the next temporary name's number
+    std::atomic<bool> stopped{false};
+    std::mutex failure{};
+    std::string error{}, errorPath{};  // the first failure's
+};
+
+void stop(Writing& w, const char* error, const std::string& path) {
+    std::lock_guard<std::mutex> lock(w.failure);
+    if (w.stopped) return;
+    w.error = error;
+    w.errorPath = path;
+    w.stopped = true;
+}
+
+// One thread's part: a name that is free is made new (never through a link, as a link takes the
+// name), a name that is taken gets a temporary file; a name held by a folder or a read-only file
+// stops everything.
+void writeSome(Writing& w) {
+    std::string picture;
+    try {
+        for (size_t i; !w.stopped && (i = w.next++) < w.outputs.size();) {
+            const Output& output = w.outputs[i];
+            if (output.picture) monoBmpFile(*output.picture, picture);
+            const std::string& bytes = output.picture ? picture : output.bytes;
+            Pending& written = w.pending[i];
+            written.target = output.target;
+            const bool fits = output.target.size() + 1 <= maxPathBytes;
+            const Made made = fits ? writeNew(output.target, bytes) : Made::failed;
+            const bool held = made == Made::nameTaken && !fileMayBeReplaced(output.target.c_str());
+            if (made != Made::made &&
+                (made == Made::failed || held ||
+                 !writeTemporary(w.prefix, w.counter, bytes, written.temporary))) {
+                stop(w,
+                     held ? "cannot be replaced (a folder or a read-only file holds the name)"
+                          : "cannot be written",
+                     output.target);
+                return;
+            }
+            written.written = true;
+        }
+    } catch (const std::bad_alloc&) {
+        stop(w, "memory ran out; nothing was written", w.prefix);
+    }
+}
+
+// Writes every output, then, once everything is on the disk, renames each temporary file over
+// its name. Until the first rename, a failure removes everything written.
 ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
                          std::vector<Output>& outputs, std::vector<Pending>& pending,
                          ExtractResult& result) {
@@ -97,29 +156,26 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
         result.errorPath = folder;
         return ExtractOutcome::notWritten;
     }
-    unsigned counter = 0;
-    std::string picture;
-    for (Output& output : outputs) {
-        if (output.picture) monoBmpFile(*output.picture, picture);
-        const std::string& bytes = output.picture ? picture : output.bytes;
-        Pending written{std::string(), output.target};
-        const bool fits = output.target.size() + 1 <= maxPathBytes;
-        const Made made = fits ? writeNew(output.target, bytes) : Made::failed;
-        // A name that is taken and cannot be replaced stops everything before anything changed.
-        const bool held = made == Made::nameTaken && !fileMayBeReplaced(output.target.c_str());
-        if (made != Made::made && (made == Made::failed || held ||
-                                   !writeTemporary(prefix, counter, bytes, written.temporary))) {
-            removeWritten(pending, 0);
-            result.error = held ? "cannot be replaced (a folder or a read-only file holds the name)"
-                                : "cannot be written";
-            result.errorPath = output.target;
-            return ExtractOutcome::notWritten;
-        }
-        std::string().swap(output.bytes);
-        pending.push_back(written);
+    pending.resize(outputs.size());
+    Writing w{prefix, outputs, pending};
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const size_t threads = std::min<size_t>({maxWritingThreads, cores, outputs.size()});
+    std::vector<std::thread> helpers;
+    try {
+        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(writeSome, std::ref(w));
+    } catch (const std::system_error&) {
+        // No further thread to be had: those that started, and this one, write everything.
+    }
+    writeSome(w);
+    for (std::thread& helper : helpers) helper.join();
+    if (w.stopped) {
+        removeWritten(pending);
+        result.error = w.error;
+        result.errorPath = w.errorPath;
+        return ExtractOutcome::notWritten;
     }
     if (!folderSync(folder.empty() ? "." : folder.c_str())) {
-        removeWritten(pending, 0);
+        removeWritten(pending);
         result.error = "cannot be written to the disk";
         result.errorPath = folder.empty() ? "." : folder;
         return ExtractOutcome::notWritten;
@@ -129,11 +185,11 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
         if (pending[i].temporary.empty()) continue;
         if (!fileReplace(pending[i].temporary.c_str(), pending[i].target.c_str())) {
             // Before the first rename nothing the folder held has changed, and nothing new
-            // stays; after it, what was renamed stays.
-            removeWritten(renamed ? std::vector<Pending>() : pending, 0);
-            for (size_t j = i; renamed && j < pending.size(); ++j) {
-                if (!pending[j].temporary.empty()) fileRemove(pending[j].temporary.c_str());
+            // stays; after it, what was renamed stays and only the temporary files go.
+            for (size_t j = 0; j < pending.size(); ++j) {
+                if (renamed && (j < i || pending[j].temporary.empty())) pending[j].written = false;
             }
+            removeWritten(pending);
             result.error = renamed ? "cannot be replaced (a folder or a read-only file holds the "
                                      "name); the files before it were written"
                                    : "cannot be replaced (a folder or a read-only file holds the "
@@ -151,10 +207,9 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
                         std::vector<Output>& outputs, ExtractResult& result) {
     std::vector<Pending> pending;
     try {
-        pending.reserve(outputs.size());
         return writeEach(folder, prefix, outputs, pending, result);
     } catch (const std::bad_alloc&) {
-        removeWritten(pending, 0);
+        removeWritten(pending);
         throw;
     }
 }
