@@ -583,6 +583,12 @@ TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
     EXPECT_EQ(entries(folder.file("ex")), files);
 }
 
+// The sample's database in `folder`, by its name there.
+std::string sampleCopy(const TempFolder& folder) {
+    sampleDatabase(folder);
+    return "StavoraDB.PDB";
+}
+
 TEST(ExtractFiles, RejectsBadArguments) {
     TempFolder folder;
     for (const char* arguments :
@@ -593,6 +599,10 @@ TEST(ExtractFiles, RejectsBadArguments) {
         EXPECT_EQ(r.status, 2);
         EXPECT_NE(r.err.find("stavora extract [--out DIR] FILE.PDB"), std::string::npos);
     }
+    folder.write("plain-file", "x");
+    Outcome file = run("extract --out plain-file/ex " + sampleCopy(folder), folder.path);
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.err, "stavora: plain-file/ex: the folder cannot be made\n");
     Outcome absent = run("extract absent.pdb", folder.path);
     EXPECT_EQ(absent.status, 1);
     EXPECT_EQ(absent.err, "stavora: absent.pdb: cannot be opened\n");
