@@ -22,6 +22,7 @@ namespace {
 
 // Threads that make files at once: creating files in one folder gains little past four.
 constexpr size_t maxWritingThreads = 4;
+constexpr size_t filesPerThread = 200;
 
 // A file name made from code page 932 text, in the bytes the system's file functions take.
 std::string systemName(const std::string& cp932Name) {
@@ -159,7 +160,9 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
     pending.resize(outputs.size());
     Writing w{prefix, outputs, pending};
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const size_t threads = std::min<size_t>({maxWritingThreads, cores, outputs.size()});
+    // A thread more for every filesPerThread files: starting one costs more than a few files.
+    const size_t threads =
+        std::min<size_t>({maxWritingThreads, cores, 1 + outputs.size() / filesPerThread});
     std::vector<std::thread> helpers;
     try {
         for (size_t t = 1; t < threads; ++t) helpers.emplace_back(writeSome, std::ref(w));
