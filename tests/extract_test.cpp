@@ -25,15 +25,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct HourSpec {
+struct HourOfDepartures {
     uint8_t hour;
     std::vector<std::pair<uint8_t, std::string>> departures;  // minute and note ("" for none)
 };
 
 // Gives a stored timetable the hours, as one block laid out as the store keeps it.
-void setHours(Timetable& t, const std::vector<HourSpec>& hours) {
+void setHours(Timetable& t, const std::vector<HourOfDepartures>& hours) {
     size_t departures = 0, notes = 0, noted = 0;
-    for (const HourSpec& h : hours) {
+    for (const HourOfDepartures& h : hours) {
         departures += h.departures.size();
         for (const auto& d : h.departures) {
             notes += d.second.size();
@@ -78,7 +78,7 @@ Route* routeOf(const std::string& name, const std::vector<std::string>& stations
     return route;
 }
 
-const std::vector<HourSpec> someHours = {{5, {{5, ""}, {25, "快"}}}, {23, {{3, ""}}}};
+const std::vector<HourOfDepartures> someHours = {{5, {{5, ""}, {25, "快"}}}, {23, {{3, ""}}}};
 
 class Extract : public ReportTest {
 protected:
@@ -146,7 +146,7 @@ std::vector<LossCase> lossCases() {
         {"an hour line longer than the reader reads as a person writes it",
          [] {
              Route* r = routeOf("r", {"s"}, 2, 0);
-             HourSpec full{6, {}};
+             HourOfDepartures full{6, {}};
              for (uint8_t m = 0; m < 45; ++m) full.departures.push_back({m, "a"});
              rename(r->stations[0].timetables[1].name, "u");
              setHours(r->stations[0].timetables[0], {full, {7, {{9, std::string(255, 'n')}}}});
@@ -212,7 +212,7 @@ std::vector<LossCase> lossCases() {
         {"hours the reader does not keep",
          [] {
              Route* r = routeOf("r", {"s"}, 1);
-             HourSpec many{8, {}};
+             HourOfDepartures many{8, {}};
              for (int m = 0; m < 61; ++m) many.departures.push_back({static_cast<uint8_t>(m), ""});
              setHours(
                  r->stations[0].timetables[0],
