@@ -110,6 +110,19 @@ def main():
                   b['lines'], fmt(b['peak_rss_MiB']), fmt(b['rss_before_MiB']),
                   fmt(b['db_MiB']), fmt(b['peak_rss_x_db'], 2)))
 
+    extract = [n for n in native if n.startswith('ExtractVsConvert/')]
+    if extract:
+        w('')
+        w('### Extraction against converting its route files back (into tmpfs)')
+        w('')
+        w('| Set | lines | database | files | extraction | conversion back | x conversion |')
+        w('|---|---:|---:|---:|---:|---:|---:|')
+        for name in extract:
+            b = native[name]
+            w('| %s | %d | %s MiB | %d | %s ms | %s ms | %s |' % (
+                name.split('/')[1], b['lines'], fmt(b['db_MiB'], 2), b['files'],
+                fmt(b['extract_ms'], 2), fmt(b['convert_ms'], 2), fmt(b['x_convert'], 2)))
+
     w('')
     w('### Cost per byte from 1x to 16x (15, 60, 240 stations)')
     w('')
@@ -198,6 +211,12 @@ def main():
         goal('Peak resident memory of a full store within 1.5x the database',
              b['peak_rss_x_db'] <= 1.5, '%s MiB for %s MiB: %s x' % (
                  fmt(b['peak_rss_MiB']), fmt(b['db_MiB']), fmt(b['peak_rss_x_db'], 2)))
+    for name in [n for n in native if n.startswith('ExtractVsConvert/') and n.endswith('_lines')]:
+        b = native[name]
+        goal('Extracting the %d-line database takes at most the time of converting it back'
+             % b['lines'], b['x_convert'] <= 1,
+             '%s x: %s ms against %s ms' % (fmt(b['x_convert'], 2), fmt(b['extract_ms']),
+                                           fmt(b['convert_ms'])))
     if limit:
         goal('The i686 build under Wine holds 100 typical lines and keeps the limits',
              any(line.startswith('ok:') for line in limit),

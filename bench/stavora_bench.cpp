@@ -9,18 +9,22 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "bench/floor.h"
 #include "export/pdb_writer.h"
+#include "extract/extract.h"
 #include "import/route_reader.h"
 #include "store/route.h"
 
@@ -290,6 +294,79 @@ void convertVsFloor(benchmark::State& state, const std::vector<const RouteBundle
     state.counters["peak_rss_x_db"] = peak / databaseMiB;
 }
 
+// Extracting a database (read it, write its route files and pictures into tmpfs) against
+// converting those route files back into the same database, both in every iteration, one right
+// after the other. The time reported is the extraction's; `x_convert` is the extraction's total
+// time over the conversion's, which is to stay at most 1. Each conversion must give the
+// database's bytes again.
+void extractVsConvert(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    namespace fs = std::filesystem;
+    CountingSink counts;
+    installCountingSink(&counts);
+    const std::string database = memoryExportFolder + "/StavoraDB.PDB";
+    const std::string extracted = memoryExportFolder + "/extracted";
+    const std::string back = memoryExportFolder + "/back";
+    bool ok = convert(lines, memoryExportFolder) && makeFolder(back);
+    registryReleaseAll();
+    std::ifstream in(database, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (!ok || original.empty()) {
+        removeCountingSink();
+        failed(state, "the conversion failed");
+        return;
+    }
+    double extractSeconds = 0, convertSeconds = 0;
+    size_t files = 0;
+    for (auto _ : state) {
+        std::error_code error;
+        fs::remove_all(extracted, error);
+        auto start = std::chrono::steady_clock::now();
+        // Read as the command reads it: in one piece, into memory not filled first.
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[original.size()]);
+        FILE* file = std::fopen(database.c_str(), "rb");
+        const size_t got = file ? std::fread(bytes.get(), 1, original.size(), file) : 0;
+        if (file) std::fclose(file);
+        ExtractResult result;
+        const ExtractOutcome outcome =
+            extractDatabase(bytes.get(), got, database, extracted, result);
+        const double took = secondsSince(start);
+        extractSeconds += took;
+        state.SetIterationTime(took);
+        if (outcome != ExtractOutcome::written) {
+            failed(state, "the extraction failed or named losses");
+            break;
+        }
+        std::vector<std::string> routeFiles;
+        for (const fs::directory_entry& entry : fs::directory_iterator(extracted, error)) {
+            if (entry.path().extension() == ".tdf") routeFiles.push_back(entry.path().string());
+        }
+        std::sort(routeFiles.begin(), routeFiles.end());
+        files = static_cast<size_t>(
+            std::distance(fs::directory_iterator(extracted, error), fs::directory_iterator()));
+        start = std::chrono::steady_clock::now();
+        ok = true;
+        for (const std::string& route : routeFiles) ok = importRouteFile(route.c_str()) && ok;
+        ok = exportDatabase(back.c_str()) && ok;
+        convertSeconds += secondsSince(start);
+        registryReleaseAll();
+        std::ifstream again(back + "/StavoraDB.PDB", std::ios::binary);
+        if (!ok || std::string((std::istreambuf_iterator<char>(again)),
+                               std::istreambuf_iterator<char>()) != original) {
+            failed(state, "the route files did not convert to the same database");
+            break;
+        }
+    }
+    removeCountingSink();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["db_MiB"] = static_cast<double>(original.size()) / 1048576.0;
+    state.counters["files"] = static_cast<double>(files);
+    state.counters["extract_ms"] = extractSeconds * 1e3 / iterations;
+    state.counters["convert_ms"] = convertSeconds * 1e3 / iterations;
+    state.counters["x_convert"] = convertSeconds > 0 ? extractSeconds / convertSeconds : 0;
+}
+
 std::string flagValue(int& argc, char** argv, const char* name) {
     std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
@@ -412,6 +489,13 @@ int main(int argc, char** argv) {
         }
         for (const auto& [name, lines] : sets) {
             benchmark::RegisterBenchmark(("ConvertVsFloor/" + name).c_str(), convertVsFloor, lines)
+                ->Unit(benchmark::kMillisecond)
+                ->UseManualTime()
+                ->MinTime(lines.size() > 1 ? 5.0 : 1.0);
+        }
+        for (const auto& [name, lines] : sets) {
+            benchmark::RegisterBenchmark(("ExtractVsConvert/" + name).c_str(), extractVsConvert,
+                                         lines)
                 ->Unit(benchmark::kMillisecond)
                 ->UseManualTime()
                 ->MinTime(lines.size() > 1 ? 5.0 : 1.0);

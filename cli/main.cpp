@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cli/console_sink.h"
+#include "cli/extract_command.h"
 #include "cli/picture_png.h"
 #include "cp932/characters.h"
 #include "export/pdb_format.h"
@@ -31,6 +32,7 @@ namespace {
 const char usageText[] =
     "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
+    "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
 
 const char helpText[] =
@@ -48,6 +50,15 @@ const char helpText[] =
     "      and NNNN-guide.png by record number. Each picture line names its file.\n"
     "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
     "      written (nothing is printed then) or a picture cannot be drawn.\n"
+    "  extract [--out DIR] FILE.PDB\n"
+    "      Writes the route files and pictures that convert to the same database:\n"
+    "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
+    "      one-bit BMP, into DIR (made when missing; the current folder by default),\n"
+    "      so that `stavora convert DIR/*.tdf` (sorted) writes it byte for byte. Each\n"
+    "      route file written is printed. What a route file cannot say is named as\n"
+    "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
+    "      after a warning, and when the database is refused or a file cannot be\n"
+    "      written (then nothing is written).\n"
     "  --help       this text\n"
     "  --version    the program's version\n";
 
@@ -196,6 +207,7 @@ int run(int argc, char** argv) {
     }
     if (std::strcmp(argv[1], "convert") == 0) return convert(argc, argv);
     if (std::strcmp(argv[1], "dump") == 0) return dump(argc, argv);
+    if (std::strcmp(argv[1], "extract") == 0) return extractCommand(argc, argv, usageText);
     return usage();
 }
 

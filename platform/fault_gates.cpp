@@ -4,25 +4,23 @@
 
 FaultGates faultGates = {0, 0, 0, 0, false};
 
+// Each call takes its own number, so that one call, and only one, meets the number that fails.
 bool allocationPermitted() {
-    ++faultGates.allocationsPassed;
-    if (faultGates.failAllocation == 0 ||
-        faultGates.allocationsPassed != faultGates.failAllocation) {
-        return true;
-    }
+    const unsigned long passed = ++faultGates.allocationsPassed;
+    const unsigned long fail = faultGates.failAllocation;
+    if (fail == 0 || passed != fail) return true;
     faultGates.failAllocation = 0;
     return false;
 }
 
 bool writeMadeToFail() {
-    ++faultGates.writesPassed;
-    if (faultGates.failWrite == 0 || faultGates.writesPassed != faultGates.failWrite) return false;
+    const unsigned long passed = ++faultGates.writesPassed;
+    const unsigned long fail = faultGates.failWrite;
+    if (fail == 0 || passed != fail) return false;
     faultGates.failWrite = 0;
     return true;
 }
 
 bool replaceMadeToFail() {
-    bool fail = faultGates.failReplace;
-    faultGates.failReplace = false;
-    return fail;
+    return faultGates.failReplace.exchange(false);
 }

@@ -27,10 +27,21 @@ bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t coun
 // Creates or truncates a file for reading and writing; null when it cannot. `outOfMemory` as for
 // fileOpenRead: then the file may have been created.
 PlatformFile* fileCreate(const char* path, bool* outOfMemory = nullptr);
+// Creates a file that does not exist yet, for writing; null when the name is taken by anything,
+// a symbolic link included, so that nothing is ever written through one. For many files at
+// once: closing it does not wait for the disk; folderSync of its folder does.
+PlatformFile* fileCreateNew(const char* path);
+// Brings everything written in files made by fileCreateNew in `folder`, and the folder's own
+// names, to the disk; false when that fails. (Windows brings each such file to the disk when
+// it is closed.)
+bool folderSync(const char* folder);
 // Writes all `count` bytes; a short write is a failure.
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count);
 // Closes the file (null is ignored); false when buffered data could not be written.
 bool fileClose(PlatformFile* file);
+// False when `target` is a name fileReplace would not replace: a folder or a read-only file
+// holds it.
+bool fileMayBeReplaced(const char* target);
 // Replaces `target` with `source` in one step, `source` ceasing to exist.
 bool fileReplace(const char* source, const char* target);
 // Removes a file; false when it could not.

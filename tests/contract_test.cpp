@@ -1,7 +1,9 @@
 // The databases the program writes, pinned by their SHA-256: the benchmark bundles (generated,
 // the same bytes on every run), the sample bundle, and route files at the edges of what an hour
 // line, a note or a count can hold. Any change to how the store keeps a route must leave every
-// one of these databases byte for byte as it was.
+// one of these databases byte for byte as it was. Each one also comes back from extraction as
+// route files and pictures that write it again.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -10,6 +12,7 @@
 
 #include "bench/bench_support.h"
 #include "export/pdb_writer.h"
+#include "extract/extract.h"
 #include "import/route_reader.h"
 #include "store/route.h"
 #include "tests/support.h"
@@ -81,7 +84,37 @@ protected:
         EXPECT_TRUE(exportDatabase(out.path.c_str()));
         registryReleaseAll();
         decltype(recorder.entries)().swap(recorder.entries);
-        return sha256(readFile(out.file("StavoraDB.PDB")));
+        const std::string database = readFile(out.file("StavoraDB.PDB"));
+        expectExtractedAlike(database);
+        return sha256(database);
+    }
+
+    // Every database the program writes comes back as route files and pictures that, converted
+    // in the sorted order of their names, write it again byte for byte, with nothing named lost.
+    void expectExtractedAlike(const std::string& database) {
+        TempFolder extracted;
+        ExtractResult result;
+        const ExtractOutcome outcome =
+            extractDatabase(reinterpret_cast<const uint8_t*>(database.data()), database.size(),
+                            "StavoraDB.PDB", extracted.file("routes"), result);
+        EXPECT_EQ(outcome, ExtractOutcome::written) << result.error;
+        for (const ExtractWarning& w : result.warnings) {
+            ADD_FAILURE() << w.file << ":" << w.line << ": " << w.text;
+        }
+        std::vector<std::string> routeFiles;
+        for (const auto& entry : std::filesystem::directory_iterator(extracted.file("routes"))) {
+            if (entry.path().extension() == ".tdf") routeFiles.push_back(entry.path().string());
+        }
+        std::sort(routeFiles.begin(), routeFiles.end());
+        EXPECT_EQ(routeFiles, result.routeFiles);
+        for (const std::string& path : routeFiles) {
+            EXPECT_TRUE(importRouteFile(path.c_str())) << path;
+        }
+        EXPECT_TRUE(exportDatabase(extracted.path.c_str()));
+        registryReleaseAll();
+        decltype(recorder.entries)().swap(recorder.entries);
+        EXPECT_TRUE(readFile(extracted.file("StavoraDB.PDB")) == database)
+            << "the extracted route files write another database";
     }
 
     TempFolder out;

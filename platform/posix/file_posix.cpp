@@ -112,6 +112,20 @@ PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
     return wrap(::open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644), true, 0, outOfMemory);
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    return wrap(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644), false, 0,
+                nullptr);
+}
+
+bool folderSync(const char* folder) {
+    const int fd = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    // One call for the whole file system instead of one per file; then the folder's names.
+    bool ok = ::syncfs(fd) == 0;
+    ok = ::fsync(fd) == 0 && ok;
+    return ::close(fd) == 0 && ok;
+}
+
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
     if (writeMadeToFail()) return false;
     uint32_t total = 0;
@@ -132,15 +146,16 @@ bool fileClose(PlatformFile* file) {
     return ok;
 }
 
-bool fileReplace(const char* source, const char* target) {
-    if (replaceMadeToFail()) return false;
+bool fileMayBeReplaced(const char* target) {
     // rename would replace a file nobody may write to; Windows refuses to, and the user who made
     // the database read-only meant it to stay.
     struct stat st;
-    if (::stat(target, &st) == 0 && (S_ISDIR(st.st_mode) || (st.st_mode & 0222) == 0)) {
-        return false;
-    }
-    return std::rename(source, target) == 0;
+    return ::stat(target, &st) != 0 || (!S_ISDIR(st.st_mode) && (st.st_mode & 0222) != 0);
+}
+
+bool fileReplace(const char* source, const char* target) {
+    if (replaceMadeToFail()) return false;
+    return fileMayBeReplaced(target) && std::rename(source, target) == 0;
 }
 
 bool fileRemove(const char* path) {

@@ -1,10 +1,12 @@
+#include <atomic>
 #include <cstdlib>
 
 #include "platform/memory.h"
 
 namespace {
-unsigned long liveBlocks = 0;
-}
+// Counted from every thread that allocates (an extraction writes from several).
+std::atomic<unsigned long> liveBlocks{0};
+}  // namespace
 
 void* zeroAlloc(size_t bytes) {
     if (!allocationPermitted()) return nullptr;

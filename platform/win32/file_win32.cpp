@@ -109,6 +109,17 @@ PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
                 true, 0, outOfMemory);
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    // CREATE_NEW fails on any name that exists, a symbolic link or a junction included.
+    return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
+                true, 0, nullptr);
+}
+
+bool folderSync(const char*) {
+    return true;  // each file reached the disk when it was closed
+}
+
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
     if (writeMadeToFail()) return false;
     DWORD written = 0;
@@ -123,16 +134,17 @@ bool fileClose(PlatformFile* file) {
     return ok;
 }
 
-bool fileReplace(const char* source, const char* target) {
-    if (replaceMadeToFail()) return false;
+bool fileMayBeReplaced(const char* target) {
     // Said outright, where the file system might not: a folder or a read-only file under the
     // database's name is never replaced.
     DWORD attributes = GetFileAttributesA(target);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        return false;
-    }
-    return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+}
+
+bool fileReplace(const char* source, const char* target) {
+    if (replaceMadeToFail()) return false;
+    return fileMayBeReplaced(target) && MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 
 bool fileRemove(const char* path) {

@@ -1,12 +1,14 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 #include "platform/memory.h"
 
 namespace {
-unsigned long liveBlocks = 0;
+// Counted from every thread that allocates (an extraction writes from several).
+std::atomic<unsigned long> liveBlocks{0};
 
 // Blocks live in two private heaps by size: small ones (the store's records, names, texts and
 // timetables) in one, pictures and a route file's passing buffers in the other. In one heap,

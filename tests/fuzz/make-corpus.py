@@ -161,3 +161,18 @@ smallest += b"\0\0" + b"\0\x01\0\x01" + b"\x03abc" + b"\0\0" + b"\0" * 6
 assert len(smallest) == 112
 put("dump", "smallest.pdb", smallest)
 put("dump", "wrong-type.pdb", smallest[:60] + b"TEXTSTVR" + smallest[68:])
+
+# ---- extract: the dump seeds as databases that stand ("PDB\n" first), and store recipes: each
+# byte picks a count, a name (alike but for case or blanks, quoted, the route's own section,
+# any bytes), a minute, a note or a picture's size
+for name in ("sample.pdb", "cut.pdb", "smallest.pdb", "wrong-type.pdb"):
+    path = os.path.join(corpus, "dump", "seed-" + name)
+    if os.path.exists(path):
+        put("extract", name, b"PDB\n" + read(path))
+put("extract", "recipe-collisions", bytes([2, 0, 3, 3, 0, 1, 2, 1, 2, 2, 1, 0, 1, 2, 0, 13,
+                                           4, 9, 5, 2, 7, 1, 0, 30, 0, 2, 0, 1, 5, 0, 2]))
+put("extract", "recipe-quotes", bytes([1, 4, 1, 5, 2, 2, 2, 3, 1, 6, 1, 4, 5, 2, 1, 2, 1, 1, 8,
+                                       9, 0, 4, 5, 2]))
+put("extract", "recipe-long-notes", bytes([1, 0, 0, 1, 0, 0, 1, 13, 3, 0xFF, 0, 0, 0xFF, 0xF3,
+                                           0x41, 0x42, 0x43]) + b"\x07" * 200)
+put("extract", "recipe-any-bytes", bytes(range(256)) + bytes(range(255, -1, -1)))

@@ -2,7 +2,9 @@
 """Converts the same route files with the Linux converter and with stavora.exe under Wine, and
 checks that both write byte-identical databases and report the same rows, notices and exit
 status; then has each dump the first database with its pictures, which must give the same text
-and byte-identical PNG files.
+and byte-identical PNG files; then has each extract every database written into route files and
+pictures, which must give the same file names (code page 932 on Windows, UTF-8 on Linux, one
+name on disk), the same bytes, warnings and exit status, and convert back to the database.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -180,6 +182,61 @@ def compare_pictures(work, linux, windows):
     return failures
 
 
+def extract_files(command, database, folder):
+    """Extracts `database` into `folder`/ex: the exit status, the printed route files, the
+    errors, the warnings (Windows separators made Unix ones) and every file's name and
+    bytes."""
+    os.makedirs(folder)
+    shutil.copy(database, os.path.join(folder, "StavoraDB.PDB"))
+    result = subprocess.run(command + ["extract", "--out", "ex", "StavoraDB.PDB"], cwd=folder,
+                            capture_output=True)
+    out = result.stdout.decode("utf-8").replace("\\", "/")
+    lines = result.stderr.decode("utf-8").replace("\\", "/").split("\n")
+    # Wine's own messages are not the program's.
+    errors = [line for line in lines if line.startswith("stavora")]
+    warnings = [line for line in lines if line.startswith(("ex/", "StavoraDB.PDB:"))]
+    files = {}
+    extracted = os.path.join(folder, "ex")
+    for name in sorted(os.listdir(extracted)) if os.path.isdir(extracted) else []:
+        with open(os.path.join(extracted, name), "rb") as f:
+            files[name] = f.read()
+    return result.returncode, out, errors, warnings, files
+
+
+def compare_extractions(work, linux, windows, databases):
+    """Extracts each database with every converter; the Linux converter then converts the
+    Linux extraction back, which must give the database again when nothing was named lost."""
+    failures = 0
+    for number, database in databases:
+        folder = os.path.join(work, "extract%d" % number)
+        reference = extract_files([linux], database, os.path.join(folder, "linux"))
+        for w in windows:
+            label = build_name(w)
+            result = extract_files(["wine", w], database, os.path.join(folder, label))
+            names = ("exit status", "route files", "errors", "warnings", "files")
+            for what, mine, theirs in zip(names, result, reference):
+                if mine != theirs:
+                    failures += 1
+                    print("extract %d %s: %s differs from Linux:\n  %r\n  %r" %
+                          (number, label, what, sorted(mine) if what == "files" else mine,
+                           sorted(theirs) if what == "files" else theirs))
+        back = os.path.join(folder, "back")
+        os.makedirs(back)
+        routes = sorted(n for n in reference[4] if n.endswith(".tdf"))
+        run([linux, "convert", "--out", back] + routes, os.path.join(folder, "linux", "ex"))
+        with open(database, "rb") as f:
+            original = f.read()
+        again = os.path.join(back, "StavoraDB.PDB")
+        same = os.path.exists(again) and open(again, "rb").read() == original
+        if reference[0] == 0 and not same:
+            failures += 1
+            print("extract %d: the route files convert to another database" % number)
+        print("extract %d: %d files, %d warnings, exit %d%s" %
+              (number, len(reference[4]), len(reference[3]), reference[0],
+               ", converts back alike" if same else ""))
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -190,6 +247,7 @@ def main():
     routes = os.path.join(work, "routes")
     os.makedirs(routes)
     runs = make_routes(routes)
+    databases = []
     failures = 0
     for number, files in enumerate(runs, 1):
         outputs = {}
@@ -208,6 +266,11 @@ def main():
                 if number == 1 and label == "linux":
                     with open(os.path.join(work, "pictures.pdb"), "wb") as f:
                         f.write(data)
+                if label == "linux":
+                    kept = os.path.join(work, "database%d.pdb" % number)
+                    with open(kept, "wb") as f:
+                        f.write(data)
+                    databases.append((number, kept))
             outputs[label] = (code, unix_rows(out, routes), err, data)
         reference = outputs["linux"]
         for label, result in outputs.items():
@@ -224,6 +287,7 @@ def main():
               (number, " ".join(files), len(reference[1]), reference[0],
                "%d bytes" % len(reference[3]) if reference[3] else "none"))
     failures += compare_pictures(work, linux, windows)
+    failures += compare_extractions(work, linux, windows, databases)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")

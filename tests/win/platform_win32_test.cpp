@@ -133,6 +133,27 @@ TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
     EXPECT_FALSE(fileRemove(target.c_str()));
 }
 
+TEST(Win32Files, ANewFileIsMadeOnlyWhereTheNameIsFree) {
+    TempFolder folder;
+    const std::string path = folder.path() + "\\" HYO ".bmp", held = folder.path() + "\\held";
+    PlatformFile* made = fileCreateNew(path.c_str());
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(fileWrite(made, "new", 3));
+    EXPECT_TRUE(fileClose(made));
+    EXPECT_TRUE(folderSync(folder.path().c_str()));
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(fileCreateNew(path.c_str()), nullptr) << "a file holds the name";
+    EXPECT_EQ(readFile(path), "new");
+    EXPECT_EQ(fileCreateNew(folder.path().c_str()), nullptr) << "a folder holds the name";
+    EXPECT_TRUE(fileMayBeReplaced(path.c_str()));
+    EXPECT_TRUE(fileMayBeReplaced((folder.path() + "\\absent").c_str()));
+    EXPECT_FALSE(fileMayBeReplaced(folder.path().c_str()));
+    writeFile(held, "kept");
+    ASSERT_TRUE(SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(fileMayBeReplaced(held.c_str()));
+    SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST(Win32Files, MissingFilesAndFoldersDoNotOpen) {
     TempFolder folder;
     EXPECT_EQ(fileOpenRead((folder.path() + "\\absent.bmp").c_str()), nullptr);

@@ -1,0 +1,560 @@
+#include "extract/route_file.h"
+
+#include <cstdio>
+#include <cstring>
+#include <unordered_map>
+
+#include "cp932/characters.h"
+#include "import/route_keys.h"
+#include "platform/text.h"
+#include "profile/profile.h"
+#include "store/route.h"
+
+namespace {
+
+constexpr size_t countLimit = 255;                       // counts are one byte in the store
+constexpr size_t hourLineLimit = profileBufferSize - 1;  // the most of a value the reader reads
+
+// The blanks the profile reader trims around names and values.
+bool isBlankByte(unsigned char c) {
+    return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
+}
+
+std::string shown(const std::string& text) {
+    return "\"" + utf8Text<std::string>(text.data(), text.size()) + "\"";
+}
+
+// What a loss is about, formed into words only when there is a loss: "station 3 "汐見"'s
+// timetable 2 "汐見平日上り"".
+struct Subject {
+    const Subject* parent;
+    const char* kind;
+    size_t number;            // 0: none
+    const std::string* name;  // null: none
+    const char* part;         // "'s name" and the like, or ""
+};
+
+std::string describe(const Subject& s) {
+    std::string text = s.parent ? describe(*s.parent) + "'s " : std::string();
+    text += s.kind;
+    if (s.number) text += " " + std::to_string(s.number);
+    if (s.name) text += " " + shown(*s.name);
+    return text + s.part;
+}
+
+std::string keyName(const char* format, size_t number) {
+    char key[64];
+    std::snprintf(key, sizeof key, format, static_cast<int>(number));
+    return key;
+}
+
+struct Section {
+    std::string name;  // as its header gives it
+    std::string body;  // its key lines
+    size_t lines = 0;
+    const StationNode* station = nullptr;
+    const TimetableNode* timetable = nullptr;
+};
+
+struct PendingLoss {
+    size_t section, line;  // line 0 is the section's header
+    std::string text;
+};
+
+struct Departure {
+    uint8_t minute;
+    const char* note;  // as the line can hold it; null for none
+    size_t noteLength;
+};
+
+struct Former {
+    FaithfulText& memo;
+    std::string prefix;  // "RRRR-", before every picture's name
+    std::vector<Section> sections;
+    std::unordered_map<std::string, size_t> byName;  // by the name a look-up matches
+    std::vector<PendingLoss> losses;
+    std::vector<NamedPicture>* pictures;
+    // Scratch space of the hour being written, kept from hour to hour.
+    std::vector<Departure> departures;
+    std::vector<std::string> cleaned;
+    std::string line, plain;
+};
+
+void lose(Former& f, size_t section, size_t line, const std::string& text) {
+    f.losses.push_back({section, line, text});
+}
+
+size_t addLine(Former& f, size_t section, const char* key, const char* value, size_t length) {
+    Section& s = f.sections[section];
+    s.body.append(key).append("=").append(value, length).append("\r\n");
+    return ++s.lines;
+}
+
+size_t addLine(Former& f, size_t section, const std::string& key, const std::string& value) {
+    return addLine(f, section, key.c_str(), value.data(), value.size());
+}
+
+// The text as a value can hold it: without line breaks and zero bytes. `problem` says what
+// the route file cannot say of it, empty when nothing.
+std::string storable(Former& f, const TextRef& text, std::string& problem) {
+    std::string kept;
+    kept.reserve(text.length);
+    for (size_t i = 0; i < text.length; ++i) {
+        const char c = text.data[i];
+        if (c != '\0' && c != '\r' && c != '\n') kept.push_back(c);
+    }
+    problem.clear();
+    if (kept.size() != text.length) {
+        problem =
+            "holds a line break or a zero byte, which no value of a route file holds: "
+            "they are left out";
+    } else if (!readsBackAlike(f.memo, kept.data(), kept.size())) {
+        problem = "holds characters that the reader takes back as others";
+    }
+    return kept;
+}
+
+// A value as written after "=": in quotes when the reader would otherwise trim its blanks or
+// take its own quotes away (it removes one pair of quotes around a value).
+std::string valueText(const std::string& kept) {
+    if (kept.empty()) return kept;
+    const unsigned char first = static_cast<unsigned char>(kept[0]);
+    const unsigned char last = static_cast<unsigned char>(kept.back());
+    const bool quoted = kept.size() >= 2 && (first == '"' || first == '\'') && last == first;
+    if (isBlankByte(first) || isBlankByte(last) || quoted) return "\"" + kept + "\"";
+    return kept;
+}
+
+// Writes a text key; names the loss when the text cannot be said. Returns the text as read back.
+std::string addText(Former& f, size_t section, const std::string& key, const TextRef& text,
+                    const Subject& what, size_t* lineOut = nullptr) {
+    std::string problem;
+    const std::string kept = storable(f, text, problem);
+    const size_t line = addLine(f, section, key, valueText(kept));
+    if (!problem.empty()) lose(f, section, line, describe(what) + " " + problem);
+    if (lineOut) *lineOut = line;
+    return kept;
+}
+
+// A name as its section's header holds it: blanks at either end trimmed, as the reader trims
+// both the header and the name it looks up.
+std::string headerName(const std::string& name) {
+    size_t first = 0, last = name.size();
+    while (first < last && isBlankByte(static_cast<unsigned char>(name[first]))) ++first;
+    while (last > first && isBlankByte(static_cast<unsigned char>(name[last - 1]))) --last;
+    return name.substr(first, last - first);
+}
+
+// The name a look-up matches: ASCII letters in either case are the same.
+std::string matchedName(const std::string& header) {
+    std::string folded = header;
+    for (size_t pos = 0; pos < folded.size();) {
+        const size_t step = characterLength(folded.data(), pos, folded.size());
+        if (step == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z') folded[pos] += 'a' - 'A';
+        pos += step;
+    }
+    return folded;
+}
+
+// The section a name reads, made when no earlier name matches it.
+size_t sectionFor(Former& f, const std::string& header) {
+    auto found = f.byName.emplace(matchedName(header), f.sections.size());
+    if (found.second) {
+        f.sections.emplace_back();
+        f.sections.back().name = header;
+    }
+    return found.first->second;
+}
+
+bool isEmptyPicture(const StoredPicture& p) {
+    return p.size == 0 && p.width == 0 && p.height == 0;
+}
+
+bool samePicture(const StoredPicture& a, const StoredPicture& b) {
+    return a.size == b.size && a.width == b.width && a.height == b.height &&
+           (a.size == 0 || std::memcmp(a.bits, b.bits, a.size) == 0);
+}
+
+bool sameText(const TextRef& a, const TextRef& b) {
+    return a.length == b.length && std::memcmp(a.data, b.data, a.length) == 0;
+}
+
+bool sameHours(const TimetableNode& a, const TimetableNode& b) {
+    return a.hourCount == b.hourCount && a.hoursBytes == b.hoursBytes &&
+           std::memcmp(a.hours, b.hours, a.hoursBytes) == 0;
+}
+
+bool sameStation(const StationNode& a, const StationNode& b) {
+    if (!samePicture(a.map, b.map) || a.timetables.size() != b.timetables.size() ||
+        a.guides.size() != b.guides.size()) {
+        return false;
+    }
+    for (size_t t = 0; t < a.timetables.size(); ++t) {
+        if (!sameText(a.timetables[t].name, b.timetables[t].name) ||
+            !sameHours(a.timetables[t], b.timetables[t])) {
+            return false;
+        }
+    }
+    for (size_t g = 0; g < a.guides.size(); ++g) {
+        const GuideNode &x = a.guides[g], &y = b.guides[g];
+        if (!sameText(x.name, y.name) || !samePicture(x.picture, y.picture) ||
+            !sameText(x.text, y.text)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void addPicture(Former& f, size_t section, const std::string& key, const StoredPicture& picture,
+                const std::string& fileName, const Subject& what) {
+    if (isEmptyPicture(picture)) {
+        addLine(f, section, key, "");  // no file: the import keeps the empty picture
+        return;
+    }
+    const size_t line = addLine(f, section, key, fileName);
+    f.pictures->push_back({fileName, picture});
+    const uint64_t expected = monoRowBytes(picture.width) * picture.height;
+    if (picture.size != expected) {
+        lose(f, section, line,
+             describe(what) + " holds " + std::to_string(picture.size) + " bytes where " +
+                 std::to_string(picture.width) + "x" + std::to_string(picture.height) + " takes " +
+                 std::to_string(expected) + ": its BMP holds " + std::to_string(expected));
+    }
+}
+
+// The count written for `count` items, and the loss when there are more than a count holds.
+size_t addCount(Former& f, size_t section, const char* key, size_t count, const Subject& what) {
+    const size_t written = count < countLimit ? count : countLimit;
+    const size_t line = addLine(f, section, key, std::to_string(written));
+    if (count > countLimit) {
+        lose(f, section, line,
+             describe(what) + " is " + std::to_string(count) +
+                 ", more than the 255 a count holds: the last " +
+                 std::to_string(count - countLimit) + " are left out");
+    }
+    return written;
+}
+
+// Writes a minute at `out`: at least two digits as a person writes it, or as few as it takes.
+char* putMinute(char* out, unsigned minute, bool compact) {
+    if (minute >= 100) *out++ = static_cast<char>('0' + minute / 100);
+    if (minute >= 10 || !compact) *out++ = static_cast<char>('0' + minute / 10 % 10);
+    *out++ = static_cast<char>('0' + minute % 10);
+    return out;
+}
+
+// An hour line: as a person writes it ("05 25(快速) 45"), or when that is longer than the
+// reader reads, as short as it can be: minutes without leading zeros, no blank after a note,
+// and the last note's ")" left to the line's end.
+void hourLine(const std::vector<Departure>& departures, bool compact, std::string& line) {
+    size_t longest = 0;
+    for (const Departure& d : departures) longest += 4 + (d.note ? d.noteLength + 2 : 0);
+    line.resize(longest);
+    char* const start = &line[0];
+    char* out = start;
+    bool afterNote = false;
+    for (size_t i = 0; i < departures.size(); ++i) {
+        const Departure& d = departures[i];
+        if (i > 0 && !(compact && afterNote)) *out++ = ' ';
+        out = putMinute(out, d.minute, compact);
+        afterNote = d.note != nullptr;
+        if (!afterNote) continue;
+        *out++ = '(';
+        std::memcpy(out, d.note, d.noteLength);
+        out += d.noteLength;
+        const bool last = i + 1 == departures.size();
+        if (!(compact && last &&
+              !isBlankByte(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
+            *out++ = ')';
+        }
+    }
+    line.resize(static_cast<size_t>(out - start));
+}
+
+// True for a byte no note holds: a line break or a zero byte ends the line, ")" the note.
+bool endsNote(char c) {
+    return c == ')' || c == '\0' || c == '\r' || c == '\n';
+}
+
+// The departures of one stored hour into `departures`, with what of them a line cannot say.
+// A note that must lose bytes is kept in `cleaned`, which has room for every note of the hour.
+void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Departure>& departures,
+                    std::vector<std::string>& cleaned, std::vector<std::string>& problems) {
+    departures.assign(count, Departure{0, nullptr, 0});
+    if (cleaned.size() < count) cleaned.resize(count);
+    for (uint8_t e = 0; e < count; ++e) {
+        Departure& d = departures[e];
+        d.minute = *p++;
+        const uint8_t flag = *p++;
+        if (!flag) continue;
+        const uint8_t length = *p++;
+        const char* note = reinterpret_cast<const char*>(p);
+        p += length;
+        if (flag != 1) {
+            problems.push_back("a departure's note mark is " + std::to_string(flag) +
+                               " where the converter writes 1");
+        }
+        bool clean = true;
+        for (uint8_t i = 0; i < length && clean; ++i) clean = !endsNote(note[i]);
+        if (!clean) {
+            std::string& kept = cleaned[e];
+            kept.clear();
+            bool closing = false;
+            for (uint8_t i = 0; i < length; ++i) {
+                closing = closing || note[i] == ')';
+                if (!endsNote(note[i])) kept.push_back(note[i]);
+            }
+            problems.push_back(closing ? "a note holds \")\", which ends a note: it is left out"
+                                       : "a note holds a line break or a zero byte, which no "
+                                         "line holds: they are left out");
+            note = kept.data();
+            d.noteLength = kept.size();
+        } else {
+            d.noteLength = length;
+        }
+        if (!readsBackAlike(f.memo, note, d.noteLength)) {
+            problems.push_back("a note holds characters that the reader takes back as others");
+        }
+        if (d.noteLength == 0) {
+            problems.push_back(
+                "a departure is marked as having a note but has none; the converter marks it "
+                "as having none");
+            continue;
+        }
+        d.note = note;
+    }
+}
+
+const char* const hourKeys[] = {"",   "01", "02", "03", "04", "05", "06", "07", "08",
+                                "09", "10", "11", "12", "13", "14", "15", "16", "17",
+                                "18", "19", "20", "21", "22", "23", "24"};
+static_assert(sizeof hourKeys / sizeof hourKeys[0] == hoursPerTimetable + 1, "every hour's key");
+
+// The usual hour, written straight from its stored bytes as a person writes it, into `out`
+// (room for the longest hour): every note flagged 1, not empty, holding no byte that ends a
+// note and reading back alike, and the line no longer than the reader reads. Returns the line's
+// length and steps `p` over the hour, or returns 0 and leaves `p` for the careful way.
+size_t plainHourLine(Former& f, const uint8_t*& p, uint8_t count, char* out) {
+    const uint8_t* q = p;
+    char* const start = out;
+    for (uint8_t e = 0; e < count; ++e) {
+        const unsigned minute = *q++;
+        const uint8_t flag = *q++;
+        if (e > 0) *out++ = ' ';
+        out = putMinute(out, minute, false);
+        if (!flag) continue;
+        const uint8_t length = *q++;
+        const char* note = reinterpret_cast<const char*>(q);
+        q += length;
+        if (flag != 1 || length == 0) return 0;
+        for (uint8_t i = 0; i < length; ++i) {
+            if (endsNote(note[i])) return 0;
+        }
+        if (!readsBackAlike(f.memo, note, length)) return 0;
+        *out++ = '(';
+        std::memcpy(out, note, length);
+        out += length;
+        *out++ = ')';
+    }
+    const size_t length = static_cast<size_t>(out - start);
+    if (length > hourLineLimit) return 0;
+    p = q;
+    return length;
+}
+
+void addHours(Former& f, size_t section, const TimetableNode& timetable, const Subject& what) {
+    const uint8_t* p = timetable.hours;
+    unsigned previous = 0;
+    std::vector<Departure>& departures = f.departures;
+    std::string& line = f.line;
+    // The longest hour: 255 departures of a three-digit minute, a blank and a note of 255 bytes.
+    constexpr size_t longestHour = 255 * (3 + 1 + 2 + 255);
+    if (f.plain.size() < longestHour) f.plain.resize(longestHour);
+    for (uint8_t h = 0; h < timetable.hourCount; ++h) {
+        const unsigned hour = *p++;
+        const uint8_t count = *p++;
+        if (count > 0 && count <= departuresPerHour && hour > previous &&
+            hour <= hoursPerTimetable) {
+            if (const size_t length = plainHourLine(f, p, count, &f.plain[0])) {
+                addLine(f, section, hourKeys[hour], f.plain.data(), length);
+                previous = hour;
+                continue;
+            }
+        }
+        std::vector<std::string> problems;
+        readDepartures(f, p, count, departures, f.cleaned, problems);
+        if (count == 0) {
+            lose(f, section, 0,
+                 describe(what) + ": hour " + std::to_string(hour) +
+                     " is stored without departures; the reader keeps no such hour");
+            continue;
+        }
+        if (hour < 1 || hour > hoursPerTimetable) {
+            lose(f, section, 0,
+                 describe(what) + ": hour " + std::to_string(hour) +
+                     " is not one of 01 to 24, the hours a route file holds: its departures are "
+                     "left out");
+            continue;
+        }
+        hourLine(departures, false, line);
+        if (line.size() > hourLineLimit) hourLine(departures, true, line);
+        const size_t at = addLine(f, section, hourKeys[hour], line);
+        const std::string hourText = std::to_string(hour);
+        if (hour <= previous) {
+            problems.push_back("hour " + hourText + " comes after hour " +
+                               std::to_string(previous) +
+                               ", and the reader takes each hour once, in increasing order");
+        }
+        if (count > departuresPerHour) {
+            problems.push_back("hour " + hourText + " has " + std::to_string(count) +
+                               " departures, and the reader keeps the first 60");
+        }
+        if (line.size() > hourLineLimit) {
+            problems.push_back("hour " + hourText + "'s line is " + std::to_string(line.size()) +
+                               " bytes, and the reader reads the first 258");
+        }
+        for (const std::string& problem : problems) {
+            lose(f, section, at, describe(what) + ": " + problem);
+        }
+        if (hour > previous) previous = hour;
+    }
+}
+
+void addTimetable(Former& f, const TimetableNode& timetable, const std::string& name,
+                  size_t nameSection, size_t nameLine, const Subject& what) {
+    const std::string header = headerName(name);
+    if (header.empty()) {
+        if (timetable.hourCount > 0) {
+            lose(f, nameSection, nameLine,
+                 describe(what) +
+                     " has no name, so no section of the route file is its own: its departures "
+                     "are lost");
+        }
+        return;
+    }
+    const size_t section = sectionFor(f, header);
+    if (const TimetableNode* earlier = f.sections[section].timetable) {
+        if (!sameHours(*earlier, timetable)) {
+            lose(f, nameSection, nameLine,
+                 describe(what) + " reads the section of an earlier timetable " +
+                     shown(f.sections[section].name) +
+                     " (names alike but for the case of letters or blanks), whose departures "
+                     "differ: its own are lost");
+        }
+        return;
+    }
+    f.sections[section].timetable = &timetable;
+    addHours(f, section, timetable, what);
+}
+
+bool hasContent(const StationNode& station) {
+    return !isEmptyPicture(station.map) || !station.timetables.empty() || !station.guides.empty();
+}
+
+void addStation(Former& f, const StationNode& station, size_t number, const std::string& name,
+                size_t nameLine) {
+    const Subject what{nullptr, "station", number, &name, ""};
+    const std::string header = headerName(name);
+    if (header.empty()) {
+        if (hasContent(station)) {
+            lose(f, 0, nameLine,
+                 describe(what) +
+                     " has no name, so no section of the route file is its own: its map, "
+                     "timetables and guides are lost");
+        }
+        return;
+    }
+    const size_t section = sectionFor(f, header);
+    if (const StationNode* earlier = f.sections[section].station) {
+        if (!sameStation(*earlier, station)) {
+            lose(f, 0, nameLine,
+                 describe(what) + " reads the section of an earlier station " +
+                     shown(f.sections[section].name) +
+                     " (names alike but for the case of letters or blanks), whose map, "
+                     "timetables or guides differ: its own are lost");
+        }
+        return;
+    }
+    f.sections[section].station = &station;
+    char stationPart[32];
+    std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
+    addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp",
+               Subject{&what, "map", 0, nullptr, ""});
+    const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
+                                       Subject{&what, "count of timetables", 0, nullptr, ""});
+    std::vector<std::pair<std::string, size_t>> names;
+    for (size_t t = 0; t < timetables; ++t) {
+        size_t line = 0;
+        std::string kept =
+            addText(f, section, keyName(keyTimetableNameFormat, t + 1), station.timetables[t].name,
+                    Subject{&what, "timetable", t + 1, nullptr, "'s name"}, &line);
+        names.emplace_back(kept, line);
+    }
+    const size_t guides = addCount(f, section, keyGuideCount, station.guides.size(),
+                                   Subject{&what, "count of guides", 0, nullptr, ""});
+    for (size_t g = 0; g < guides; ++g) {
+        const GuideNode& guide = station.guides[g];
+        char guidePart[48];
+        std::snprintf(guidePart, sizeof guidePart, "%03zu-%03zu", number, g + 1);
+        addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name,
+                Subject{&what, "guide", g + 1, nullptr, "'s name"});
+        addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
+                   f.prefix + guidePart + "-guide.bmp",
+                   Subject{&what, "guide", g + 1, nullptr, "'s picture"});
+        addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text,
+                Subject{&what, "guide", g + 1, nullptr, "'s text"});
+    }
+    for (size_t t = 0; t < timetables; ++t) {
+        addTimetable(f, station.timetables[t], names[t].first, section, names[t].second,
+                     Subject{&what, "timetable", t + 1, &names[t].first, ""});
+    }
+}
+
+}  // namespace
+
+void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
+                   RouteFileText& out) {
+    out = RouteFileText();
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "%04zu-", position);
+    Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
+    const size_t routeSection = sectionFor(f, keyRouteSection);
+    addText(f, routeSection, keyRouteName, route.name,
+            Subject{nullptr, "the route's name", 0, nullptr, ""});
+    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp",
+               Subject{nullptr, "the route's map", 0, nullptr, ""});
+    const size_t stations =
+        addCount(f, routeSection, keyStationCount, route.stations.size(),
+                 Subject{nullptr, "the route's count of stations", 0, nullptr, ""});
+    std::vector<std::pair<std::string, size_t>> names;
+    for (size_t s = 0; s < stations; ++s) {
+        size_t line = 0;
+        std::string kept =
+            addText(f, routeSection, keyName(keyStationNameFormat, s + 1), route.stations[s].name,
+                    Subject{nullptr, "station", s + 1, nullptr, "'s name"}, &line);
+        names.emplace_back(kept, line);
+    }
+    for (size_t s = 0; s < stations; ++s) {
+        addStation(f, route.stations[s], s + 1, names[s].first, names[s].second);
+    }
+
+    std::vector<size_t> firstLine(f.sections.size());
+    size_t total = 0;
+    for (const Section& section : f.sections)
+        total += section.name.size() + section.body.size() + 6;
+    out.text.reserve(total);
+    size_t line = 1;
+    for (size_t s = 0; s < f.sections.size(); ++s) {
+        const Section& section = f.sections[s];
+        if (s > 0) {
+            out.text += "\r\n";
+            ++line;
+        }
+        firstLine[s] = line;
+        out.text.append("[").append(section.name).append("]\r\n").append(section.body);
+        line += 1 + section.lines;
+    }
+    for (const PendingLoss& loss : f.losses) {
+        out.losses.push_back({firstLine[loss.section] + loss.line, loss.text});
+    }
+}
