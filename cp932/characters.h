@@ -3,10 +3,28 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 
 // True for a byte that starts a two-byte character in code page 932.
 inline bool isLeadByte(unsigned char c) {
     return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+// How many of the eight bytes from `data` on are below 0x80 (ASCII, none of them a lead byte): 8
+// when all are. Lets a walk over text pass runs of ASCII a word at a time.
+inline size_t asciiRun(const unsigned char* data) {
+    uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
+#else
+    size_t run = 0;
+    while (data[run] < 0x80) ++run;
+    return run;
+#endif
 }
 
 // Length in bytes of the character that starts at `pos` of a text ending at `end`: 2 for a lead

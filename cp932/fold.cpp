@@ -24,21 +24,6 @@ extern constexpr FoldMarks foldMarks = makeMarks();
 
 namespace {
 
-// How many bytes from `text` on, of the eight there, are below 0x80: 8 when all are.
-size_t asciiRun(const char* text) {
-    uint64_t word;
-    std::memcpy(&word, text, sizeof word);
-    const uint64_t high = word & 0x8080808080808080ull;
-    if (high == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
-#else
-    size_t run = 0;
-    while (static_cast<unsigned char>(text[run]) < 0x80) ++run;
-    return run;
-#endif
-}
-
 // Calls `each(pos)` for every double-byte character of `text` that folds, until it returns
 // false.
 template <class Each>
@@ -46,7 +31,8 @@ void forEachFolding(const char* text, size_t length, Each each) {
     for (size_t pos = 0; pos < length;) {
         const unsigned char c = static_cast<unsigned char>(text[pos]);
         if (c < 0x80) {
-            pos += pos + 8 <= length ? asciiRun(text + pos) : 1;
+            pos += pos + 8 <= length ? asciiRun(reinterpret_cast<const unsigned char*>(text) + pos)
+                                     : 1;
         } else if (!isLeadByte(c) || pos + 1 == length) {
             ++pos;
         } else {

@@ -17,22 +17,6 @@ bool isTrailByte(unsigned char c) {
 // the middle dot "・"; a lead byte before a zero byte or the end of the file, likewise.
 constexpr char middleDot[] = "\x81\x45";
 
-// How many bytes from `data` on, of the eight there, are below 0x80, none of which is a lead
-// byte: 8 when all are.
-size_t asciiRun(const unsigned char* data) {
-    uint64_t word;
-    std::memcpy(&word, data, sizeof word);
-    const uint64_t high = word & 0x8080808080808080ull;
-    if (high == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
-#else
-    size_t run = 0;
-    while (data[run] < 0x80) ++run;
-    return run;
-#endif
-}
-
 // A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
 // byte after it when that is no trail byte; a lead byte before a zero byte or at the end
 // becomes the dot, and the zero stays. A pair is folded as the system folds it (cp932/fold.h).
