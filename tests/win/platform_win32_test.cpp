@@ -11,6 +11,7 @@
 #include "platform/paths.h"
 #include "platform/profile.h"
 #include "platform/text.h"
+#include "platform/win32/path_win32.h"
 #include "tests/seams/fault_switches.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
