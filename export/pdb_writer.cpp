@@ -277,7 +277,7 @@ bool exportDatabase(const char* folder) {
         warnNotExported(path, noticeCannotCreate, textExportCannotCreateRow);
     } else if (registryCount() == 0) {
         warnNotExported(path, noticeExportEmpty, textExportEmptyRow);
-    } else if (totalRecordCount32() + 1 > pdbMaxRecords) {
+    } else if (totalRecordCount() + 1 > pdbMaxRecords) {
         warnNotExported(path, noticeTooManyRecords, textExportTooManyRow);
     } else if (PlatformFile* file = fileCreate(temporary, &createOutOfMemory)) {
         const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits
