@@ -122,14 +122,25 @@ TEST_F(Export, IsReadByPalmPdb) {
               "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
 }
 
-TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {
-    folder.write("StavoraDB.PDB", "an older database, longer than the new one will be........");
+// A database written over an older one, longer or shorter, is byte for byte the one written into
+// a folder where none was.
+TEST_F(Export, ReplacesTheDatabaseWithExactlyTheNewOne) {
     registryAdd(makeRoute("abc", {{1, 1}}));
-    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    const std::string first = readFile(database());
-    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    EXPECT_EQ(readFile(database()), first);
-    EXPECT_EQ(first.substr(0, 9), "StavoraDB");
+    TempFolder fresh;
+    ASSERT_TRUE(exportDatabase(fresh.path.c_str()));
+    const std::string expected = readFile(fresh.file("StavoraDB.PDB"));
+    ASSERT_EQ(expected.substr(0, 9), "StavoraDB");
+    const std::string older[] = {
+        std::string(expected.size() * 3, 'o'),  // longer than the new one
+        "short",
+        expected,  // the same export again
+    };
+    for (const std::string& old : older) {
+        folder.write("StavoraDB.PDB", old);
+        ASSERT_TRUE(exportDatabase(folder.path.c_str())) << old.size();
+        EXPECT_EQ(readFile(database()), expected) << "over " << old.size() << " bytes";
+        EXPECT_FALSE(fileExists(temporary()));
+    }
 }
 
 // A failed export must not cost the user the database already in the folder. A name that
@@ -269,21 +280,48 @@ TEST_F(Export, ReportsWhatStopsItBeforeWriting) {
     EXPECT_FALSE(fileExists(database()));
 }
 
-TEST_F(Export, RefusesAStoreBeyondSixteenBitRecordNumbers) {
-    const std::vector<std::pair<int, int>> full(255, {0, 255});
-    registryAdd(makeRoute("a", full));
-    registryAdd(makeRoute("b", full));
-    EXPECT_FALSE(exportDatabase(folder.path.c_str()));
-    EXPECT_EQ(reported(), (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",
-                                                    row("失敗(ﾚｺｰﾄﾞ数が多すぎます。)")}));
-    EXPECT_FALSE(fileExists(database()));
-    EXPECT_FALSE(fileExists(temporary()));
-
-    // One route of that size still fits: 65,281 records and the directory.
-    registryReleaseAll();
-    registryAdd(makeRoute("a", full));
-    recorder.entries.clear();
-    EXPECT_TRUE(exportDatabase(folder.path.c_str()));
+// Records are numbered in 16 bits, the directory being record 0: the largest store whose records
+// all get a number (65,534 and the directory) is written, one record more is refused before
+// anything is touched.
+TEST_F(Export, WritesEveryStoreWhoseRecordsSixteenBitsNumber) {
+    using Stations = std::vector<std::pair<int, int>>;
+    const Stations full(255, {0, 255});  // 1 + 255 * 256 = 65,281 records
+    const struct {
+        Stations second;  // the stations of a second route beside a full one, if any
+        bool withSecond;
+        uint32_t records;  // the directory included
+    } cases[] = {
+        {{}, false, 65282},
+        {{{251, 0}}, true, 65535},  // 65,281 + 1 + 1 + 251 and the directory
+        {{{252, 0}}, true, 65536},
+        {full, true, 130563},
+    };
+    for (const auto& c : cases) {
+        registryReleaseAll();
+        recorder.entries.clear();
+        std::remove(database().c_str());
+        registryAdd(makeRoute("a", full));
+        if (c.withSecond) registryAdd(makeRoute("b", c.second));
+        ASSERT_EQ(totalRecordCount() + 1, c.records);
+        const bool fits = c.records <= 65535;
+        EXPECT_EQ(exportDatabase(folder.path.c_str()), fits) << c.records;
+        EXPECT_FALSE(fileExists(temporary())) << c.records;
+        if (!fits) {
+            EXPECT_EQ(reported(),
+                      (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",
+                                                row("失敗(ﾚｺｰﾄﾞ数が多すぎます。)")}))
+                << c.records;
+            EXPECT_FALSE(fileExists(database())) << c.records;
+            continue;
+        }
+        EXPECT_EQ(reported().back(), row("成功")) << c.records;
+        // Palm::PDB reads every record, the last one numbered one less than the count.
+        const std::string summary = palmPdbSummary(database());
+        const std::string count = std::to_string(c.records);
+        EXPECT_EQ(summary.substr(0, summary.find('\n')), "StavoraDB Data STVR " + count);
+        const std::string last = " " + std::to_string(c.records - 1) + ":";
+        EXPECT_NE(summary.find(last), std::string::npos) << c.records;
+    }
 }
 
 TEST_F(Export, InsertsTheSeparatorEvenAfterOne) {
