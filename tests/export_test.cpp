@@ -113,6 +113,37 @@ TEST_F(Export, EncodesHoursNotesAndPictures) {
                                timetable.size() + guide.size());
 }
 
+// The longest hour the counts allow (255 departures, each with a 255-byte note: 65,792 bytes) is
+// written whole where it crosses the end of one of the writer's 64 KiB writes: a route map of
+// 65,520 bytes comes first.
+TEST_F(Export, WritesTheLongestHourWhole) {
+    Route* route = makeRoute("r", {{1, 1}});
+    zeroFree(route->map);
+    route->map = makePicture(1008, 520, 0x3C);
+    Timetable& t = route->stations[0].timetables[0];
+    t.hours = static_cast<TimetableHour*>(zeroAlloc(timetableBlockBytes(1, 255, 255 * 255)));
+    ASSERT_NE(t.hours, nullptr);
+    t.hourCount = 1;
+    t.departureCount = 255;
+    t.noteCount = 255;
+    t.noteBytes = 255 * 255;
+    t.hours[0] = {23, 255};
+    std::string hour = bytes({23, 255});
+    for (int e = 0; e < 255; ++e) {
+        timetableDepartures(t)[e] = {static_cast<uint8_t>(e), 255};
+        const std::string note(255, static_cast<char>('a' + e % 26));
+        std::memcpy(timetableNotes(t) + 255 * e, note.data(), note.size());
+        hour += bytes({e, 1, 255}) + note;
+    }
+    ASSERT_EQ(hour.size(), 65792u);
+    registryAdd(route);
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string file = readFile(database());
+    EXPECT_EQ(databaseRecord(file, 1).substr(12), std::string(65520, '\x3C'));
+    EXPECT_EQ(databaseRecord(file, 3), "\x01t" + bytes({1}) + hour);
+    EXPECT_EQ(databaseRecord(file, 4), "\x01g" + std::string(7, '\0'));
+}
+
 // An independent reader of the database format agrees with what was written.
 TEST_F(Export, IsReadByPalmPdb) {
     registryAdd(makeRoute("r1", {{2, 1}, {0, 0}}));
