@@ -30,6 +30,27 @@ std::string entry(int offset, int number) {
     return bytes({0, 0, offset >> 8, offset & 0xFF, 0x40, 0, number >> 8, number & 0xFF});
 }
 
+// Gives a timetable one hour, 23, of `count` departures (minutes 0, 1, ...), each with a note of
+// 255 bytes; returns the hour as the database holds it.
+std::string fillOneHour(Timetable& t, int count) {
+    const uint32_t noteBytes = 255u * static_cast<uint32_t>(count);
+    t.hours = static_cast<TimetableHour*>(zeroAlloc(timetableBlockBytes(1, count, noteBytes)));
+    if (!t.hours) throw std::bad_alloc();
+    t.hourCount = 1;
+    t.departureCount = static_cast<uint16_t>(count);
+    t.noteCount = static_cast<uint16_t>(count);
+    t.noteBytes = noteBytes;
+    t.hours[0] = {23, static_cast<uint8_t>(count)};
+    std::string hour = bytes({23, count});
+    for (int e = 0; e < count; ++e) {
+        timetableDepartures(t)[e] = {static_cast<uint8_t>(e), 255};
+        const std::string note(255, static_cast<char>('a' + e % 26));
+        std::memcpy(timetableNotes(t) + 255 * e, note.data(), note.size());
+        hour += bytes({e, 1, 255}) + note;
+    }
+    return hour;
+}
+
 class Export : public ReportTest {
 protected:
     TempFolder folder;
@@ -120,21 +141,7 @@ TEST_F(Export, WritesTheLongestHourWhole) {
     Route* route = makeRoute("r", {{1, 1}});
     zeroFree(route->map);
     route->map = makePicture(1008, 520, 0x3C);
-    Timetable& t = route->stations[0].timetables[0];
-    t.hours = static_cast<TimetableHour*>(zeroAlloc(timetableBlockBytes(1, 255, 255 * 255)));
-    ASSERT_NE(t.hours, nullptr);
-    t.hourCount = 1;
-    t.departureCount = 255;
-    t.noteCount = 255;
-    t.noteBytes = 255 * 255;
-    t.hours[0] = {23, 255};
-    std::string hour = bytes({23, 255});
-    for (int e = 0; e < 255; ++e) {
-        timetableDepartures(t)[e] = {static_cast<uint8_t>(e), 255};
-        const std::string note(255, static_cast<char>('a' + e % 26));
-        std::memcpy(timetableNotes(t) + 255 * e, note.data(), note.size());
-        hour += bytes({e, 1, 255}) + note;
-    }
+    const std::string hour = fillOneHour(route->stations[0].timetables[0], 255);
     ASSERT_EQ(hour.size(), 65792u);
     registryAdd(route);
     ASSERT_TRUE(exportDatabase(folder.path.c_str()));
@@ -268,12 +275,14 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
             << summary;
     }
 
-    // Two such records: a row each in record order, one warning.
+    // Three such records, one a timetable full of notes (3 + 2 + 254 x 258 = 65,537 bytes): a row
+    // each in record order, one warning.
     registryReleaseAll();
     recorder.entries.clear();
-    Route* r = makeRoute("big", {{0, 1}});
+    Route* r = makeRoute("big", {{1, 1}});
     zeroFree(r->map);
     r->map = makePicture(1008, 520, 0);  // a full-size route map: 65,520 bytes of rows
+    fillOneHour(r->stations[0].timetables[0], 254);
     zeroFree(r->stations[0].guides[0].picture);
     r->stations[0].guides[0].picture = makePicture(16, 32767, 0);
     registryAdd(r);
@@ -281,6 +290,7 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
     EXPECT_EQ(reported(),
               (std::vector<std::string>{
                   "row: big | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
+                  "row: t | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
                   "row: g | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
                   "notice: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。 (warning)",
                   "notice: ｴｸｽﾎﾟｰﾄが終了しました。", row("成功")}));
