@@ -122,7 +122,7 @@ bool check(const std::vector<const RouteBundle*>& typical, const RouteBundle& ex
     }
     if (fileBytes(database) != databaseBefore) return fail("the refused export touched the file");
     std::printf("export of %u records: refused with the too-many-records notice\n",
-                totalRecordCount32() + 1);
+                totalRecordCount() + 1);
     registryReleaseAll();
     removeCountingSink();
     if (liveBlockCount() != liveBefore) return fail("blocks were left after the release");

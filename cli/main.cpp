@@ -166,7 +166,7 @@ int dump(int argc, char** argv) {
     if (!file) return usage();
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", file);
+        std::fprintf(stderr, "stavora: %s: cannot be opened\n", shownPath(file).c_str());
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -177,7 +177,7 @@ int dump(int argc, char** argv) {
     listing.shownFolder = shownPath(prefix);
     if (!describeDatabase(bytes.data(), bytes.size(), text, error,
                           pictureFolder ? &listing : nullptr)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", file, error.c_str());
+        std::fprintf(stderr, "stavora: %s: %s\n", shownPath(file).c_str(), error.c_str());
         return 1;
     }
     // The lines name the files, so nothing is printed unless they were all written.
@@ -187,7 +187,7 @@ int dump(int argc, char** argv) {
         std::fprintf(stderr,
                      "stavora: %s: %u of the pictures cannot be drawn: their bytes do not match "
                      "their width and height\n",
-                     file, listing.mismatched);
+                     shownPath(file).c_str(), listing.mismatched);
         return 1;
     }
     return 0;

@@ -134,13 +134,15 @@ void putBody(ByteWriter& w, const Timetable& timetable) {
     putU8(w, timetable.hourCount);
     const Departure* departure = timetableDepartures(timetable);
     const char* note = timetableNotes(timetable);
-    // An hour is formed in one run of bytes, then written whole: most of a database is hours,
-    // and they are many small fields. The run holds what the counts' types allow, more than the
-    // 60 departures an hour the import keeps.
-    constexpr size_t longestHour = 2 + 255 * (3 + 255);
-    uint8_t run[longestHour];
+    // An hour is formed in the writer's own buffer, in room for its most bytes: most of a
+    // database is hours, and they are many small fields. The room is what the counts' types
+    // allow, more than the 60 departures an hour the import keeps.
+    constexpr size_t longestDeparture = 3 + 255;  // minute, note flag, note length and bytes
+    static_assert(2 + 255 * longestDeparture <= writerRoomBytes,
+                  "the writer hands out room for the longest hour");
     for (uint8_t h = 0; h < timetable.hourCount; ++h) {
         const TimetableHour& hour = timetable.hours[h];
+        uint8_t* const run = roomFor(w);
         uint8_t* out = run;
         *out++ = hour.hour;
         *out++ = hour.departureCount;
@@ -154,7 +156,7 @@ void putBody(ByteWriter& w, const Timetable& timetable) {
                 note += departure->noteLength;
             }
         }
-        putBytes(w, run, static_cast<size_t>(out - run));
+        acceptBytes(w, static_cast<size_t>(out - run));
     }
 }
 
@@ -277,7 +279,7 @@ bool exportDatabase(const char* folder) {
         warnNotExported(path, noticeCannotCreate, textExportCannotCreateRow);
     } else if (registryCount() == 0) {
         warnNotExported(path, noticeExportEmpty, textExportEmptyRow);
-    } else if (totalRecordCount32() + 1 > pdbMaxRecords) {
+    } else if (totalRecordCount() + 1 > pdbMaxRecords) {
         warnNotExported(path, noticeTooManyRecords, textExportTooManyRow);
     } else if (PlatformFile* file = fileCreate(temporary, &createOutOfMemory)) {
         const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits

@@ -111,7 +111,7 @@ PictureResult decodeMonoPixels(const BmpLayout& layout, const uint8_t* pixels, s
                                MonoImage** out) {
     *out = nullptr;
     if (size < layout.pixelBytes) return PictureResult::badFormat;
-    const size_t rowBytes = 2 * ((size_t{layout.width} + 15) / 16);
+    const size_t rowBytes = static_cast<size_t>(monoRowBytes(layout.width));
     const size_t height = layout.height;
     const size_t pictureBytes = rowBytes * height;
     MonoImage* image = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage) + pictureBytes));

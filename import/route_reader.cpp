@@ -188,6 +188,7 @@ bool importRouteFile(const char* path) {
         if (!route) return importFailed(path, false);
         registered = registryAdd(route);
         if (!registered) {
+            showNotice(noticeRegistryFull, NoticeKind::warning);
             releaseRoute(route);
             return importFailed(path, false);
         }

@@ -3,4 +3,8 @@
 
 // True where command-line arguments arrive in code page 932 (Windows), false where they are
 // already the terminal's own bytes.
-extern const bool commandLineIsCp932;
+#ifdef _WIN32
+constexpr bool commandLineIsCp932 = true;
+#else
+constexpr bool commandLineIsCp932 = false;
+#endif

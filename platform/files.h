@@ -12,9 +12,13 @@ struct PlatformFile;
 // itself may well be there.
 PlatformFile* fileOpenRead(const char* path, bool* outOfMemory = nullptr);
 // Opens the picture a route file names, as fileOpenRead does: `written` is the path as the route
-// file gives it, `routeFile` the route file's own path (see resolvePicturePath). Null when the
-// picture cannot be opened, `written` is empty, or the path does not fit; `outOfMemory` as for
-// fileOpenRead.
+// file gives it, `routeFile` the route file's own path. A relative path is taken relative to the
+// route file's folder. On POSIX, a path that is not there as written is looked for with "\" as a
+// separator, then converted from code page 932 to UTF-8, then each folder and file name matched
+// ignoring ASCII case (the smallest matching name in byte order when several match). Null when
+// the picture cannot be opened, `written` is empty, the path does not fit, or it has more folder
+// levels than are followed (a picture never found rather than another file found by a path cut
+// short); `outOfMemory` as for fileOpenRead.
 PlatformFile* fileOpenPicture(const char* routeFile, const char* written,
                               bool* outOfMemory = nullptr);
 // The file's size in bytes as it was when opened; false when it cannot be told.

@@ -4,11 +4,16 @@
 # copy it into tests/fuzz/corpus/TARGET/ as crash-NAME, fix the fault, and the test suite
 # replays it from then on. Extra flags go to libFuzzer (-jobs=N -workers=N for several at once;
 # their logs land in build-fuzz/long/TARGET).
-#   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]     TARGET: profile bmp hour_line import dump
+#   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]     TARGET: a folder of tests/fuzz/corpus
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-target=${1:?usage: scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]}
+target=${1:-}
+if [ -z "$target" ] || [ ! -d "tests/fuzz/corpus/$target" ]; then
+  . scripts/fuzz-targets.sh
+  echo "usage: scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]; TARGET: ${fuzz_targets[*]}" >&2
+  exit 2
+fi
 seconds=${2:-600}
 shift $(( $# < 2 ? $# : 2 ))
 

@@ -36,9 +36,14 @@ mirror=${mirror:-http://deb.debian.org/debian}
 mounted=()
 cleanup() {
   local status=$? pid i
+  # Every step runs whatever the one before met (a process gone before its kill, a mount that
+  # will not go): under errexit a failed step would end the trap with the mounts still there.
+  set +e
   # Whatever the commands left running inside (Xvfb, wineserver) holds the mounts.
   for pid in /proc/[0-9]*; do
-    [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ] && kill -9 "${pid#/proc/}" 2>/dev/null
+    if [ "$(readlink "$pid/root" 2>/dev/null)" = "$root" ]; then
+      kill -9 "${pid#/proc/}" 2>/dev/null
+    fi
   done
   for ((i = ${#mounted[@]} - 1; i >= 0; i--)); do
     umount -R "${mounted[$i]}" 2>/dev/null || umount -R -l "${mounted[$i]}" 2>/dev/null ||

@@ -4,13 +4,14 @@
 # starts from a fresh working corpus; the committed one is never written.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-# Runs per target, about the same time each (FUZZ_RUNS sets one count for all).
-declare -A runs_of=([profile]=20000 [bmp]=300000 [hour_line]=300000 [import]=20000 [dump]=60000
-  [extract]=5000)
+. scripts/fuzz-targets.sh
+# Runs per target, about the same time each: 20000, more for the quick ones (FUZZ_RUNS sets one
+# count for all).
+declare -A runs_of=([bmp]=300000 [hour_line]=300000 [dump]=60000 [extract]=5000)
 
 scripts/build-fuzz.sh
-for target in profile bmp hour_line import dump extract; do
-  runs=${FUZZ_RUNS:-${runs_of[$target]}}
+for target in "${fuzz_targets[@]}"; do
+  runs=${FUZZ_RUNS:-${runs_of[$target]:-20000}}
   work="build-fuzz/pass/$target"
   rm -rf "$work"
   mkdir -p "$work/corpus" "$work/findings"

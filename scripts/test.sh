@@ -1,7 +1,14 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the native suite, the same suite under ASan and
-# UBSan, and the Windows program under Wine. Idempotent; exits non-zero on the first failure.
-# Its native Debug tree is build-debug, apart from run-sample.sh's Release tree in build.
+# Sets up a fresh machine and runs every test, in this order:
+#   the native suite (build-debug, Debug)
+#   the same suite under ASan and UBSan (build-asan)
+#   scripts/test-fuzz.sh       a short fixed-seed fuzzing pass over every fuzz target (build-fuzz)
+#   scripts/test-packages.sh   the installer, the zips and the Debian package, built and checked
+#   scripts/test-valgrind.sh   the native suites once under valgrind memcheck (build-valgrind)
+#   scripts/test-windows.sh    the Windows program and converter under Wine (build-win, build-win64)
+# scripts/test-fresh-root.sh is not among them: it runs this whole command inside a new Debian
+# root, by hand. Idempotent; exits non-zero on the first failure. The native Debug tree is
+# build-debug, apart from run-sample.sh's Release tree in build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -24,10 +31,8 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTAVORA_SANITIZE=ON >/dev/nu
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
-for extra in scripts/test-*.sh; do
-  [ -e "$extra" ] || continue
-  # The fresh-root check runs this whole command inside a new Debian root: run by hand.
-  [ "$extra" = scripts/test-fresh-root.sh ] && continue
+for extra in scripts/test-fuzz.sh scripts/test-packages.sh scripts/test-valgrind.sh \
+    scripts/test-windows.sh; do
   echo "== $extra"
   "$extra"
 done

@@ -1,5 +1,3 @@
-#include "log/report.h"
-#include "log/texts.h"
 #include "platform/memory.h"
 #include "store/route.h"
 
@@ -20,10 +18,7 @@ void registryClear() {
 }
 
 bool registryAdd(Route* route) {
-    if (registry.count >= registryCapacity) {
-        showNotice(noticeRegistryFull, NoticeKind::warning);
-        return false;
-    }
+    if (registry.count >= registryCapacity) return false;
     registry.routes[registry.count++] = route;
     return true;
 }
@@ -48,16 +43,12 @@ void registryReleaseAll() {
     registry.count = 0;
 }
 
-uint32_t totalRecordCount32() {
+uint32_t totalRecordCount() {
     uint32_t total = registry.count;
     forEachStation([&](const Route&, const Station& station) {
         total += 1u + station.timetableCount + station.guideCount;
     });
     return total;
-}
-
-uint16_t totalRecordCount() {
-    return static_cast<uint16_t>(totalRecordCount32());
 }
 
 void releaseStations(Station*& stations, size_t count) {

@@ -144,8 +144,8 @@ struct RouteRegistry {
 
 // Empties the registry without releasing anything (the store starts empty).
 void registryClear();
-// Stores the route at the end and takes ownership; when the registry is full, shows the notice
-// and returns false, the route staying with the caller.
+// Stores the route at the end and takes ownership; false when the registry is full, the route
+// staying with the caller (who tells the user).
 bool registryAdd(Route* route);
 // Takes back the route stored last, which returns to the caller; null when the registry is
 // empty. For an import whose outcome could not be reported: it must not stay half done.
@@ -155,10 +155,9 @@ uint16_t registryCount();
 Route* routeAt(size_t index);
 // Releases every stored route in index order and empties the registry.
 void registryReleaseAll();
-// Records an export writes besides its directory, summed in 16 bits as the header holds it.
-uint16_t totalRecordCount();
-// The same count in 32 bits, never wrapping: whether the store fits a database at all.
-uint32_t totalRecordCount32();
+// Records an export writes besides its directory. Counted in 32 bits, so it never wraps: the
+// database's 16-bit count is narrowed from it once the store is known to fit.
+uint32_t totalRecordCount();
 
 // Releases a route and everything below it; safe on a partly built route, since unfilled parts
 // are null pointers and zero counts. Sets the pointer to null.

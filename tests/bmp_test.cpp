@@ -21,7 +21,7 @@ Decoded* decode(const std::string& bmp) {
 // The picture's rows as '#' (bit set: black) and '.' strings, `width` pixels each.
 std::vector<std::string> rows(const MonoImage* image) {
     std::vector<std::string> out;
-    const size_t rowBytes = 2 * ((image->width + 15) / 16);
+    const size_t rowBytes = monoRowBytes(image->width);
     for (size_t r = 0; r < image->height; ++r) {
         std::string row;
         for (size_t x = 0; x < image->width; ++x) {

@@ -85,7 +85,7 @@ Picture parsePlainPbm(const std::string& text) {
 
 Picture pictureOf(const MonoImage* image) {
     Picture p{image->width, image->height, {}};
-    const size_t rowBytes = 2 * ((image->width + 15) / 16);
+    const size_t rowBytes = monoRowBytes(image->width);
     for (size_t y = 0; y < image->height; ++y) {
         std::string row;
         for (size_t x = 0; x < image->width; ++x) {
@@ -282,7 +282,7 @@ TEST(BmpTools, DecodesWhatTheToolsWriteAsTheToolsReadIt) {
         Decoded d = decode(bmp);
         ASSERT_EQ(d.result, PictureResult::ok);
         ASSERT_NE(d.image.get(), nullptr);
-        EXPECT_EQ(d.image->size, 2 * ((c.width + 15) / 16) * c.height);
+        EXPECT_EQ(d.image->size, monoRowBytes(c.width) * c.height);
         EXPECT_EQ(mismatch(pictureOf(d.image.get()), expected), "");
     };
     for (const auto& c : cases) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "store/route.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 
@@ -79,7 +80,7 @@ Picture storedPicture(const std::string& db, unsigned number, const std::string&
     const int lists = kind == "route" ? 1 : kind == "station" ? 2 : 0;
     for (int i = 0; i < lists; ++i) at += 2 + 2 * u16(at);
     Picture p{static_cast<int>(u16(at + 2)), static_cast<int>(u16(at + 4)), {}};
-    const size_t rowBytes = 2 * ((p.width + 15) / 16);
+    const size_t rowBytes = monoRowBytes(p.width);
     at += 6;
     for (int y = 0; y < p.height; ++y) {
         std::string row;

@@ -30,6 +30,27 @@ std::string entry(int offset, int number) {
     return bytes({0, 0, offset >> 8, offset & 0xFF, 0x40, 0, number >> 8, number & 0xFF});
 }
 
+// Gives a timetable one hour, 23, of `count` departures (minutes 0, 1, ...), each with a note of
+// 255 bytes; returns the hour as the database holds it.
+std::string fillOneHour(Timetable& t, int count) {
+    const uint32_t noteBytes = 255u * static_cast<uint32_t>(count);
+    t.hours = static_cast<TimetableHour*>(zeroAlloc(timetableBlockBytes(1, count, noteBytes)));
+    if (!t.hours) throw std::bad_alloc();
+    t.hourCount = 1;
+    t.departureCount = static_cast<uint16_t>(count);
+    t.noteCount = static_cast<uint16_t>(count);
+    t.noteBytes = noteBytes;
+    t.hours[0] = {23, static_cast<uint8_t>(count)};
+    std::string hour = bytes({23, count});
+    for (int e = 0; e < count; ++e) {
+        timetableDepartures(t)[e] = {static_cast<uint8_t>(e), 255};
+        const std::string note(255, static_cast<char>('a' + e % 26));
+        std::memcpy(timetableNotes(t) + 255 * e, note.data(), note.size());
+        hour += bytes({e, 1, 255}) + note;
+    }
+    return hour;
+}
+
 class Export : public ReportTest {
 protected:
     TempFolder folder;
@@ -113,6 +134,23 @@ TEST_F(Export, EncodesHoursNotesAndPictures) {
                                timetable.size() + guide.size());
 }
 
+// The longest hour the counts allow (255 departures, each with a 255-byte note: 65,792 bytes) is
+// written whole where it crosses the end of one of the writer's 64 KiB writes: a route map of
+// 65,520 bytes comes first.
+TEST_F(Export, WritesTheLongestHourWhole) {
+    Route* route = makeRoute("r", {{1, 1}});
+    zeroFree(route->map);
+    route->map = makePicture(1008, 520, 0x3C);
+    const std::string hour = fillOneHour(route->stations[0].timetables[0], 255);
+    ASSERT_EQ(hour.size(), 65792u);
+    registryAdd(route);
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string file = readFile(database());
+    EXPECT_EQ(databaseRecord(file, 1).substr(12), std::string(65520, '\x3C'));
+    EXPECT_EQ(databaseRecord(file, 3), "\x01t" + bytes({1}) + hour);
+    EXPECT_EQ(databaseRecord(file, 4), "\x01g" + std::string(7, '\0'));
+}
+
 // An independent reader of the database format agrees with what was written.
 TEST_F(Export, IsReadByPalmPdb) {
     registryAdd(makeRoute("r1", {{2, 1}, {0, 0}}));
@@ -122,14 +160,25 @@ TEST_F(Export, IsReadByPalmPdb) {
               "StavoraDB Data STVR 8\n0:6 1:15 2:19 3:3 4:3 5:9 6:13 7:11 \n");
 }
 
-TEST_F(Export, ReplacesTheDatabaseAndWritesTheSameBytesTwice) {
-    folder.write("StavoraDB.PDB", "an older database, longer than the new one will be........");
+// A database written over an older one, longer or shorter, is byte for byte the one written into
+// a folder where none was.
+TEST_F(Export, ReplacesTheDatabaseWithExactlyTheNewOne) {
     registryAdd(makeRoute("abc", {{1, 1}}));
-    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    const std::string first = readFile(database());
-    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
-    EXPECT_EQ(readFile(database()), first);
-    EXPECT_EQ(first.substr(0, 9), "StavoraDB");
+    TempFolder fresh;
+    ASSERT_TRUE(exportDatabase(fresh.path.c_str()));
+    const std::string expected = readFile(fresh.file("StavoraDB.PDB"));
+    ASSERT_EQ(expected.substr(0, 9), "StavoraDB");
+    const std::string older[] = {
+        std::string(expected.size() * 3, 'o'),  // longer than the new one
+        "short",
+        expected,  // the same export again
+    };
+    for (const std::string& old : older) {
+        folder.write("StavoraDB.PDB", old);
+        ASSERT_TRUE(exportDatabase(folder.path.c_str())) << old.size();
+        EXPECT_EQ(readFile(database()), expected) << "over " << old.size() << " bytes";
+        EXPECT_FALSE(fileExists(temporary()));
+    }
 }
 
 // A failed export must not cost the user the database already in the folder. A name that
@@ -226,12 +275,14 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
             << summary;
     }
 
-    // Two such records: a row each in record order, one warning.
+    // Three such records, one a timetable full of notes (3 + 2 + 254 x 258 = 65,537 bytes): a row
+    // each in record order, one warning.
     registryReleaseAll();
     recorder.entries.clear();
-    Route* r = makeRoute("big", {{0, 1}});
+    Route* r = makeRoute("big", {{1, 1}});
     zeroFree(r->map);
     r->map = makePicture(1008, 520, 0);  // a full-size route map: 65,520 bytes of rows
+    fillOneHour(r->stations[0].timetables[0], 254);
     zeroFree(r->stations[0].guides[0].picture);
     r->stations[0].guides[0].picture = makePicture(16, 32767, 0);
     registryAdd(r);
@@ -239,6 +290,7 @@ TEST_F(Export, TellsOfRecordsTheHandheldCannotHold) {
     EXPECT_EQ(reported(),
               (std::vector<std::string>{
                   "row: big | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
+                  "row: t | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
                   "row: g | ｴｸｽﾎﾟｰﾄ | 通知(ﾚｺｰﾄﾞが大きすぎます。ﾊﾝﾄﾞﾍﾙﾄﾞに転送できません。)",
                   "notice: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。 (warning)",
                   "notice: ｴｸｽﾎﾟｰﾄが終了しました。", row("成功")}));
@@ -269,21 +321,48 @@ TEST_F(Export, ReportsWhatStopsItBeforeWriting) {
     EXPECT_FALSE(fileExists(database()));
 }
 
-TEST_F(Export, RefusesAStoreBeyondSixteenBitRecordNumbers) {
-    const std::vector<std::pair<int, int>> full(255, {0, 255});
-    registryAdd(makeRoute("a", full));
-    registryAdd(makeRoute("b", full));
-    EXPECT_FALSE(exportDatabase(folder.path.c_str()));
-    EXPECT_EQ(reported(), (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",
-                                                    row("失敗(ﾚｺｰﾄﾞ数が多すぎます。)")}));
-    EXPECT_FALSE(fileExists(database()));
-    EXPECT_FALSE(fileExists(temporary()));
-
-    // One route of that size still fits: 65,281 records and the directory.
-    registryReleaseAll();
-    registryAdd(makeRoute("a", full));
-    recorder.entries.clear();
-    EXPECT_TRUE(exportDatabase(folder.path.c_str()));
+// Records are numbered in 16 bits, the directory being record 0: the largest store whose records
+// all get a number (65,534 and the directory) is written, one record more is refused before
+// anything is touched.
+TEST_F(Export, WritesEveryStoreWhoseRecordsSixteenBitsNumber) {
+    using Stations = std::vector<std::pair<int, int>>;
+    const Stations full(255, {0, 255});  // 1 + 255 * 256 = 65,281 records
+    const struct {
+        Stations second;  // the stations of a second route beside a full one, if any
+        bool withSecond;
+        uint32_t records;  // the directory included
+    } cases[] = {
+        {{}, false, 65282},
+        {{{251, 0}}, true, 65535},  // 65,281 + 1 + 1 + 251 and the directory
+        {{{252, 0}}, true, 65536},
+        {full, true, 130563},
+    };
+    for (const auto& c : cases) {
+        registryReleaseAll();
+        recorder.entries.clear();
+        std::remove(database().c_str());
+        registryAdd(makeRoute("a", full));
+        if (c.withSecond) registryAdd(makeRoute("b", c.second));
+        ASSERT_EQ(totalRecordCount() + 1, c.records);
+        const bool fits = c.records <= 65535;
+        EXPECT_EQ(exportDatabase(folder.path.c_str()), fits) << c.records;
+        EXPECT_FALSE(fileExists(temporary())) << c.records;
+        if (!fits) {
+            EXPECT_EQ(reported(),
+                      (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",
+                                                row("失敗(ﾚｺｰﾄﾞ数が多すぎます。)")}))
+                << c.records;
+            EXPECT_FALSE(fileExists(database())) << c.records;
+            continue;
+        }
+        EXPECT_EQ(reported().back(), row("成功")) << c.records;
+        // Palm::PDB reads every record, the last one numbered one less than the count.
+        const std::string summary = palmPdbSummary(database());
+        const std::string count = std::to_string(c.records);
+        EXPECT_EQ(summary.substr(0, summary.find('\n')), "StavoraDB Data STVR " + count);
+        const std::string last = " " + std::to_string(c.records - 1) + ":";
+        EXPECT_NE(summary.find(last), std::string::npos) << c.records;
+    }
 }
 
 TEST_F(Export, InsertsTheSeparatorEvenAfterOne) {

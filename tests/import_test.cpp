@@ -255,6 +255,49 @@ TEST_F(Import, FindsPicturesTheWayAWindowsBundleNamesThem) {
     EXPECT_EQ(routeAt(0)->stations[0].map->width, 2);
 }
 
+// Names on disk may be code page 932 bytes (as unzip leaves those of an archive made on Windows)
+// or UTF-8. A name not there as written is matched ignoring ASCII case character by character,
+// so that the second byte of a two-byte character is never taken for a letter (ア is 0x83 0x41,
+// ヂ 0x83 0x61); of several names that match alike, the smallest in byte order is read, in
+// whatever order the folder lists them.
+TEST_F(Import, MatchesPictureNamesByCharacter) {
+    const std::string a = cp932("ア"), di = cp932("ヂ");
+    const struct {
+        std::vector<std::string> onDisk;  // in the order they are made; the i-th is i + 1 wide
+        std::string written;              // UTF-8: the route file holds it in code page 932
+        int width;                        // of the picture read, 0 when none is
+    } cases[] = {
+        {{di + ".bmp"}, "ア.bmp", 0},
+        {{a + ".bmp"}, "ヂ.bmp", 0},
+        {{di + ".bmp"}, "ヂ.bmp", 1},
+        {{a + ".bmp"}, "ア.BMP", 1},
+        {{"ア.bmp"}, "ア.BMP", 1},  // a UTF-8 name on disk
+        {{a + ".bmp", di + ".bmp"}, "ヂ.BMP", 2},
+        {{di + "/p.bmp"}, "ア\\p.bmp", 0},
+        {{a + "/P.bmp"}, "ア\\p.bmp", 1},
+        {{"Map.bmp", "MAP.bmp"}, "map.bmp", 2},
+        {{"MAP.bmp", "Map.bmp"}, "map.bmp", 1},
+        {{"MAP.bmp", "map.bmp"}, "map.bmp", 2},  // the name as written comes first
+        {{"map.bmp", "MAP.bmp"}, "map.bmp", 1},
+        {{"Pics/M.bmp", "PICS/M.bmp"}, "pics\\m.bmp", 2},
+    };
+    for (const auto& c : cases) {
+        registryReleaseAll();
+        recorder.entries.clear();
+        TempFolder bundle;
+        for (size_t i = 0; i < c.onDisk.size(); ++i) {
+            bundle.write(c.onDisk[i], monoBmp({std::string(i + 1, '#')}));
+        }
+        const std::string path =
+            bundle.write("line.tdf", routeFile({"[路線]", "路線名=線", "路線図=" + c.written}));
+        ASSERT_TRUE(importRouteFile(path.c_str())) << c.written;
+        std::vector<std::string> expected = {doneNotice, done(path)};
+        if (c.width == 0) expected.insert(expected.begin(), notFound(c.written));
+        EXPECT_EQ(reported(), expected) << c.written;
+        EXPECT_EQ(routeAt(0)->map->width, c.width) << c.written << " in " << c.onDisk.front();
+    }
+}
+
 TEST_F(Import, TheSameFileTwiceIsTwoRoutes) {
     const std::string path =
         folder.write("twice.tdf", routeFile({"[路線]", "路線名=線", "路線図="}));

@@ -1,4 +1,3 @@
-#include "log/texts.h"
 #include "platform/memory.h"
 #include "store/route.h"
 #include "tests/support.h"
@@ -13,8 +12,7 @@ TEST_F(Registry, HoldsOneHundredRoutesAndRefusesTheNext) {
     Route* extra = makeRoute("extra", {});
     EXPECT_FALSE(registryAdd(extra));
     EXPECT_EQ(registryCount(), 100);
-    EXPECT_EQ(reported(), std::vector<std::string>{
-                              "notice: 登録数を超えました。\nこれ以上登録できません。 (warning)"});
+    EXPECT_TRUE(recorder.entries.empty()) << "the import, not the store, tells the user";
     EXPECT_NE(routeAt(99), nullptr);
     EXPECT_EQ(routeAt(100), nullptr);
     const unsigned long liveWithExtra = liveBlockCount();
@@ -24,22 +22,22 @@ TEST_F(Registry, HoldsOneHundredRoutesAndRefusesTheNext) {
 }
 
 TEST_F(Registry, CountsTheRecordsAnExportWrites) {
-    EXPECT_EQ(totalRecordCount(), 0);
+    EXPECT_EQ(totalRecordCount(), 0u);
     registryAdd(makeRoute("a", {}));
-    EXPECT_EQ(totalRecordCount(), 1);
+    EXPECT_EQ(totalRecordCount(), 1u);
     registryReleaseAll();
     registryAdd(makeRoute("b", {{3, 2}, {0, 0}}));
-    EXPECT_EQ(totalRecordCount(), 8);
+    EXPECT_EQ(totalRecordCount(), 8u);
     EXPECT_EQ(registryCount(), 1);
 }
 
-// The header's count is 16 bits; the wide count tells an export that the store does not fit.
+// The header's count is 16 bits; the count does not wrap, so an export can tell that the store
+// does not fit.
 TEST_F(Registry, CountsRecordsBeyondSixteenBits) {
     const std::vector<std::pair<int, int>> full(255, {0, 255});  // 1 + 255 * 256 records a route
     registryAdd(makeRoute("big", full));
     registryAdd(makeRoute("big", full));
-    EXPECT_EQ(totalRecordCount32(), 2u * (1u + 255u * 256u));
-    EXPECT_EQ(totalRecordCount(), static_cast<uint16_t>(2u * (1u + 255u * 256u)));
+    EXPECT_EQ(totalRecordCount(), 2u * (1u + 255u * 256u));
 }
 
 // Releasing a route whose station array was only partly filled frees every block, leaving the

@@ -141,7 +141,7 @@ CountedString* makeText(const std::string& bytes) {
 }
 
 MonoImage* makePicture(uint16_t width, uint16_t height, uint8_t fill) {
-    const size_t size = 2 * ((width + 15) / 16) * size_t{height};
+    const size_t size = monoRowBytes(width) * size_t{height};
     MonoImage* image = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage) + size));
     image->size = static_cast<uint16_t>(size);
     image->width = width;

@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "cp932/characters.h"
-#include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -22,14 +21,18 @@ bool exists(const CoreString& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-bool asciiCaseEqual(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+// Whether a UTF-8 name is `utf8` ignoring the case of ASCII letters. Byte by byte is character
+// by character here: every byte of a multi-byte UTF-8 character is 0x80 or more.
+bool sameUtf8NameIgnoringCase(const char* name, size_t length, const CoreString& utf8) {
+    if (length != utf8.size()) return false;
+    for (size_t i = 0; i < length; ++i) {
+        unsigned char x = static_cast<unsigned char>(name[i]);
+        unsigned char y = static_cast<unsigned char>(utf8[i]);
         if (x >= 'A' && x <= 'Z') x += 'a' - 'A';
         if (y >= 'A' && y <= 'Z') y += 'a' - 'A';
         if (x != y) return false;
     }
-    return *a == *b;
+    return true;
 }
 
 CoreString toUtf8(const CoreString& cp932) {
@@ -88,28 +91,51 @@ struct PicturePath {
     }
 };
 
-// Finds, component by component, the entries that match ignoring ASCII case, each name tried as
-// written and converted to UTF-8.
+// Closes a folder listing however its reading ends.
+struct FolderListing {
+    DIR* dir;
+    explicit FolderListing(const char* folder) : dir(::opendir(folder)) {}
+    ~FolderListing() {
+        if (dir) ::closedir(dir);
+    }
+    FolderListing(const FolderListing&) = delete;
+    FolderListing& operator=(const FolderListing&) = delete;
+};
+
+// The name in `folder` that a component names ignoring ASCII case: written in code page 932
+// (`raw`, compared by its characters) or the same converted to UTF-8 (`utf8`). When several
+// match alike (Map.bmp and MAP.bmp), the smallest in byte order is taken, so that the order of
+// the folder's listing never decides which picture is read. Empty when none matches.
+CoreString matchingName(const CoreString& folder, const CoreString& raw, const CoreString& utf8) {
+    CoreString chosen;
+    FolderListing listing(folder.c_str());
+    if (!listing.dir) return chosen;
+    while (struct dirent* entry = ::readdir(listing.dir)) {
+        const char* name = entry->d_name;
+        const size_t length = std::strlen(name);
+        if (!sameNameIgnoringCase(name, length, raw.data(), raw.size()) &&
+            !sameUtf8NameIgnoringCase(name, length, utf8)) {
+            continue;
+        }
+        if (chosen.empty() || std::strcmp(name, chosen.c_str()) < 0) chosen = name;
+    }
+    return chosen;
+}
+
+// Finds the path component by component: each component as written, else converted to UTF-8,
+// else the name that matches it ignoring ASCII case (see matchingName).
 bool matchIgnoringCase(const PicturePath& p, CoreString* found) {
     CoreString base = p.base;
     for (size_t i = 0; i < p.count; ++i) {
         const CoreString raw = p.component(i);
         CoreString utf8 = toUtf8(raw);
-        CoreString folder = base.empty() ? CoreString(".") : base;
         CoreString next;
         if (exists(base + raw)) {
             next = raw;
         } else if (exists(base + utf8)) {
             next = utf8;
-        } else if (DIR* dir = ::opendir(folder.c_str())) {
-            while (struct dirent* entry = ::readdir(dir)) {
-                if (asciiCaseEqual(entry->d_name, raw.c_str()) ||
-                    asciiCaseEqual(entry->d_name, utf8.c_str())) {
-                    next = entry->d_name;
-                    break;
-                }
-            }
-            ::closedir(dir);
+        } else {
+            next = matchingName(base.empty() ? CoreString(".") : base, raw, utf8);
         }
         if (next.empty()) return false;
         base += next;
@@ -143,37 +169,7 @@ CoreString joined(const PicturePath& p, bool utf8) {
     return path;
 }
 
-// The file a path that is not there as written stands for: the whole path in UTF-8, or each
-// component matched ignoring case; empty when neither is there.
-CoreString otherSpelling(const PicturePath& p) {
-    CoreString utf8 = joined(p, true);
-    if (exists(utf8)) return utf8;
-    CoreString matched;
-    if (matchIgnoringCase(p, &matched)) return matched;
-    return CoreString();
-}
-
 }  // namespace
-
-bool resolvePicturePath(const char* routeFile, const char* written, char* out, size_t outSize) {
-    if (outSize == 0) return false;
-    out[0] = '\0';
-    if (written[0] == '\0') return true;
-    try {
-        PicturePath p;
-        if (!splitPicturePath(routeFile, written, p)) return true;  // not found
-        CoreString chosen = joined(p, false);
-        if (!exists(chosen)) {
-            CoreString other = otherSpelling(p);
-            if (!other.empty()) chosen = other;
-        }
-        if (chosen.size() + 1 > outSize) return true;  // no such file can be opened: not found
-        std::memcpy(out, chosen.c_str(), chosen.size() + 1);
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // The path as written is tried first, by opening it: only a picture that is not there costs
 // the look-ups for other spellings.
@@ -202,8 +198,6 @@ PlatformFile* fileOpenPicture(const char* routeFile, const char* written, bool* 
         return nullptr;
     }
 }
-
-const bool commandLineIsCp932 = false;
 
 bool absolutePath(const char* path, char* out, size_t outSize) {
     size_t length = std::strlen(path);

@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
+#include "platform/win32/path_win32.h"
 
 const char pathSeparator = '\\';
 const size_t maxPathBytes = MAX_PATH;

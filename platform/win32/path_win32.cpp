@@ -1,9 +1,10 @@
+#include "platform/win32/path_win32.h"
+
 #include <windows.h>
 
 #include <cstring>
 
 #include "cp932/characters.h"
-#include "platform/command_line.h"
 #include "platform/paths.h"
 
 namespace {
@@ -50,5 +51,3 @@ bool absolutePath(const char* path, char* out, size_t outSize) {
     DWORD length = GetFullPathNameA(path, static_cast<DWORD>(outSize), out, nullptr);
     return length != 0 && length < outSize;
 }
-
-const bool commandLineIsCp932 = true;

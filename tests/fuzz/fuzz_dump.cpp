@@ -6,13 +6,14 @@
 #include <string>
 
 #include "export/pdb_reader.h"
+#include "store/route.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string text, error;
     PictureListing listing;
     if (describeDatabase(data, size, text, error, &listing)) {
         for (const StoredPicture& p : listing.pictures) {
-            const size_t rows = 2 * ((size_t{p.width} + 15) / 16) * p.height;
+            const size_t rows = monoRowBytes(p.width) * p.height;
             if (p.bits < data || p.bits + p.size > data + size || p.size != rows || rows == 0) {
                 std::abort();
             }

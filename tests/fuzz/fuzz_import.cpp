@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (imported != (registryCount() == 1) || recorder.entries.size() < 2) std::abort();
     // A single route can name more records than a database numbers (255 stations of 255
     // timetables and guides each); export refuses such a store by design.
-    if (imported && totalRecordCount32() < 0xFFFF) {
+    if (imported && totalRecordCount() < 0xFFFF) {
         if (!exportDatabase(workspace.folder.c_str())) std::abort();
         const std::string database = readAll(workspace.file("StavoraDB.PDB"));
         std::string text, error;

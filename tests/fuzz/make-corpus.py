@@ -93,6 +93,9 @@ put("bmp", "eight-bit.bmp", bmp(dot, bits=8))
 put("bmp", "truncated.bmp", bmp(dot)[:70])
 put("bmp", "wide-17.bmp", bmp(["#" * 16 + ".", "." * 17]))
 put("bmp", "all-black-palette.bmp", bmp(dot, palette=((0, 0, 0), (10, 10, 10))))
+# Orange, just light enough to be white (luminance 135); with red and blue weighed the wrong way
+# round it would be black (88).
+put("bmp", "coloured-palette.bmp", bmp(dot, palette=((0, 0, 0), (255, 100, 0))))
 put("bmp", "os2-huffman.bmp", bmp(dot, header=64, compression=3))
 put("bmp", "os2-short-header.bmp", bmp(dot, header=16))
 put("bmp", "v5.bmp", bmp(dot, header=124))

@@ -2,9 +2,11 @@
 """Converts the same route files with the Linux converter and with stavora.exe under Wine, and
 checks that both write byte-identical databases and report the same rows, notices and exit
 status; then has each dump the first database with its pictures, which must give the same text
-and byte-identical PNG files; then has each extract every database written into route files and
-pictures, which must give the same file names (code page 932 on Windows, UTF-8 on Linux, one
-name on disk), the same bytes, warnings and exit status, and convert back to the database.
+and byte-identical PNG files; has each dump files with Japanese names that are no database, or
+one whose pictures cannot be drawn, which must give the same messages; then has each extract
+every database written into route files and pictures, which must give the same file names (code
+page 932 on Windows, UTF-8 on Linux, one name on disk), the same bytes, warnings and exit status,
+and convert back to the database.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -130,8 +132,8 @@ def make_routes(folder):
 def run(command, cwd):
     result = subprocess.run(command, cwd=cwd, capture_output=True)
     # Both converters write the same UTF-8 bytes, lines ending in LF.
-    out = result.stdout.decode("utf-8")
-    err = result.stderr.decode("utf-8")
+    out = result.stdout.decode("utf-8", "backslashreplace")
+    err = result.stderr.decode("utf-8", "backslashreplace")
     # Wine's own messages are not the program's.
     err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
     return result.returncode, out, err
@@ -237,6 +239,52 @@ def compare_extractions(work, linux, windows, databases):
     return failures
 
 
+def mismatched_database(data):
+    """The database `data` with its route map one word wider than its bytes: a picture that
+    cannot be drawn."""
+    data = bytearray(data)
+    route = struct.unpack_from(">I", data, 78 + 8)[0]  # record 1's offset
+    stations = struct.unpack_from(">H", data, route + 1 + data[route])[0]
+    picture = route + 1 + data[route] + 2 + 2 * stations
+    width = struct.unpack_from(">H", data, picture + 2)[0]
+    struct.pack_into(">H", data, picture + 2, width + 16)
+    return bytes(data)
+
+
+def compare_messages(work, linux, windows):
+    """Dumps of files named in Japanese, given on the command line (code page 932 on Windows),
+    that cannot be opened, are no database, or have a picture that cannot be drawn: each
+    message names the file in UTF-8, as the Linux converter does."""
+    folder = os.path.join(work, "messages")
+    os.makedirs(folder)
+    with open(os.path.join(work, "pictures.pdb"), "rb") as f:
+        sample = f.read()
+    with open(os.path.join(folder, "路線.tdf"), "wb") as f:
+        f.write(b"[x]\r\n")
+    with open(os.path.join(folder, "駅表.pdb"), "wb") as f:
+        f.write(mismatched_database(sample))
+    names = ("港町.pdb", "路線.tdf", "駅表.pdb")
+    failures = 0
+    for name in names:
+        # Only pictures to be written are drawn, and only then is a mismatch found.
+        arguments = ["dump", "--pictures", "pics", name]
+        reference = run([linux] + arguments, folder)
+        if reference[0] != 1 or name not in reference[2]:
+            failures += 1
+            print("messages %s: Linux gave exit %d, %r" % (name, reference[0], reference[2]))
+        for w in windows:
+            code, out, err = run(["wine", w] + arguments, folder)
+            result = (code, out.replace("pics\\", "pics/"), err)
+            for what, mine, theirs in zip(("exit status", "output", "messages"), result,
+                                          reference):
+                if mine != theirs:
+                    failures += 1
+                    print("messages %s %s: %s differ from Linux:\n  %r\n  %r" %
+                          (name, build_name(w), what, mine, theirs))
+    print("messages: %d dumps of files with Japanese names" % len(names))
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -287,6 +335,7 @@ def main():
               (number, " ".join(files), len(reference[1]), reference[0],
                "%d bytes" % len(reference[3]) if reference[3] else "none"))
     failures += compare_pictures(work, linux, windows)
+    failures += compare_messages(work, linux, windows)
     failures += compare_extractions(work, linux, windows, databases)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)

@@ -1,5 +1,6 @@
 // What the Win32 file layer must refuse or bound: pipes, devices and folders named as pictures or
-// route files, pictures padded far past their rows, and database names that cannot be replaced.
+// route files, pictures padded far past their rows, database names that cannot be replaced, and a
+// replaced database that is exactly the new one.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
@@ -141,6 +142,27 @@ TEST(Win32SpecialFiles, APictureIsReadOnlyAsFarAsItsRows) {
         EXPECT_EQ(map->height, 2);
         EXPECT_EQ(monoPixels(map)[0], 0x9F);  // #..# with the padding bits black
         EXPECT_EQ(monoPixels(map)[2], 0x6F);
+    }
+}
+
+// A database written over an older one, longer or shorter, is byte for byte the one written into
+// a folder where none was.
+TEST(Win32SpecialFiles, AReplacedDatabaseIsExactlyTheNewOne) {
+    Reports reports;
+    Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
+    route->name = static_cast<CountedString*>(zeroAlloc(3));
+    route->map = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));
+    ASSERT_TRUE(registryAdd(route));
+    TempFolder fresh;
+    ASSERT_TRUE(exportDatabase(fresh.path().c_str()));
+    const std::string expected = readFile(fresh.path() + "\\StavoraDB.PDB");
+    ASSERT_EQ(expected.substr(0, 9), "StavoraDB");
+    TempFolder folder;
+    const std::string database = folder.path() + "\\StavoraDB.PDB";
+    for (const std::string& old : {std::string(expected.size() * 3, 'o'), std::string("short")}) {
+        writeFile(database, old);
+        ASSERT_TRUE(exportDatabase(folder.path().c_str())) << old.size();
+        EXPECT_EQ(readFile(database), expected) << "over " << old.size() << " bytes";
     }
 }
 

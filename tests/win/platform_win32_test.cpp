@@ -10,6 +10,7 @@
 #include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
+#include "platform/win32/path_win32.h"
 #include "profile/profile.h"
 #include "tests/seams/fault_switches.h"
 #include "tests/unicode_text.h"
