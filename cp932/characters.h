@@ -45,6 +45,11 @@ inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
     return pos;
 }
 
+// An ASCII capital letter as its small letter; any other byte as it is.
+inline unsigned char asciiLower(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
 // Whether two names are the same ignoring the case of ASCII letters, character by character: a
 // letter folds only where it stands alone, so the second byte of a two-byte character compares
 // as it is (ア, 0x83 0x41, is not ヂ, 0x83 0x61).
@@ -53,11 +58,9 @@ inline bool sameNameIgnoringCase(const char* a, size_t aLength, const char* b, s
     for (size_t pos = 0; pos < aLength;) {
         const size_t step = characterLength(a, pos, aLength);
         for (size_t i = pos; i < pos + step; ++i) {
-            unsigned char x = static_cast<unsigned char>(a[i]);
-            unsigned char y = static_cast<unsigned char>(b[i]);
-            if (step == 1 && x >= 'A' && x <= 'Z') x += 'a' - 'A';
-            if (step == 1 && y >= 'A' && y <= 'Z') y += 'a' - 'A';
-            if (x != y) return false;
+            const unsigned char x = static_cast<unsigned char>(a[i]);
+            const unsigned char y = static_cast<unsigned char>(b[i]);
+            if (step == 1 ? asciiLower(x) != asciiLower(y) : x != y) return false;
         }
         pos += step;
     }

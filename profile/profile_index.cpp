@@ -53,25 +53,11 @@ Span trimmed(const char* text, size_t start, size_t end) {
     return {first, last};
 }
 
-unsigned char foldByte(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-}
-
 // Names compare ignoring the case of ASCII letters; a two-byte character compares whole.
 bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
-    if (aLength != bLength) return false;
-    if (std::memcmp(a, b, aLength) == 0) return true;  // as written: the usual case
-    for (size_t i = 0; i < aLength;) {
-        size_t len = characterLength(a, i, aLength);
-        if (len == 2) {
-            if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
-        } else if (foldByte(static_cast<unsigned char>(a[i])) !=
-                   foldByte(static_cast<unsigned char>(b[i]))) {
-            return false;
-        }
-        i += len;
-    }
-    return true;
+    // As written: the usual case.
+    if (aLength == bLength && std::memcmp(a, b, aLength) == 0) return true;
+    return sameNameIgnoringCase(a, aLength, b, bLength);
 }
 
 // A hash that names equal under namesEqual share: they differ only in the case of ASCII letters,
@@ -281,7 +267,7 @@ bool matchesFolded(const char* stored, size_t length, NameSpan name) {
                 static_cast<unsigned char>(stored[i + 1]) != second) {
                 return false;
             }
-        } else if (foldByte(static_cast<unsigned char>(stored[i])) != foldByte(first)) {
+        } else if (asciiLower(static_cast<unsigned char>(stored[i])) != asciiLower(first)) {
             return false;
         }
         i += len;
