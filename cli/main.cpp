@@ -121,17 +121,6 @@ std::string shownPath(const std::string& path) {
     return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
 }
 
-// `folder` with the separator that a file name inside it follows, unless it ends in one.
-std::string folderPrefix(const std::string& folder) {
-    bool endsInSeparator = false;
-    for (size_t at = 0, step = 0; at < folder.size(); at += step) {
-        // The second byte of a two-byte character may be a backslash.
-        step = commandLineIsCp932 ? characterLength(folder.data(), at, folder.size()) : 1;
-        endsInSeparator = step == 1 && (folder[at] == '/' || folder[at] == pathSeparator);
-    }
-    return endsInSeparator ? folder : folder + pathSeparator;
-}
-
 // Writes the listed pictures into `prefix`'s folder; false, with a message, at the first that
 // cannot be written.
 bool writePictures(const std::string& folder, const std::string& prefix,

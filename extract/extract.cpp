@@ -30,18 +30,6 @@ std::string systemName(const std::string& cp932Name) {
                               : utf8Text<std::string>(cp932Name.data(), cp932Name.size());
 }
 
-// `folder` with the separator a name inside it follows; empty for the current folder.
-std::string folderPrefix(const std::string& folder) {
-    if (folder.empty()) return folder;
-    bool endsInSeparator = false;
-    for (size_t at = 0, step = 0; at < folder.size(); at += step) {
-        // The second byte of a two-byte character may be a backslash.
-        step = commandLineIsCp932 ? characterLength(folder.data(), at, folder.size()) : 1;
-        endsInSeparator = step == 1 && (folder[at] == '/' || folder[at] == pathSeparator);
-    }
-    return endsInSeparator ? folder : folder + pathSeparator;
-}
-
 // A file written: under its own name when that was free, else under `temporary` until renamed.
 struct Pending {
     std::string temporary, target;

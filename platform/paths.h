@@ -3,6 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+
+#include "cp932/characters.h"
+#include "platform/command_line.h"
 
 // Separator between a folder and a name in the paths this platform builds.
 extern const char pathSeparator;
@@ -12,3 +16,16 @@ extern const size_t maxPathBytes;
 // Makes `path` absolute against the current folder without resolving links; false when the
 // result does not fit `outSize` bytes.
 bool absolutePath(const char* path, char* out, size_t outSize);
+
+// `folder`, as given on the command line, with the separator a name inside it follows, unless it
+// ends in one; empty for the current folder (an empty `folder`). The second byte of a two-byte
+// character may be a backslash, and does not end the folder.
+inline std::string folderPrefix(const std::string& folder) {
+    if (folder.empty()) return folder;
+    bool endsInSeparator = false;
+    for (size_t at = 0, step = 0; at < folder.size(); at += step) {
+        step = commandLineIsCp932 ? characterLength(folder.data(), at, folder.size()) : 1;
+        endsInSeparator = step == 1 && (folder[at] == '/' || folder[at] == pathSeparator);
+    }
+    return endsInSeparator ? folder : folder + pathSeparator;
+}
