@@ -99,7 +99,7 @@ wait_for() {  # wait_for WHAT CONDITION...
 wait_for_main() { wait_for "$1" --window 'Stavora Desktop' --focused; }
 # A notice (it shares the main window's caption) with the keyboard on its OK button, drawn.
 wait_for_notice() {  # wait_for_notice WHAT TEXT
-  wait_for "$1" --window '#32770' --caption 'Stavora Desktop' --focus Button --idle
+  wait_for "$1" --window '#32770' --caption 'Stavora Desktop' --focus Button --drawn
   [[ $seen == *"saying \"$2\""* ]] || { echo "e2e: $1 is not \"$2\": $seen" >&2; exit 1; }
 }
 
@@ -143,7 +143,7 @@ for file in "${route_files[@]}"; do
   path="$routes_windows\\$file"
   step "File > Import, typing $path"
   key alt+f i
-  wait_for "the file dialog" --window '#32770' --focus Edit --idle
+  wait_for "the file dialog" --window '#32770' --focus Edit
   xdotool type --delay 20 "$path"
   wait_for "the file name typed" --window '#32770' --focus Edit --focus-text "$path"
   key Return
@@ -158,7 +158,7 @@ done
 # confirms it once the tree shows it chosen.
 step "File > Export, choosing the Desktop at the root of the folder browser"
 key alt+f e
-wait_for "the folder browser" --window '#32770' --tree-ready --focus Button --focus-text OK --idle
+wait_for "the folder browser" --window '#32770' --tree-ready --focus Button --focus-text OK
 key shift+Tab
 wait_for "the folder browser's tree" --window '#32770' --focus SysTreeView32
 key Home
@@ -170,13 +170,13 @@ wait_for_notice "the export notice" 'ｴｸｽﾎﾟｰﾄが終了しました�
 shot notice.png 'Stavora Desktop'
 step "confirming the notice"
 key Return
-wait_for "the main window after the notice" --window 'Stavora Desktop' --focused --idle
+wait_for "the main window after the notice" --window 'Stavora Desktop' --focused --drawn
 shot main.png
 
 step "Help > About"
 key alt+h a
 wait_for "the About dialog" --window '#32770' --caption 'Stavora Desktop version information' \
-  --focus Button --idle
+  --focus Button --drawn
 shot about.png 'Stavora Desktop version information'
 key Return
 wait_for_main "the main window after the About dialog"

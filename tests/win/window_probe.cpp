@@ -13,7 +13,8 @@
 //     --tree-ready        it holds a tree view with items (a folder browser that has filled its
 //                         tree)
 //     --tree-root         the tree view's selected item is its root
-//     --idle              the foreground window's program waits for input: it has drawn it
+//     --drawn             its program has painted it: no part of it or of its controls is left
+//                         to paint, and its thread has come back to its messages since
 //
 // Exit status 0 once everything asked for holds, printing the state; 1 when the deadline
 // (20 s unless --timeout says) passes first, printing every state seen on the way; 2 for a
@@ -32,7 +33,7 @@ namespace {
 struct Wanted {
     std::wstring windowClass, caption, focusClass, focusText;
     bool hasCaption = false, hasFocusText = false;
-    bool focused = false, treeReady = false, treeRoot = false, idle = false;
+    bool focused = false, treeReady = false, treeRoot = false, drawn = false;
     DWORD timeoutMs = 20000;
 };
 
@@ -40,7 +41,7 @@ struct Wanted {
 struct Seen {
     HWND foreground = nullptr, focus = nullptr, tree = nullptr;
     std::wstring windowClass, caption, noticeText, focusClass, focusText;
-    bool treeHasItems = false, treeHasSelection = false, treeAtRoot = false, idle = false;
+    bool treeHasItems = false, treeHasSelection = false, treeAtRoot = false, drawn = false;
     std::wstring treeSelection;
 };
 
@@ -135,17 +136,23 @@ void lookAtTree(Seen& seen) {
         seen.treeSelection = treeItemText(seen.tree, reinterpret_cast<HTREEITEM>(selected));
 }
 
-bool programIdle(HWND window) {
-    DWORD processId = 0;
-    GetWindowThreadProcessId(window, &processId);
-    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | SYNCHRONIZE, FALSE, processId);
-    if (!process) return false;
-    const bool idle = WaitForInputIdle(process, 0) == 0;
-    CloseHandle(process);
-    return idle;
+BOOL CALLBACK findUnpainted(HWND child, LPARAM unpainted) {
+    if (!IsWindowVisible(child) || !GetUpdateRect(child, nullptr, FALSE)) return TRUE;
+    *reinterpret_cast<bool*>(unpainted) = true;
+    return FALSE;
 }
 
-Seen look(bool askIdle) {
+// Nothing of the window is waiting for WM_PAINT, and its thread has answered a message after
+// that, so it is back in its message loop with the painting done.
+bool painted(HWND window) {
+    bool unpainted = GetUpdateRect(window, nullptr, FALSE) != FALSE;
+    if (!unpainted) EnumChildWindows(window, findUnpainted, reinterpret_cast<LPARAM>(&unpainted));
+    DWORD_PTR answer = 0;
+    return !unpainted &&
+           SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, answerMs, &answer);
+}
+
+Seen look(bool askDrawn) {
     Seen seen;
     seen.foreground = GetForegroundWindow();
     if (!seen.foreground) return seen;
@@ -171,7 +178,7 @@ Seen look(bool askIdle) {
     // The tree of a folder browser, whether or not it has the focus.
     seen.tree = FindWindowExW(seen.foreground, nullptr, WC_TREEVIEWW, nullptr);
     if (seen.tree) lookAtTree(seen);
-    if (askIdle) seen.idle = programIdle(seen.foreground);
+    if (askDrawn) seen.drawn = painted(seen.foreground);
     return seen;
 }
 
@@ -190,7 +197,7 @@ bool holds(const Wanted& wanted, const Seen& seen) {
     if (wanted.focused && !seen.focus) return false;
     if (wanted.treeReady && !seen.treeHasItems) return false;
     if (wanted.treeRoot && !seen.treeAtRoot) return false;
-    if (wanted.idle && !seen.idle) return false;
+    if (wanted.drawn && !seen.drawn) return false;
     return true;
 }
 
@@ -214,7 +221,7 @@ std::string describe(const Seen& seen) {
             out += seen.treeAtRoot ? " (the root of the tree)" : " (not the root)";
         }
     }
-    if (seen.idle) out += ", program idle";
+    if (seen.drawn) out += ", drawn";
     return out;
 }
 
@@ -228,7 +235,7 @@ std::string describeWanted(const Wanted& wanted) {
     if (wanted.hasFocusText) add("holding \"" + utf8(wanted.focusText) + "\"");
     if (wanted.treeReady) add("a tree with items");
     if (wanted.treeRoot) add("the tree's root selected");
-    if (wanted.idle) add("program idle");
+    if (wanted.drawn) add("drawn");
     return out.empty() ? "any foreground window" : out;
 }
 
@@ -254,7 +261,7 @@ const FlagOption flagOptions[] = {
     {L"--focused", &Wanted::focused},
     {L"--tree-ready", &Wanted::treeReady},
     {L"--tree-root", &Wanted::treeRoot},
-    {L"--idle", &Wanted::idle},
+    {L"--drawn", &Wanted::drawn},
 };
 
 bool parse(int count, wchar_t** arguments, Wanted& wanted) {
@@ -298,7 +305,7 @@ int wmain(int count, wchar_t** arguments) {
     if (count < 2 || !parse(count, arguments, wanted)) {
         say("usage: window_probe DESKTOP [--window CLASS] [--caption TEXT] [--focused] [--focus "
             "CLASS] "
-            "[--focus-text TEXT] [--tree-ready] [--tree-root] [--idle] [--timeout MS]");
+            "[--focus-text TEXT] [--tree-ready] [--tree-root] [--drawn] [--timeout MS]");
         return 2;
     }
     if (!joinDesktop(arguments[1])) {
@@ -309,7 +316,7 @@ int wmain(int count, wchar_t** arguments) {
     const ULONGLONG start = GetTickCount64();
     std::vector<std::string> states;  // every different state, in the order seen
     for (;;) {
-        const Seen seen = look(wanted.idle);
+        const Seen seen = look(wanted.drawn);
         const std::string state = describe(seen);
         if (states.empty() || states.back() != state) states.push_back(state);
         const ULONGLONG waited = GetTickCount64() - start;
