@@ -79,6 +79,7 @@ finish() {
 trap finish EXIT
 
 probe=$(dirname "$program")/window_probe.exe
+[ -f "$probe" ] || { echo "e2e: no $probe (it is built with the Windows tests)" >&2; exit 1; }
 desktop_name=e2e
 # Waits until the window that takes the keys is as WAIT_FOR's conditions say (see
 # window_probe.cpp: the foreground window, the control with the keyboard focus, the folder

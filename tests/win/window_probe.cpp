@@ -24,7 +24,6 @@
 // After windows.h, which it builds on.
 #include <commctrl.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
