@@ -60,6 +60,8 @@ shown_windows() {
   done
   echo "e2e: what the run waited for and saw:"
   cat "$seen_log"
+  echo "e2e: the rows of the result list:"
+  wine "$probe" "$desktop_name" --rows 'Stavora Desktop' 2>&1 | sed 's/^/  /'
   echo "e2e: the program's output:"
   tail -n 20 "$work/program.log"
 }

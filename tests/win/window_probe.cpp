@@ -16,6 +16,9 @@
 //     --drawn             its program has painted it: no part of it or of its controls is left
 //                         to paint, and its thread has come back to its messages since
 //
+//   window_probe DESKTOP --rows CLASS
+//     prints the rows of the list view in the window of this class, and ends.
+//
 // Exit status 0 once everything asked for holds, printing the state; 1 when the deadline
 // (20 s unless --timeout says) passes first, printing every state seen on the way; 2 for a
 // wrong command line or a desktop that cannot be opened. DESKTOP is the name of the desktop
@@ -31,6 +34,7 @@ namespace {
 
 struct Wanted {
     std::wstring windowClass, caption, focusClass, focusText;
+    std::wstring rowsOf;  // --rows: only print the rows of this window's list
     bool hasCaption = false, hasFocusText = false;
     bool focused = false, treeReady = false, treeRoot = false, drawn = false;
     DWORD timeoutMs = 20000;
@@ -81,35 +85,36 @@ std::wstring textOf(HWND window) {
     return text;
 }
 
-// One item's text. The tree's messages carry a pointer into the tree's own process, so the
-// item structure and its text buffer are placed there.
-std::wstring treeItemText(HWND tree, HTREEITEM item) {
+// The text of one item of a tree or a list view. Their messages carry a pointer into the
+// control's own process, so the item structure (a TVITEMW or an LVITEMW asking for its text)
+// and the text buffer after it are placed there. `zeroFails`: a result of 0 means no item.
+template <class Item>
+std::wstring itemText(HWND control, UINT message, WPARAM wParam, Item query, bool zeroFails) {
     DWORD processId = 0;
-    GetWindowThreadProcessId(tree, &processId);
+    GetWindowThreadProcessId(control, &processId);
     HANDLE process =
         OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
-    if (!process) return L"(the tree's process cannot be opened)";
+    if (!process) return L"(the control's process cannot be opened)";
     const int textChars = 512;
-    const SIZE_T bytes = sizeof(TVITEMW) + textChars * sizeof(wchar_t);
+    const SIZE_T bytes = sizeof(Item) + textChars * sizeof(wchar_t);
     char* remote = static_cast<char*>(
         VirtualAllocEx(process, nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-    std::wstring text = L"(no memory in the tree's process)";
+    std::wstring text = L"(no memory in the control's process)";
     if (remote) {
-        TVITEMW query = {};
-        query.mask = TVIF_HANDLE | TVIF_TEXT;
-        query.hItem = item;
-        query.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(TVITEMW));
+        query.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(Item));
         query.cchTextMax = textChars;
+        const wchar_t nothing = L'\0';
         std::vector<wchar_t> buffer(textChars + 1, L'\0');
         DWORD_PTR result = 0;
         SIZE_T moved = 0;
-        if (!WriteProcessMemory(process, remote, &query, sizeof query, &moved)) {
+        if (!WriteProcessMemory(process, remote, &query, sizeof query, &moved) ||
+            !WriteProcessMemory(process, query.pszText, &nothing, sizeof nothing, &moved)) {
             text = L"(the item cannot be asked for)";
-        } else if (!SendMessageTimeoutW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote),
+        } else if (!SendMessageTimeoutW(control, message, wParam, reinterpret_cast<LPARAM>(remote),
                                         SMTO_ABORTIFHUNG, answerMs, &result) ||
-                   !result) {
-            text = L"(the tree does not give the item)";
-        } else if (ReadProcessMemory(process, remote + sizeof(TVITEMW), buffer.data(),
+                   (zeroFails && !result)) {
+            text = L"(the control does not give the item)";
+        } else if (ReadProcessMemory(process, remote + sizeof(Item), buffer.data(),
                                      textChars * sizeof(wchar_t), &moved)) {
             text = buffer.data();
         }
@@ -117,6 +122,36 @@ std::wstring treeItemText(HWND tree, HTREEITEM item) {
     }
     CloseHandle(process);
     return text;
+}
+
+std::wstring treeItemText(HWND tree, HTREEITEM item) {
+    TVITEMW query = {};
+    query.mask = TVIF_HANDLE | TVIF_TEXT;
+    query.hItem = item;
+    return itemText(tree, TVM_GETITEMW, 0, query, true);
+}
+
+// Every row of the list view in the top-level window of class `windowClass`, its columns
+// separated by " | ".
+std::vector<std::string> listRows(const std::wstring& windowClass) {
+    HWND window = FindWindowW(windowClass.c_str(), nullptr);
+    HWND list = window ? FindWindowExW(window, nullptr, WC_LISTVIEWW, nullptr) : nullptr;
+    if (!list) return {"(no list in a window of class " + utf8(windowClass) + ")"};
+    DWORD_PTR count = 0;
+    SendMessageTimeoutW(list, LVM_GETITEMCOUNT, 0, 0, SMTO_ABORTIFHUNG, answerMs, &count);
+    std::vector<std::string> rows;
+    for (DWORD_PTR row = 0; row < count; ++row) {
+        std::string line;
+        for (int column = 0; column < 3; ++column) {
+            LVITEMW query = {};
+            query.iSubItem = column;
+            line +=
+                (column ? " | " : "") + utf8(itemText(list, LVM_GETITEMTEXTW, row, query, false));
+        }
+        rows.push_back(line);
+    }
+    if (rows.empty()) rows.push_back("(the list is empty)");
+    return rows;
 }
 
 LRESULT treeAsk(HWND tree, WPARAM which) {
@@ -249,6 +284,7 @@ const TextOption textOptions[] = {
     {L"--caption", &Wanted::caption, &Wanted::hasCaption},
     {L"--focus", &Wanted::focusClass, nullptr},
     {L"--focus-text", &Wanted::focusText, &Wanted::hasFocusText},
+    {L"--rows", &Wanted::rowsOf, nullptr},
 };
 
 struct FlagOption {
@@ -302,15 +338,20 @@ const DWORD pollMs = 20;
 int wmain(int count, wchar_t** arguments) {
     Wanted wanted;
     if (count < 2 || !parse(count, arguments, wanted)) {
-        say("usage: window_probe DESKTOP [--window CLASS] [--caption TEXT] [--focused] [--focus "
-            "CLASS] "
-            "[--focus-text TEXT] [--tree-ready] [--tree-root] [--drawn] [--timeout MS]");
+        say("usage: window_probe DESKTOP [--window CLASS] [--caption TEXT] [--focused]");
+        say("         [--focus CLASS] [--focus-text TEXT] [--tree-ready] [--tree-root] [--drawn]");
+        say("         [--timeout MS]");
+        say("       window_probe DESKTOP --rows CLASS");
         return 2;
     }
     if (!joinDesktop(arguments[1])) {
         say("window_probe: the desktop \"" + utf8(arguments[1]) + "\" cannot be opened (error " +
             std::to_string(GetLastError()) + ")");
         return 2;
+    }
+    if (!wanted.rowsOf.empty()) {
+        for (const std::string& row : listRows(wanted.rowsOf)) say(row);
+        return 0;
     }
     const ULONGLONG start = GetTickCount64();
     std::vector<std::string> states;  // every different state, in the order seen
