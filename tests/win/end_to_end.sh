@@ -47,6 +47,10 @@ rm -f "$database"
 step() { echo "  e2e: $*"; }
 key() { xdotool key --delay 60 "$@"; }
 
+probe=$(dirname "$program")/window_probe.exe
+[ -f "$probe" ] || { echo "e2e: no $probe (it is built with the Windows tests)" >&2; exit 1; }
+desktop_name=e2e  # the Wine desktop the program runs in
+
 # What was seen while the run waited, kept for a run that goes wrong.
 seen_log=$work/seen.log
 : >"$seen_log"
@@ -80,12 +84,9 @@ finish() {
 }
 trap finish EXIT
 
-probe=$(dirname "$program")/window_probe.exe
-[ -f "$probe" ] || { echo "e2e: no $probe (it is built with the Windows tests)" >&2; exit 1; }
-desktop_name=e2e
-# Waits until the window that takes the keys is as WAIT_FOR's conditions say (see
-# window_probe.cpp: the foreground window, the control with the keyboard focus, the folder
-# browser's tree), at most 30 s, and says what it saw in `seen`.
+# Waits until the window that takes the keys is as the conditions say (window_probe.cpp: the
+# foreground window, the control with the keyboard focus, the folder browser's tree), at most
+# 30 s, and leaves what it saw in `seen`.
 seen=
 wait_for() {  # wait_for WHAT CONDITION...
   local what=$1
