@@ -4,6 +4,7 @@
 
 #include "app/app_texts.h"
 #include "app/tables.h"
+#include "app/wait_cursor.h"
 #include "app/window_state.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
@@ -48,7 +49,10 @@ LRESULT onImport(HWND window, WPARAM, UINT, LPARAM) {
     char fileTitle[commandPathBytes] = {};
     OPENFILENAMEA settings;
     fillOpenFileSettings(settings, window, file, fileTitle);
-    if (GetOpenFileNameA(&settings)) importRouteFile(file);
+    if (GetOpenFileNameA(&settings)) {
+        WaitCursorScope busy;
+        importRouteFile(file);
+    }
     return 0;
 }
 
@@ -60,7 +64,10 @@ LRESULT onExport(HWND window, WPARAM, UINT, LPARAM) {
     char folder[commandPathBytes] = {};
     BOOL isFolder = SHGetPathFromIDListA(chosen, folder);
     CoTaskMemFree(chosen);
-    if (isFolder) exportDatabase(folder);
+    if (isFolder) {
+        WaitCursorScope busy;
+        exportDatabase(folder);
+    }
     return 0;
 }
 

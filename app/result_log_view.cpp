@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "app/app_texts.h"
+#include "app/wait_cursor.h"
 #include "app/window_state.h"
 
 namespace {
@@ -65,5 +66,6 @@ void appendResultLogRow(const char* name, const char* operation, const char* res
 
 void showNoticeBox(const char* text, NoticeKind kind) {
     const UINT style = kind == NoticeKind::warning ? MB_OK | MB_ICONEXCLAMATION : MB_OK;
+    NoticeCursorScope arrow;
     MessageBoxA(mainWindow, text, noticeCaption, style);
 }

@@ -143,9 +143,30 @@ bool fileMayBeReplaced(const char* target) {
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
 
+namespace {
+// Another program may look into a file the moment it appears or changes, as the desktop's shell
+// does with every new file on the Desktop and virus scanners do anywhere; while it has the file
+// open without sharing its removal, the file cannot be renamed or replaced. Such a look ends
+// within moments, so the replace is tried again for this long before it counts as failed.
+const DWORD replaceHeldUpMs = 3000;
+const DWORD replaceStepMs = 10;
+
+bool openElsewhere(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+}  // namespace
+
 bool fileReplace(const char* source, const char* target) {
     if (replaceMadeToFail()) return false;
-    return fileMayBeReplaced(target) && MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) != 0;
+    if (!fileMayBeReplaced(target)) return false;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING)) return true;
+        if (!openElsewhere(GetLastError()) || GetTickCount() - start >= replaceHeldUpMs) {
+            return false;
+        }
+        Sleep(replaceStepMs);
+    }
 }
 
 bool fileRemove(const char* path) {

@@ -285,6 +285,126 @@ TEST_F(CommandsTest, ExportingAnEmptyStoreWarns) {
     EXPECT_EQ(notice.rowsWhileOpen, 0u);
 }
 
+// The cursor on the program's thread, looked at whenever the result list gets a row and while
+// a notice is open.
+struct CursorsSeen {
+    std::vector<HCURSOR> atRows, atNotices;
+};
+
+CursorsSeen* cursorsSeen = nullptr;
+WNDPROC listProcedure = nullptr;
+
+LRESULT CALLBACK watchRows(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == LVM_INSERTITEMA && cursorsSeen) cursorsSeen->atRows.push_back(GetCursor());
+    return CallWindowProcA(listProcedure, list, message, wParam, lParam);
+}
+
+// The system cursors the test tells apart, by name, so a failure says which cursor was seen.
+std::string cursorName(HCURSOR cursor) {
+    const struct {
+        LPCSTR id;
+        const char* name;
+    } known[] = {{IDC_WAIT, "wait"}, {IDC_ARROW, "arrow"}, {IDC_CROSS, "cross"}};
+    for (const auto& k : known) {
+        if (cursor == LoadCursorA(nullptr, k.id)) return k.name;
+    }
+    return cursor ? "another cursor" : "no cursor";
+}
+
+std::vector<std::string> cursorNames(const std::vector<HCURSOR>& cursors) {
+    std::vector<std::string> names;
+    for (HCURSOR cursor : cursors) names.push_back(cursorName(cursor));
+    return names;
+}
+
+struct BusyCase {
+    const char* what;
+    WORD command;
+    const char* routeMap;  // the imported route file's route map; null for an export
+    bool storeFilled;      // an export: a route is imported before
+    const char* finalResult;
+};
+
+// 路線名=線, 路線図=MAP, nothing else.
+std::string routeWithMap(const std::string& routeMap) {
+    return "[\x98H\x90\xFC]\r\n\x98H\x90\xFC\x96\xBC=\x90\xFC\r\n\x98H\x90\xFC\x90}=" + routeMap +
+           "\r\n";
+}
+
+// The wait cursor from the start of the import or export to its end: at every row, also those
+// added while the file is read and the one after the notice; the arrow while a notice is open;
+// afterwards the cursor from before the operation, whether it succeeded or failed. The mouse is
+// kept off the program's windows, so that only the program sets the cursor.
+TEST_F(CommandsTest, ImportAndExportShowTheWaitCursorUntilTheyEnd) {
+    const BusyCase cases[] = {
+        {"import, its route map missing", 40001, "absent.bmp", false, textSuccess},
+        {"import, its route map no picture", 40001, "notes.bmp", false, textFailure},
+        {"export", 40002, nullptr, true, textSuccess},
+        {"export of an empty store", 40002, nullptr, false, textExportEmptyRow},
+    };
+    const HCURSOR before = LoadCursorA(nullptr, IDC_CROSS);
+    ASSERT_NE(before, nullptr);
+    writeFile(folder.path() + "\\notes.bmp", "not a picture");
+    SetWindowPos(mainWindow, nullptr, 0, 0, 600, 450, SWP_NOZORDER);
+    const POINT away = {GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+    ASSERT_TRUE(SetCursorPos(away.x, away.y));
+    const std::string database = desktopFolder() + "\\StavoraDB.PDB";
+
+    for (const BusyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        registryReleaseAll();
+        if (c.storeFilled) {
+            NoticeSeen imported;
+            DialogScript script({acknowledgeNotice(&imported)});
+            ASSERT_TRUE(importRouteFile(routeFile.c_str()));
+        }
+        const std::string route = folder.path() + "\\mapped.tdf";
+        if (c.routeMap) writeFile(route, routeWithMap(c.routeMap));
+
+        CursorsSeen seen;
+        NoticeSeen notice;
+        const DialogAnswer acknowledge = acknowledgeNotice(&notice);
+        BrowserSeen browser;
+        // The cursor the operation starts from, set as the dialog closes.
+        const DialogAnswer chosen =
+            c.routeMap ? chooseFile(route, nullptr) : confirmDesktop(&browser);
+        DialogScript script({
+            [&](HWND dialog) {
+                SetCursor(before);
+                chosen(dialog);
+            },
+            [&](HWND box) {
+                seen.atNotices.push_back(GetCursor());
+                acknowledge(box);
+            },
+        });
+        cursorsSeen = &seen;
+        listProcedure = reinterpret_cast<WNDPROC>(
+            SetWindowLongPtrA(resultLogView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(watchRows)));
+        command(c.command);
+        SetWindowLongPtrA(resultLogView, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(listProcedure));
+        cursorsSeen = nullptr;
+        const HCURSOR after = GetCursor();
+        DeleteFileA(database.c_str());
+
+        EXPECT_EQ(script.answered(), 2u);
+        EXPECT_FALSE(script.timedOut());
+        const std::vector<Row> rows = listRows(resultLogView);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.back().result, c.finalResult);
+        // An import adds a row while it reads the file, another after its notice.
+        const std::vector<std::string> atRows(c.routeMap ? 2 : 1, "wait");
+        EXPECT_EQ(cursorNames(seen.atRows), atRows);
+        EXPECT_EQ(cursorNames(seen.atNotices), std::vector<std::string>{"arrow"});
+        EXPECT_EQ(cursorName(after), "cross") << "the cursor from before the operation";
+        POINT pointer = {};
+        GetCursorPos(&pointer);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(WindowFromPoint(pointer), &owner);
+        EXPECT_NE(owner, GetCurrentProcessId()) << "the mouse came over the program's windows";
+    }
+}
+
 struct AboutSeen {
     std::string caption;
     RECT frame = {};

@@ -145,14 +145,19 @@ TEST(Win32SpecialFiles, APictureIsReadOnlyAsFarAsItsRows) {
     }
 }
 
-// A database written over an older one, longer or shorter, is byte for byte the one written into
-// a folder where none was.
-TEST(Win32SpecialFiles, AReplacedDatabaseIsExactlyTheNewOne) {
-    Reports reports;
+// A route with an empty name and map, registered straight into the store.
+void registerBareRoute() {
     Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
     route->name = static_cast<CountedString*>(zeroAlloc(3));
     route->map = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));
     ASSERT_TRUE(registryAdd(route));
+}
+
+// A database written over an older one, longer or shorter, is byte for byte the one written into
+// a folder where none was.
+TEST(Win32SpecialFiles, AReplacedDatabaseIsExactlyTheNewOne) {
+    Reports reports;
+    registerBareRoute();
     TempFolder fresh;
     ASSERT_TRUE(exportDatabase(fresh.path().c_str()));
     const std::string expected = readFile(fresh.path() + "\\StavoraDB.PDB");
@@ -189,10 +194,7 @@ TEST(Win32SpecialFiles, ADatabaseNameThatCannotBeReplaced) {
             ASSERT_NE(holder, INVALID_HANDLE_VALUE);
         }
         Reports reports;
-        Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
-        route->name = static_cast<CountedString*>(zeroAlloc(3));
-        route->map = static_cast<MonoImage*>(zeroAlloc(sizeof(MonoImage)));
-        ASSERT_TRUE(registryAdd(route));
+        registerBareRoute();
         EXPECT_FALSE(exportDatabase(folder.path().c_str())) << kind;
         EXPECT_EQ(reports.lines(),
                   (std::vector<std::string>{"notice: " + cannotCreateNotice,
@@ -205,6 +207,63 @@ TEST(Win32SpecialFiles, ADatabaseNameThatCannotBeReplaced) {
         EXPECT_EQ(readFile(kind == folderInTheWay ? database + "\\inside" : database), old) << kind;
         SetFileAttributesA(database.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
+}
+
+// Another program with the new temporary file open, as the desktop's shell looks into every
+// file that appears on the Desktop, until the file holds the whole database.
+struct Onlooker {
+    std::string file;
+    uint64_t finalSize;
+    HANDLE handle;
+    bool sawFinalSize;
+};
+
+DWORD WINAPI lookUntilWritten(void* context) {
+    Onlooker& look = *static_cast<Onlooker*>(context);
+    const DWORD start = GetTickCount();
+    while (!look.sawFinalSize && GetTickCount() - start < 20000) {
+        WIN32_FILE_ATTRIBUTE_DATA data;
+        look.sawFinalSize = GetFileAttributesExA(look.file.c_str(), GetFileExInfoStandard, &data) &&
+                            data.nFileSizeLow == look.finalSize && data.nFileSizeHigh == 0;
+        if (!look.sawFinalSize) Sleep(1);
+    }
+    CloseHandle(look.handle);
+    return 0;
+}
+
+// A temporary file that another program has open for a moment when it is complete holds the
+// replace up only for that moment: the database is written, and nothing is left behind.
+TEST(Win32SpecialFiles, ADatabaseLookedIntoForAMomentIsStillWritten) {
+    TempFolder folder, reference;
+    Reports reports;
+    registerBareRoute();
+    ASSERT_TRUE(exportDatabase(reference.path().c_str()));
+    const std::string expected = readFile(reference.path() + "\\StavoraDB.PDB");
+    ASSERT_FALSE(expected.empty());
+    reports.recorder.entries.clear();
+
+    const std::string temporary = folder.path() + "\\StavoraDB.TMP";
+    writeFile(temporary, "");
+    Onlooker look{temporary, expected.size(),
+                  CreateFileA(temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr),
+                  false};
+    ASSERT_NE(look.handle, INVALID_HANDLE_VALUE);
+    HANDLE onlooker = CreateThread(nullptr, 0, lookUntilWritten, &look, 0, nullptr);
+    ASSERT_NE(onlooker, nullptr);
+    const bool exported = exportDatabase(folder.path().c_str());
+    WaitForSingleObject(onlooker, INFINITE);
+    CloseHandle(onlooker);
+
+    EXPECT_TRUE(look.sawFinalSize) << "the temporary file never held the whole database";
+    EXPECT_TRUE(exported);
+    const std::string database = folder.path() + "\\StavoraDB.PDB";
+    EXPECT_EQ(reports.lines(), (std::vector<std::string>{"notice: " + std::string(noticeExportDone),
+                                                         "row: " + database + " | " + success}));
+    EXPECT_EQ(readFile(database), expected);
+    bool exists = true;
+    readFile(temporary, &exists);
+    EXPECT_FALSE(exists);
 }
 
 }  // namespace
