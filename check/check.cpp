@@ -1,0 +1,5 @@
+#include "check/check.h"
+
+FileFindings checkRouteFile(const char*, const std::string& shown, CheckRun&) {
+    return {shown, {}};
+}
