@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/profile.h"
+#include "profile/profile.h"
 #include "store/route.h"
 
 // One hour line as parsed, in scratch space: its departures and their notes back to back. The

@@ -9,7 +9,7 @@
 #include "log/report.h"
 #include "log/texts.h"
 #include "platform/memory.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 namespace {
 
@@ -41,8 +41,8 @@ KeyName keyName(const char* format, unsigned number) {
     return key;
 }
 
-uint8_t readCount(const RouteFile& file, const char* section, const char* key) {
-    return static_cast<uint8_t>(profileInt(file.profile, section, key));  // low 8 bits
+uint8_t readCount(RouteFile& file, const char* section, const char* key) {
+    return static_cast<uint8_t>(profileInt(file.profile, file.cursor, section, key));  // low 8 bits
 }
 
 template <class T>
@@ -53,7 +53,7 @@ bool allocateArray(T*& array, size_t count) {
 
 // Parses the 24 hour lines into scratch space, then moves what they hold into one block sized
 // for it. False when memory runs out.
-bool readHours(const RouteFile& file, Timetable& timetable) {
+bool readHours(RouteFile& file, Timetable& timetable) {
     // Every timetable looks up the same 24 keys, formed once.
     static const struct HourKeys {
         KeyName names[hoursPerTimetable];
@@ -68,7 +68,7 @@ bool readHours(const RouteFile& file, Timetable& timetable) {
     size_t used = 0, departures = 0, notes = 0, noted = 0;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
-        profileString(file.profile, section, hourKeys.names[h - 1].text, line);
+        profileString(file.profile, file.cursor, section, hourKeys.names[h - 1].text, line);
         ParsedHour& hour = parsed[used];
         parseHourLine(line, hour);
         if (hour.departureCount == 0) continue;
@@ -98,7 +98,7 @@ bool readHours(const RouteFile& file, Timetable& timetable) {
     return true;
 }
 
-bool readStation(const RouteFile& file, Station& station) {
+bool readStation(RouteFile& file, Station& station) {
     const char* section = countedText(station.name);
     if (!readMonoImage(section, keyStationMap, station.map, file)) return false;
     station.timetableCount = readCount(file, section, keyTimetableCount);
@@ -124,7 +124,7 @@ bool readStation(const RouteFile& file, Station& station) {
     return true;
 }
 
-bool readRouteInto(const RouteFile& file, Route& route) {
+bool readRouteInto(RouteFile& file, Route& route) {
     if (!readCountedString(keyRouteSection, keyRouteName, route.name, file) ||
         !readMonoImage(keyRouteSection, keyRouteMap, route.map, file)) {
         return false;
@@ -145,7 +145,7 @@ bool readRouteInto(const RouteFile& file, Route& route) {
 // The whole route, or null after a failure, which has shown its notice and released everything
 // the reading built. Memory running out, or a sink throwing from a row added while the route is
 // half built, is such a failure.
-Route* readRoute(const RouteFile& file) {
+Route* readRoute(RouteFile& file) {
     Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
     bool ok = route != nullptr;
     try {
@@ -181,7 +181,7 @@ bool importRouteFile(const char* path) {
         profile = profileOpen(path);
         // An unreadable route file is not imported as an empty route.
         if (!profile) return importFailed(path, true);
-        RouteFile file{path, profile};
+        RouteFile file{path, profile, {}};
         route = readRoute(file);
         profileClose(profile);
         profile = nullptr;

@@ -70,10 +70,9 @@ const char* const pictureRows[] = {nullptr, textPictureBadFormat, textPictureNot
 
 }  // namespace
 
-bool readCountedString(const char* section, const char* key, CountedString*& out,
-                       const RouteFile& file) {
+bool readCountedString(const char* section, const char* key, CountedString*& out, RouteFile& file) {
     char value[profileBufferSize];
-    profileString(file.profile, section, key, value);
+    profileString(file.profile, file.cursor, section, key, value);
     // 256 to 258 bytes would not fit the length byte: keep the first 255 bytes' characters.
     size_t length = characterPrefix(value, std::strlen(value), countedMaxLength);
     CountedString* text = static_cast<CountedString*>(zeroAlloc(length + 2));
@@ -87,10 +86,10 @@ bool readCountedString(const char* section, const char* key, CountedString*& out
     return true;
 }
 
-bool readMonoImage(const char* section, const char* key, MonoImage*& out, const RouteFile& file) {
+bool readMonoImage(const char* section, const char* key, MonoImage*& out, RouteFile& file) {
     out = nullptr;
     char written[profileBufferSize];
-    profileString(file.profile, section, key, written);
+    profileString(file.profile, file.cursor, section, key, written);
     bool outOfMemory = false;
     PlatformFile* picture = fileOpenPicture(file.path, written, &outOfMemory);
     // A picture that is there but could not be opened for want of memory is no missing picture.

@@ -3,22 +3,23 @@
 // memory makes them fail.
 #pragma once
 
-#include "platform/profile.h"
+#include "profile/profile.h"
 #include "store/route.h"
 
-// A route file opened for one import: its path as given (for rows) and its profile look-ups.
+// A route file opened for one import: its path as given (for rows), its profile look-ups, and
+// the cursor they start from, which the reading of this one file owns.
 struct RouteFile {
     const char* path;
     const ProfileSource* profile;
+    ProfileCursor cursor;
 };
 
 // Reads a text value into a new counted string in `out`; an empty or absent value is kept empty
 // and draws the missing-text row. Texts over 255 bytes are cut at a character boundary. False
 // only when memory runs out (then `out` is left as it was).
-bool readCountedString(const char* section, const char* key, CountedString*& out,
-                       const RouteFile& file);
+bool readCountedString(const char* section, const char* key, CountedString*& out, RouteFile& file);
 
 // Reads a picture path and the one-bit BMP it names into a new picture in `out` (set to null
 // first). A picture that cannot be opened gives the empty picture and the not-found row. False
 // when the BMP is unusable (with its row) or memory runs out.
-bool readMonoImage(const char* section, const char* key, MonoImage*& out, const RouteFile& file);
+bool readMonoImage(const char* section, const char* key, MonoImage*& out, RouteFile& file);

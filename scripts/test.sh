@@ -13,6 +13,12 @@ cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-debug -j"$jobs"
 ctest --test-dir build-debug --output-on-failure -j"$jobs"
 
+echo "== native tests with the profile reader's plain paths (each fast path's plain twin)"
+# The same suite, fuzz replays and database hashes included, must pass with either path.
+cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Debug -DSTAVORA_PLAIN_PATHS=ON >/dev/null
+cmake --build build-plain -j"$jobs"
+ctest --test-dir build-plain --output-on-failure -j"$jobs"
+
 echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTAVORA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"

@@ -1,10 +1,10 @@
 // The POSIX profile reader against what the Windows profile functions return for the same bytes
 // (the cases were checked under Wine's kernel32 in a code page 932 locale).
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 #include <cstring>
 
-#include "platform/profile_index.h"
+#include "profile/profile_index.h"
 #include "tests/support.h"
 #include "tests/unicode_text.h"
 
@@ -22,7 +22,8 @@ std::string lookup(const std::string& file, const char* section, const char* key
     ProfileIndex index;
     buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
     std::vector<char> out(size, '\x55');
-    size_t length = lookupProfileString(index, section, key, out.data(), out.size());
+    ProfileCursor cursor;
+    size_t length = lookupProfileString(index, cursor, section, key, out.data(), out.size());
     EXPECT_EQ(length, std::strlen(out.data()));
     return std::string(out.data());
 }
@@ -30,7 +31,8 @@ std::string lookup(const std::string& file, const char* section, const char* key
 uint32_t lookupInt(const std::string& file, const char* key, uint32_t fallback = 0) {
     ProfileIndex index;
     buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
-    return lookupProfileInt(index, "s", key, fallback);
+    ProfileCursor cursor;
+    return lookupProfileInt(index, cursor, "s", key, fallback);
 }
 
 TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
@@ -114,8 +116,10 @@ TEST(Profile, ReadsValuesAsTheWindowsProfileFunctionsDo) {
     EXPECT_EQ(lookup(leadBeforeZero, "s", "\x83\x41"), "1");
 }
 
-// One index asked in turn, as an import asks: each look-up starts from the section and key the
-// last one found, which must not let a later section or key of the same name win.
+// One index asked in turn with one cursor, as an import asks: each look-up starts from the
+// section and key the last one found, which must not let a later section or key of the same name
+// win. Every answer equals the one a fresh cursor gets, and so does the answer of a cursor that
+// points anywhere (left by another file, or past the end).
 TEST(Profile, LooksUpInTurnAsWhenEachLookUpStandsAlone) {
     const std::string file =
         "[s]\n01=a\n02=b\n01=dup\n03=c\n[t]\n01=t1\n[s]\n04=late\n[S]\n01=upper\n[t]\n02=t2\n";
@@ -128,10 +132,24 @@ TEST(Profile, LooksUpInTurnAsWhenEachLookUpStandsAlone) {
         {"s", "04", ""},  {"S", "01", "a"}, {"t", "02", ""},   {"s", "03", "c"}, {"s", "x", ""},
         {"s", "02", "b"}, {"u", "01", ""},  {"t", "01", "t1"}, {"s", "01", "a"}, {"s", "01", "a"},
     };
+    ProfileCursor cursor;
     for (const auto& a : asked) {
         char out[profileBufferSize];
-        lookupProfileString(index, a.section, a.key, out, sizeof out);
+        lookupProfileString(index, cursor, a.section, a.key, out, sizeof out);
         EXPECT_STREQ(out, a.value) << "[" << a.section << "] " << a.key;
+    }
+    // Cursors on every section and key of the file, on the later duplicates among them, and
+    // beyond both arrays.
+    for (ProfileEntry section = 0; section <= index.sections.size() + 1; ++section) {
+        for (ProfileEntry key = 0; key <= index.keys.size() + 1; ++key) {
+            for (const auto& a : asked) {
+                ProfileCursor anywhere{section, key};
+                char out[profileBufferSize];
+                lookupProfileString(index, anywhere, a.section, a.key, out, sizeof out);
+                EXPECT_STREQ(out, a.value) << "[" << a.section << "] " << a.key << " from cursor "
+                                           << section << "/" << key;
+            }
+        }
     }
 }
 
@@ -343,14 +361,15 @@ TEST(Profile, IndexesLargeFiles) {
     }
     ProfileIndex index;
     buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    ProfileCursor cursor;
     for (int s = 0; s < 200; s += 7) {
         for (int k = 0; k < 100; k += 3) {
             std::string section = "SECTION" + std::to_string(s), key = "key" + std::to_string(k);
-            EXPECT_EQ(lookupProfileInt(index, section.c_str(), key.c_str(), 0),
+            EXPECT_EQ(lookupProfileInt(index, cursor, section.c_str(), key.c_str(), 0),
                       static_cast<uint32_t>(s * 1000 + k));
         }
     }
-    EXPECT_EQ(lookupProfileInt(index, "section1", "key100", 9), 9u);
+    EXPECT_EQ(lookupProfileInt(index, cursor, "section1", "key100", 9), 9u);
 }
 
 }  // namespace

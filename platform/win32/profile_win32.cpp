@@ -4,7 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 // kernel32 reads the route file itself on every look-up; all the source keeps is the file's full
 // path, because a bare file name would be looked for in the Windows folder, not beside the user.
@@ -30,12 +30,13 @@ void profileClose(ProfileSource* source) {
     zeroFree(source);
 }
 
-void profileString(const ProfileSource* source, const char* section, const char* key,
-                   char (&out)[profileBufferSize]) {
+void profileString(const ProfileSource* source, ProfileCursor&, const char* section,
+                   const char* key, char (&out)[profileBufferSize]) {
     std::memset(out, 0, sizeof out);
     GetPrivateProfileStringA(section, key, "", out, profileBufferSize, source->path);
 }
 
-uint32_t profileInt(const ProfileSource* source, const char* section, const char* key) {
+uint32_t profileInt(const ProfileSource* source, ProfileCursor&, const char* section,
+                    const char* key) {
     return GetPrivateProfileIntA(section, key, 0, source->path);
 }

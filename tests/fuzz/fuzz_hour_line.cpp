@@ -8,7 +8,7 @@
 
 #include "import/hour_line.h"
 #include "platform/memory.h"
-#include "platform/profile.h"
+#include "profile/profile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     size_t length = 0;

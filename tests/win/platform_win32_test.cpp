@@ -9,8 +9,8 @@
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
-#include "platform/profile.h"
 #include "platform/text.h"
+#include "profile/profile.h"
 #include "tests/seams/fault_switches.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
@@ -37,10 +37,11 @@ TEST(Win32Profile, ABareRouteFileNameIsReadFromTheCurrentFolder) {
     CurrentFolder here(folder.path());
     ProfileSource* source = profileOpen("route.tdf");
     ASSERT_NE(source, nullptr);
+    ProfileCursor cursor;
     char value[profileBufferSize];
-    profileString(source, "route", "name", value);
+    profileString(source, cursor, "route", "name", value);
     EXPECT_STREQ(value, "beside the user");
-    EXPECT_EQ(profileInt(source, "route", "count"), 12u);
+    EXPECT_EQ(profileInt(source, cursor, "route", "count"), 12u);
     profileClose(source);
 }
 
@@ -50,14 +51,15 @@ TEST(Win32Profile, LongValuesAreCutToTheBufferAndAbsentOnesAreEmpty) {
     writeFile(path, "[s]\r\nlong=" + std::string(300, 'x') + "\r\n");
     ProfileSource* source = profileOpen(path.c_str());
     ASSERT_NE(source, nullptr);
+    ProfileCursor cursor;
     char value[profileBufferSize];
     std::memset(value, 'z', sizeof value);
-    profileString(source, "s", "long", value);
+    profileString(source, cursor, "s", "long", value);
     EXPECT_EQ(std::string(value), std::string(profileBufferSize - 1, 'x'));
     std::memset(value, 'z', sizeof value);
-    profileString(source, "s", "absent", value);
+    profileString(source, cursor, "s", "absent", value);
     EXPECT_EQ(std::string(value, sizeof value), std::string(sizeof value, '\0'));
-    EXPECT_EQ(profileInt(source, "absent", "long"), 0u);
+    EXPECT_EQ(profileInt(source, cursor, "absent", "long"), 0u);
     profileClose(source);
 }
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/profile_index.h"
+#include "profile/profile_index.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
 
@@ -343,14 +343,15 @@ TEST(ProfileCorpus, PortableReaderAgreesWithKernel32) {
         ProfileIndex index;
         buildProfileIndex(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
                           index);
+        ProfileCursor cursor;  // one for the file, as an import keeps one
         for (const Lookup& q : c.lookups) {
             SCOPED_TRACE(std::string(c.name) + ": [" + shown(q.section) + "] " + shown(q.key) +
                          " buffer " + std::to_string(q.bufferSize));
             std::string system(q.bufferSize, '\0'), portable(q.bufferSize, '\0');
             DWORD systemLength = GetPrivateProfileStringA(q.section.c_str(), q.key.c_str(), "",
                                                           &system[0], q.bufferSize, path.c_str());
-            size_t portableLength = lookupProfileString(index, q.section.c_str(), q.key.c_str(),
-                                                        &portable[0], q.bufferSize);
+            size_t portableLength = lookupProfileString(index, cursor, q.section.c_str(),
+                                                        q.key.c_str(), &portable[0], q.bufferSize);
             if (const KnownDifference* d = knownDifference(c.name, q.key.c_str())) {
                 EXPECT_STREQ(system.c_str(), d->system);
                 EXPECT_STREQ(portable.c_str(), d->portable);
@@ -366,9 +367,10 @@ TEST(ProfileCorpus, PortableReaderAgreesWithKernel32) {
             }
 
             for (UINT fallback : {0u, 7u}) {
-                EXPECT_EQ(GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
-                                                static_cast<INT>(fallback), path.c_str()),
-                          lookupProfileInt(index, q.section.c_str(), q.key.c_str(), fallback))
+                EXPECT_EQ(
+                    GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
+                                          static_cast<INT>(fallback), path.c_str()),
+                    lookupProfileInt(index, cursor, q.section.c_str(), q.key.c_str(), fallback))
                     << "default " << fallback;
             }
         }

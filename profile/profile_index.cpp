@@ -1,19 +1,13 @@
-#include "platform/profile_index.h"
+#include "profile/profile_index.h"
 
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "cp932/characters.h"
-#include "platform/text.h"
+#include "profile/profile_decode.h"
 
 namespace {
-
-// Length in bytes of the character at `pos`. After decodeText every lead byte in the file's text
-// has its trail byte; a looked-up name is taken the same way.
-size_t unitLength(const char* text, size_t pos, size_t end) {
-    return (isLeadByte(static_cast<unsigned char>(text[pos])) && pos + 1 < end) ? 2 : 1;
-}
 
 // The blanks trimmed around lines, names and values: tab, vertical tab, form feed, Ctrl-Z (the
 // DOS end of file) and space. Line breaks end lines before trimming.
@@ -21,28 +15,33 @@ bool isBlankByte(unsigned char c) {
     return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
 }
 
-bool isTrailByte(unsigned char c) {
-    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
-}
-
-// The system reads a profile file by converting it to Unicode: a lead byte takes the next byte
-// with it whatever it is (even a line break), and a pair that is no character comes back as
-// the middle dot "・"; a lead byte before a zero byte or the end of the file, likewise.
-constexpr char middleDot[] = "\x81\x45";
-
 bool isSingle(const char* text, size_t pos, size_t end, char c) {
-    return text[pos] == c && unitLength(text, pos, end) == 1;
+    return text[pos] == c && characterLength(text, pos, end) == 1;
 }
 
 struct Span {
     size_t start, end;
 };
 
+// The first `c` in [start, end) that is a character of its own, or `end`.
+size_t firstSingle(const char* text, size_t start, size_t end, char c) {
+    for (size_t pos = start; pos < end; pos += characterLength(text, pos, end)) {
+        if (text[pos] == c) return pos;
+    }
+    return end;
+}
+
+// The first byte `c` in [start, end), or `end`.
+size_t firstByte(const char* text, size_t start, size_t end, char c) {
+    const void* found = std::memchr(text + start, c, end - start);
+    return found ? static_cast<size_t>(static_cast<const char*>(found) - text) : end;
+}
+
 // Trims blank characters at both ends of [start, end).
 Span trimmed(const char* text, size_t start, size_t end) {
     size_t first = end, last = start;
     for (size_t pos = start; pos < end;) {
-        size_t len = unitLength(text, pos, end);
+        size_t len = characterLength(text, pos, end);
         if (len == 2 || !isBlankByte(static_cast<unsigned char>(text[pos]))) {
             if (first == end) first = pos;
             last = pos + len;
@@ -62,7 +61,7 @@ bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
     if (aLength != bLength) return false;
     if (std::memcmp(a, b, aLength) == 0) return true;  // as written: the usual case
     for (size_t i = 0; i < aLength;) {
-        size_t len = unitLength(a, i, aLength);
+        size_t len = characterLength(a, i, aLength);
         if (len == 2) {
             if (a[i] != b[i] || a[i + 1] != b[i + 1]) return false;
         } else if (foldByte(static_cast<unsigned char>(a[i])) !=
@@ -120,215 +119,30 @@ bool insertFirst(ProfileSlots& slots, uint32_t hash, uint32_t index, Equal sameN
 }
 
 template <class Equal>
-long findSlot(const ProfileSlots& slots, uint32_t hash, Equal sameName) {
-    if (slots.empty()) return -1;
+ProfileEntry findSlot(const ProfileSlots& slots, uint32_t hash, Equal sameName) {
+    if (slots.empty()) return profileNotFound;
     size_t mask = slots.size() - 1;
     for (size_t probe = hash & mask; slots[probe].entry != 0; probe = (probe + 1) & mask) {
         if (slots[probe].hash == hash && sameName(slots[probe].entry - 1)) {
-            return static_cast<long>(slots[probe].entry - 1);
+            return slots[probe].entry - 1;
         }
     }
-    return -1;
-}
-
-// How many bytes from `data` on, of the eight there, are below 0x80, none of which is a lead
-// byte: 8 when all are.
-size_t asciiRun(const unsigned char* data) {
-    uint64_t word;
-    std::memcpy(&word, data, sizeof word);
-    const uint64_t high = word & 0x8080808080808080ull;
-    if (high == 0) return 8;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
-#else
-    size_t run = 0;
-    while (data[run] < 0x80) ++run;
-    return run;
-#endif
-}
-
-// A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
-// byte after it when that is no trail byte; a lead byte before a zero byte or at the end
-// becomes the dot, and the zero stays.
-void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text) {
-    for (size_t pos = 0; pos < size; ++pos) {
-        unsigned char c = data[pos];
-        if (!isLeadByte(c)) {
-            text.push_back(static_cast<char>(c));
-        } else if (pos + 1 < size && data[pos + 1] != 0) {
-            if (isTrailByte(data[pos + 1])) {
-                text.append(reinterpret_cast<const char*>(data + pos), 2);
-            } else {
-                text.append(middleDot, 2);
-            }
-            ++pos;
-        } else {
-            text.append(middleDot, 2);
-        }
-    }
-}
-
-// The same, fast: a pair, good or not, stays two bytes, so the bytes are copied whole and only
-// the bad pairs mended. Only a lead byte before a zero or at the end makes the text grow; a
-// file with one of those is decoded a character at a time instead.
-void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
-    const size_t start = text.size();
-    text.append(reinterpret_cast<const char*>(data), size);
-    char* out = &text[start];
-    for (size_t pos = 0; pos < size;) {
-        const unsigned char c = data[pos];
-        if (c < 0x80) {
-            // A run of ASCII is passed a word at a time, up to the byte that ends it.
-            pos += pos + 8 <= size ? asciiRun(data + pos) : 1;
-        } else if (!isLeadByte(c)) {
-            ++pos;
-        } else if (pos + 1 < size && data[pos + 1] != 0) {
-            if (!isTrailByte(data[pos + 1])) {
-                out[pos] = middleDot[0];
-                out[pos + 1] = middleDot[1];
-            }
-            pos += 2;
-        } else {
-            text.resize(start);
-            appendPerCharacter(data, size, text);
-            return;
-        }
-    }
-}
-
-using Units = std::vector<uint16_t, CoreAllocator<uint16_t>>;
-using Offsets = std::vector<uint32_t, CoreAllocator<uint32_t>>;
-
-constexpr uint16_t replacementUnit = 0xFFFD;
-
-// A UTF-16 file's code units; an odd last byte, which the system reads with a byte of whatever
-// follows in its memory, is a unit that has no character.
-void appendUtf16Units(const unsigned char* data, size_t size, bool bigEndian, Units& units) {
-    units.reserve(size / 2 + 1);
-    for (size_t pos = 0; pos + 1 < size; pos += 2) {
-        units.push_back(bigEndian ? static_cast<uint16_t>(data[pos] << 8 | data[pos + 1])
-                                  : static_cast<uint16_t>(data[pos] | data[pos + 1] << 8));
-    }
-    if (size % 2 != 0) units.push_back(replacementUnit);
-}
-
-// A UTF-8 lead byte: how many bytes follow it, and the range of the first of them for the
-// character to be neither written longer than needed, nor a surrogate, nor past U+10FFFF.
-struct Utf8Lead {
-    unsigned char first, last;  // the lead bytes of this row
-    unsigned char follow;
-    unsigned char low, high;  // the second byte's range
-};
-const Utf8Lead utf8Leads[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
-const Utf8Lead* utf8Lead(unsigned char c) {
-    for (const Utf8Lead& lead : utf8Leads) {
-        if (c >= lead.first && c <= lead.last) return &lead;
-    }
-    return nullptr;
-}
-
-// A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it. What is no
-// character becomes U+FFFD: a byte that starts no sequence, alone; a sequence cut by a byte that
-// does not continue it, up to that byte; a second byte out of its lead's range, with its lead;
-// and a sequence longer than what is left of the file, with all the rest of the file.
-void appendUtf8Units(const unsigned char* data, size_t size, Units& units) {
-    units.reserve(size);
-    for (size_t pos = 0; pos < size;) {
-        unsigned char c = data[pos];
-        if (c < 0x80) {
-            units.push_back(c);
-            ++pos;
-            continue;
-        }
-        const Utf8Lead* lead = utf8Lead(c);
-        if (!lead) {
-            units.push_back(replacementUnit);
-            ++pos;
-            continue;
-        }
-        if (size - pos - 1 < lead->follow) {
-            units.push_back(replacementUnit);
-            return;
-        }
-        uint32_t code = c & (0x3Fu >> lead->follow);
-        size_t taken = 1;
-        bool whole = true;
-        for (; taken <= lead->follow; ++taken) {
-            unsigned char b = data[pos + taken];
-            if ((b & 0xC0) != 0x80) {
-                whole = false;
-                break;
-            }
-            if (taken == 1 && (b < lead->low || b > lead->high)) {
-                whole = false;
-                ++taken;
-                break;
-            }
-            code = code << 6 | (b & 0x3Fu);
-        }
-        pos += taken;
-        if (!whole) {
-            units.push_back(replacementUnit);
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
-            units.push_back(static_cast<uint16_t>(0xD800 | code >> 10));
-            units.push_back(static_cast<uint16_t>(0xDC00 | (code & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(code));
-        }
-    }
-}
-
-// Unicode text to code page 932 text, a character for every code unit, as the system reads a
-// Unicode file: a unit without a code page 932 character becomes "?", so a character beyond
-// U+FFFF, two units, becomes "??". The offsets of those "?" in `text` go to `lacking`, in order.
-void appendUnicode(const Units& units, CoreString& text, Offsets& lacking) {
-    std::vector<unsigned char, CoreAllocator<unsigned char>> lackingUnits(units.size(), 0);
-    text.resize(units.size() * 2);
-    size_t length = utf16ToCp932(units.data(), units.size(), &text[0], lackingUnits.data());
-    text.resize(length);
-    for (size_t i = 0, pos = 0; i < units.size(); ++i) {
-        if (lackingUnits[i]) lacking.push_back(static_cast<uint32_t>(pos));
-        pos += unitLength(text.data(), pos, length);
-    }
-}
-
-// Brings the file to code page 932 text, honouring a byte-order mark as the system does; see
-// appendUnicode for `lacking`.
-void decodeText(const unsigned char* data, size_t size, CoreString& text, Offsets& lacking) {
-    bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
-    bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-    bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
-    if (!utf16 && !utf16be && !utf8) {
-        appendCp932(data, size, text);
-        return;
-    }
-    Units units;
-    if (utf8) {
-        appendUtf8Units(data + 3, size - 3, units);
-    } else {
-        appendUtf16Units(data + 2, size - 2, utf16be, units);
-    }
-    appendUnicode(units, text, lacking);
+    return profileNotFound;
 }
 
 // True when [start, end) of the text holds a "?" that stands for a character code page 932
 // lacks. The system compares names in Unicode, where no look-up, being code page 932 text, can
 // give that character: such a section or key is never found, whatever its "?" form.
-bool holdsLacking(const Offsets& lacking, size_t start, size_t end) {
+bool holdsLacking(const ProfileOffsets& lacking, size_t start, size_t end) {
     auto it = std::lower_bound(lacking.begin(), lacking.end(), start);
     return it != lacking.end() && *it < end;
 }
 
-// Trims blank characters at both ends of [start, end) of the decoded text, a byte at a time:
-// there every lead byte has its trail byte (at least 0x40), so a blank byte (below 0x40) is
-// always a character of its own, and so are the line breaks, "=" and a zero byte.
+// Trims blank characters at both ends of [start, end) of the decoded text, a byte at a time: a
+// blank byte is below 0x40, so never the second half of a character (the decoded text's
+// invariant, profile/profile_decode.h).
 Span trimmedText(const char* text, size_t start, size_t end) {
+    if (profilePlainPaths) return trimmed(text, start, end);
     while (start < end && isBlankByte(static_cast<unsigned char>(text[start]))) ++start;
     while (end > start && isBlankByte(static_cast<unsigned char>(text[end - 1]))) --end;
     return {start, end};
@@ -364,8 +178,14 @@ TextCounts countText(const char* text, size_t end) {
 
 // The end of the line starting at `pos`: the first line break, or the end of the text. In a
 // text whose every carriage return comes right before a line feed, that is the first line feed
-// or the return before it.
+// or the return before it. Line breaks are below 0x40, so memchr finds only whole characters
+// (the decoded text's invariant, profile/profile_decode.h).
 size_t lineEndFrom(const char* text, size_t pos, size_t end, const TextCounts& counts) {
+    if (profilePlainPaths) {
+        while (pos < end && text[pos] != '\r' && text[pos] != '\n')
+            pos += characterLength(text, pos, end);
+        return pos;
+    }
     const void* newline = std::memchr(text + pos, '\n', end - pos);
     size_t lineEnd = newline ? static_cast<size_t>(static_cast<const char*>(newline) - text) : end;
     if (counts.returns == 0) return lineEnd;
@@ -376,9 +196,10 @@ size_t lineEndFrom(const char* text, size_t pos, size_t end, const TextCounts& c
     return ret ? static_cast<size_t>(static_cast<const char*>(ret) - text) : lineEnd;
 }
 
-// A stored name or value ends at its first zero byte, as a C string does.
+// A stored name or value ends at its first zero byte, as a C string does. The zero byte is a
+// character of its own (the decoded text's invariant, profile/profile_decode.h).
 Span cutAtZero(const char* text, Span span, const TextCounts& counts) {
-    if (!counts.zeros) return span;
+    if (!counts.zeros && !profilePlainPaths) return span;
     const void* zero = std::memchr(text + span.start, 0, span.end - span.start);
     if (zero) span.end = static_cast<size_t>(static_cast<const char*>(zero) - text);
     return span;
@@ -394,7 +215,7 @@ NameSpan queryName(const char* name) {
     size_t length = std::strlen(name);
     // A name that neither starts nor ends with a blank byte needs no trimming: its last byte
     // ends a character that is no blank, whether it is a pair's trail byte or a byte alone.
-    if (length > 0 && !isBlankByte(static_cast<unsigned char>(name[0])) &&
+    if (!profilePlainPaths && length > 0 && !isBlankByte(static_cast<unsigned char>(name[0])) &&
         !isBlankByte(static_cast<unsigned char>(name[length - 1]))) {
         return {name, length};
     }
@@ -406,16 +227,15 @@ uint32_t keyHash(uint32_t section, const char* name, size_t length) {
     return nameHash(name, length, section * 0x9E3779B9u);
 }
 
-// Only the first section of a name is ever searched, and in it only the first key of a name.
-// The section a name finds: the one the last look-up found when it has that name (a found one
-// is the first of its name), else the first section of that name by its hash; -1 when there is
-// none.
-long findSection(const ProfileIndex& index, NameSpan s) {
+// Only the first section of a name is ever searched, and in it only the first key of a name:
+// the findable ones. The section a name finds: the cursor's when it is findable and has that
+// name, else the findable section of that name by its hash; profileNotFound when there is none.
+ProfileEntry findSection(const ProfileIndex& index, const ProfileCursor& cursor, NameSpan s) {
     const char* text = index.text.data();
-    if (index.lastSection < index.sections.size()) {
-        const ProfileSection& last = index.sections[index.lastSection];
-        if (namesEqual(text + last.nameStart, last.nameLength, s.text, s.length)) {
-            return static_cast<long>(index.lastSection);
+    if (!profilePlainPaths && cursor.section < index.sections.size()) {
+        const ProfileSection& last = index.sections[cursor.section];
+        if (last.findable && namesEqual(text + last.nameStart, last.nameLength, s.text, s.length)) {
+            return cursor.section;
         }
     }
     return findSlot(index.sectionSlots, nameHash(s.text, s.length, 0), [&](uint32_t candidate) {
@@ -424,46 +244,48 @@ long findSection(const ProfileIndex& index, NameSpan s) {
     });
 }
 
-// Only the first section of a name is ever searched, and in it only the first key of a name.
-const ProfileKey* findKey(const ProfileIndex& index, const char* section, const char* key) {
+// The key a look-up finds, first tried right after the cursor's key, since a route is read in
+// the order of its file; the cursor then moves to what was found.
+const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                          const char* key) {
     NameSpan s = queryName(section);
     NameSpan k = queryName(key);
     const char* text = index.text.data();
-    long sectionIndex = findSection(index, s);
-    if (sectionIndex < 0) return nullptr;
-    uint32_t sectionNumber = static_cast<uint32_t>(sectionIndex);
+    const ProfileEntry sectionNumber = findSection(index, cursor, s);
+    if (sectionNumber == profileNotFound) return nullptr;
     const ProfileSection& sec = index.sections[sectionNumber];
-    const uint32_t next = index.lastSection == sectionNumber ? index.lastKey + 1 : sec.firstKey;
-    index.lastSection = sectionNumber;
-    auto inSection = [&](uint32_t candidate) {
-        return candidate >= sec.firstKey && candidate < sec.firstKey + sec.keyCount;
+    auto inSection = [&](ProfileEntry candidate) {
+        return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount;
     };
-    if (inSection(next)) {
+    const bool sameSection = cursor.section == sectionNumber && cursor.key != profileNotFound;
+    const ProfileEntry next = sameSection ? cursor.key + 1 : sec.firstKey;
+    cursor.section = sectionNumber;
+    if (!profilePlainPaths && inSection(next)) {
         const ProfileKey& entry = index.keys[next];
         if (entry.findable &&
             namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length)) {
-            index.lastKey = next;
+            cursor.key = next;
             return &entry;
         }
     }
-    long keyIndex =
+    const ProfileEntry found =
         findSlot(index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
             const ProfileKey& entry = index.keys[candidate];
             return inSection(candidate) &&
                    namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length);
         });
-    if (keyIndex < 0) return nullptr;
-    index.lastKey = static_cast<uint32_t>(keyIndex);
-    return &index.keys[static_cast<size_t>(keyIndex)];
+    cursor.key = found;
+    return found == profileNotFound ? nullptr : &index.keys[found];
 }
 
-// Copies a value as the wide profile function does into a buffer of `units` characters: a pair
-// of matching quotes is removed, the value is cut to units - 1 characters; then, as the narrow
-// function does, the result is cut to outSize - 1 bytes without splitting a character.
-size_t copyValue(const char* value, size_t length, size_t units, char* out, size_t outSize) {
+// Copies a value as the wide profile function does into a wide buffer of `wideLength`
+// characters: a pair of matching quotes is removed, the value is cut to wideLength - 1
+// characters; then, as the narrow function does, the result is cut to outSize - 1 bytes without
+// splitting a character.
+size_t copyValue(const char* value, size_t length, size_t wideLength, char* out, size_t outSize) {
     // Most values are far shorter than the buffer: then nothing is cut, and only a pair of
     // quotes goes (the closing one is a byte of its own, being below 0x40).
-    if (length + 2 <= units && length < outSize) {
+    if (!profilePlainPaths && length + 2 <= wideLength && length < outSize) {
         size_t start = 0, copied = length;
         if (length >= 2 && (value[0] == '\'' || value[0] == '"') && value[length - 1] == value[0]) {
             start = 1;
@@ -475,25 +297,25 @@ size_t copyValue(const char* value, size_t length, size_t units, char* out, size
     }
     size_t count = 0;  // characters in the value
     size_t lastStart = 0;
-    for (size_t pos = 0; pos < length; pos += unitLength(value, pos, length)) {
+    for (size_t pos = 0; pos < length; pos += characterLength(value, pos, length)) {
         lastStart = pos;
         ++count;
     }
     size_t start = 0;
     bool quoted = false;
     if (count >= 2 && (value[0] == '\'' || value[0] == '"') && value[lastStart] == value[0] &&
-        unitLength(value, lastStart, length) == 1) {
+        characterLength(value, lastStart, length) == 1) {
         quoted = true;
         start = 1;
         --count;
     }
-    size_t take = count < units - 1 ? count : units - 1;
+    size_t take = count < wideLength - 1 ? count : wideLength - 1;
     // The closing quote goes when the whole remaining value fits the buffer; it takes the last
     // copied character with it, which is the quote unless the value was cut.
-    if (quoted && units >= count && take > 0) --take;
+    if (quoted && wideLength >= count && take > 0) --take;
     size_t written = 0;
     for (size_t pos = start; take > 0; --take) {
-        size_t len = unitLength(value, pos, length);
+        size_t len = characterLength(value, pos, length);
         if (written + len > outSize - 1) break;
         std::memcpy(out + written, value + pos, len);
         written += len;
@@ -506,8 +328,8 @@ size_t copyValue(const char* value, size_t length, size_t units, char* out, size
 }  // namespace
 
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index) {
-    Offsets lacking;
-    decodeText(data, size, index.text, lacking);
+    ProfileOffsets lacking;
+    decodeProfileText(data, size, index.text, lacking);
     const char* text = index.text.data();
     size_t end = index.text.size();
 
@@ -517,7 +339,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     const TextCounts counts = countText(text, end);
     index.keys.reserve(counts.lineFeeds + counts.returns + 1);
     index.sections.reserve(counts.brackets + 1);
-    index.sections.push_back({0, 0, 0, 0});
+    index.sections.push_back({0, 0, 0, 0, false});
     bool previousKeyNamed = true;
     for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
@@ -531,21 +353,23 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
         if (text[line.start] == '[') {
             // "]" (0x5D) can be a trail byte: the last one is looked for a character at a time.
             size_t close = line.end;
-            for (size_t p = line.start + 1; p < line.end; p += unitLength(text, p, line.end)) {
+            for (size_t p = line.start + 1; p < line.end; p += characterLength(text, p, line.end)) {
                 if (isSingle(text, p, line.end, ']')) close = p;
             }
             if (close == line.end) continue;  // a "[" without its "]" is ignored
             Span name = cutAtZero(text, trimmedText(text, line.start + 1, close), counts);
             index.sections.push_back({static_cast<uint32_t>(name.start),
                                       static_cast<uint32_t>(name.end - name.start),
-                                      static_cast<uint32_t>(index.keys.size()), 0});
+                                      static_cast<uint32_t>(index.keys.size()), 0, false});
             continue;
         }
 
-        const void* found = std::memchr(text + line.start, '=', line.end - line.start);
+        // "=" is below 0x40: memchr finds the first one that is a character of its own (the
+        // decoded text's invariant, profile/profile_decode.h).
+        const size_t equals = profilePlainPaths ? firstSingle(text, line.start, line.end, '=')
+                                                : firstByte(text, line.start, line.end, '=');
         ProfileKey key{};
-        if (found) {
-            size_t equals = static_cast<size_t>(static_cast<const char*>(found) - text);
+        if (equals != line.end) {
             Span name = cutAtZero(text, trimmedText(text, line.start, equals), counts);
             Span value = cutAtZero(text, trimmedText(text, equals + 1, line.end), counts);
             key = {static_cast<uint32_t>(name.start),
@@ -574,17 +398,18 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
 
     index.sectionSlots.assign(tableSizeFor(index.sections.size()), ProfileSlot{});
     for (uint32_t i = 0; i < index.sections.size(); ++i) {
-        const ProfileSection& sec = index.sections[i];
+        ProfileSection& sec = index.sections[i];
         if (!lacking.empty() &&
             holdsLacking(lacking, sec.nameStart, sec.nameStart + sec.nameLength)) {
             continue;
         }
-        insertFirst(index.sectionSlots, nameHash(text + sec.nameStart, sec.nameLength, 0), i,
-                    [&](uint32_t other) {
-                        const ProfileSection& o = index.sections[other];
-                        return namesEqual(text + o.nameStart, o.nameLength, text + sec.nameStart,
-                                          sec.nameLength);
-                    });
+        sec.findable =
+            insertFirst(index.sectionSlots, nameHash(text + sec.nameStart, sec.nameLength, 0), i,
+                        [&](uint32_t other) {
+                            const ProfileSection& o = index.sections[other];
+                            return namesEqual(text + o.nameStart, o.nameLength,
+                                              text + sec.nameStart, sec.nameLength);
+                        });
     }
     index.keySlots.assign(tableSizeFor(index.keys.size()), ProfileSlot{});
     for (uint32_t s = 0; s < index.sections.size(); ++s) {
@@ -607,9 +432,9 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     }
 }
 
-size_t lookupProfileString(const ProfileIndex& index, const char* section, const char* key,
-                           char* out, size_t outSize) {
-    const ProfileKey* found = findKey(index, section, key);
+size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                           const char* key, char* out, size_t outSize) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
     if (!found || !found->hasValue) {
         out[0] = '\0';
         return 0;
@@ -618,14 +443,14 @@ size_t lookupProfileString(const ProfileIndex& index, const char* section, const
                      outSize);
 }
 
-uint32_t lookupProfileInt(const ProfileIndex& index, const char* section, const char* key,
-                          uint32_t fallback) {
+uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                          const char* key, uint32_t fallback) {
     // The system reads the value into a buffer of 30 characters, then converts it with base 0.
-    const size_t units = 30;
-    char value[2 * units];
-    const ProfileKey* found = findKey(index, section, key);
+    const size_t wideLength = 30;
+    char value[2 * wideLength];
+    const ProfileKey* found = findKey(index, cursor, section, key);
     if (!found || !found->hasValue) return fallback;
-    size_t length = copyValue(index.text.data() + found->valueStart, found->valueLength, units,
+    size_t length = copyValue(index.text.data() + found->valueStart, found->valueLength, wideLength,
                               value, sizeof value);
     if (length == 0) return fallback;
 

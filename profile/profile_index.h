@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/memory.h"
+#include "profile/profile.h"
 
 struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
@@ -19,6 +20,7 @@ struct ProfileKey {
 struct ProfileSection {
     uint32_t nameStart, nameLength;  // the section's name in ProfileIndex::text
     uint32_t firstKey, keyCount;     // its keys in ProfileIndex::keys
+    bool findable;                   // the first section of its name, which a look-up finds
 };
 
 // A slot of an open-addressing table: an index + 1 (0 = empty) and the hash of its name.
@@ -34,24 +36,22 @@ struct ProfileIndex {
     // Open-addressing tables: the first section with a given folded name, and the first key
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
-    // The section and key the last look-up found: a route is read in the order of its file,
-    // so the next look-up is most often for the same section and the key after that one. Being
-    // kept here, they let one thread at a time ask an index.
-    mutable uint32_t lastSection = UINT32_MAX, lastKey = UINT32_MAX;
 };
 
-// Parses `size` bytes of a profile file into `index`. Text is code page 932 unless it starts with
-// a UTF-16LE, UTF-16BE or UTF-8 byte-order mark; Unicode text is brought to code page 932 as
-// the system reads it, a "?" for every UTF-16 code unit without a code page 932 character, and
-// a section or key whose name held such a unit is never found. Throws std::bad_alloc when
-// memory runs out.
+// Parses `size` bytes of a profile file into `index`, decoded as profile/profile_decode.h says;
+// a section or key whose name holds a "?" that stands for a character code page 932 lacks is
+// never found. Throws std::bad_alloc when memory runs out.
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index);
+
+// The look-ups leave the index as it is: any number of threads may ask one index at once, each
+// with a cursor of its own, which the look-up starts from and moves to what it found (see
+// ProfileCursor). Any cursor gives the same answer; one left by the look-ups before is quickest.
 
 // GetPrivateProfileStringA semantics with default "": copies the value into `out` (cut, quotes
 // removed), zero-terminated, and returns its length. outSize must be at least 1.
-size_t lookupProfileString(const ProfileIndex& index, const char* section, const char* key,
-                           char* out, size_t outSize);
+size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                           const char* key, char* out, size_t outSize);
 
 // GetPrivateProfileIntA semantics: `fallback` when the key is absent or its value empty.
-uint32_t lookupProfileInt(const ProfileIndex& index, const char* section, const char* key,
-                          uint32_t fallback);
+uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                          const char* key, uint32_t fallback);

@@ -5,8 +5,8 @@
 
 #include "platform/files.h"
 #include "platform/memory.h"
-#include "platform/profile.h"
-#include "platform/profile_index.h"
+#include "profile/profile.h"
+#include "profile/profile_index.h"
 
 struct ProfileSource {
     ProfileIndex index;
@@ -60,12 +60,13 @@ void profileClose(ProfileSource* source) {
     zeroFree(source);
 }
 
-void profileString(const ProfileSource* source, const char* section, const char* key,
-                   char (&out)[profileBufferSize]) {
+void profileString(const ProfileSource* source, ProfileCursor& cursor, const char* section,
+                   const char* key, char (&out)[profileBufferSize]) {
     // The look-up always ends the value with a zero; the rest of the buffer is never read.
-    lookupProfileString(source->index, section, key, out, sizeof out);
+    lookupProfileString(source->index, cursor, section, key, out, sizeof out);
 }
 
-uint32_t profileInt(const ProfileSource* source, const char* section, const char* key) {
-    return lookupProfileInt(source->index, section, key, 0);
+uint32_t profileInt(const ProfileSource* source, ProfileCursor& cursor, const char* section,
+                    const char* key) {
+    return lookupProfileInt(source->index, cursor, section, key, 0);
 }

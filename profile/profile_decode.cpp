@@ -1,0 +1,210 @@
+#include "profile/profile_decode.h"
+
+#include <cstring>
+
+#include "cp932/characters.h"
+#include "platform/text.h"
+
+namespace {
+
+bool isTrailByte(unsigned char c) {
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+// The system reads a profile file by converting it to Unicode: a lead byte takes the next byte
+// with it whatever it is (even a line break), and a pair that is no character comes back as
+// the middle dot "・"; a lead byte before a zero byte or the end of the file, likewise.
+constexpr char middleDot[] = "\x81\x45";
+
+// How many bytes from `data` on, of the eight there, are below 0x80, none of which is a lead
+// byte: 8 when all are.
+size_t asciiRun(const unsigned char* data) {
+    uint64_t word;
+    std::memcpy(&word, data, sizeof word);
+    const uint64_t high = word & 0x8080808080808080ull;
+    if (high == 0) return 8;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    return static_cast<size_t>(__builtin_ctzll(high)) / 8;  // the first byte is the lowest
+#else
+    size_t run = 0;
+    while (data[run] < 0x80) ++run;
+    return run;
+#endif
+}
+
+// A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
+// byte after it when that is no trail byte; a lead byte before a zero byte or at the end
+// becomes the dot, and the zero stays.
+void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text) {
+    for (size_t pos = 0; pos < size; ++pos) {
+        unsigned char c = data[pos];
+        if (!isLeadByte(c)) {
+            text.push_back(static_cast<char>(c));
+        } else if (pos + 1 < size && data[pos + 1] != 0) {
+            if (isTrailByte(data[pos + 1])) {
+                text.append(reinterpret_cast<const char*>(data + pos), 2);
+            } else {
+                text.append(middleDot, 2);
+            }
+            ++pos;
+        } else {
+            text.append(middleDot, 2);
+        }
+    }
+}
+
+// The same, fast: a pair, good or not, stays two bytes, so the bytes are copied whole and only
+// the bad pairs mended. Only a lead byte before a zero or at the end makes the text grow; a
+// file with one of those is decoded a character at a time instead.
+void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
+    const size_t start = text.size();
+    text.append(reinterpret_cast<const char*>(data), size);
+    char* out = &text[start];
+    for (size_t pos = 0; pos < size;) {
+        const unsigned char c = data[pos];
+        if (c < 0x80) {
+            // A run of ASCII is passed a word at a time, up to the byte that ends it.
+            pos += pos + 8 <= size ? asciiRun(data + pos) : 1;
+        } else if (!isLeadByte(c)) {
+            ++pos;
+        } else if (pos + 1 < size && data[pos + 1] != 0) {
+            if (!isTrailByte(data[pos + 1])) {
+                out[pos] = middleDot[0];
+                out[pos + 1] = middleDot[1];
+            }
+            pos += 2;
+        } else {
+            text.resize(start);
+            appendPerCharacter(data, size, text);
+            return;
+        }
+    }
+}
+
+using CodeUnits = std::vector<uint16_t, CoreAllocator<uint16_t>>;
+
+constexpr uint16_t replacementCodeUnit = 0xFFFD;
+
+// A UTF-16 file's code units; an odd last byte, which the system reads with a byte of whatever
+// follows in its memory, is a code unit that has no character.
+void appendUtf16CodeUnits(const unsigned char* data, size_t size, bool bigEndian,
+                          CodeUnits& codeUnits) {
+    codeUnits.reserve(size / 2 + 1);
+    for (size_t pos = 0; pos + 1 < size; pos += 2) {
+        codeUnits.push_back(bigEndian ? static_cast<uint16_t>(data[pos] << 8 | data[pos + 1])
+                                      : static_cast<uint16_t>(data[pos] | data[pos + 1] << 8));
+    }
+    if (size % 2 != 0) codeUnits.push_back(replacementCodeUnit);
+}
+
+// A UTF-8 lead byte: how many bytes follow it, and the range of the first of them for the
+// character to be neither written longer than needed, nor a surrogate, nor past U+10FFFF.
+struct Utf8Lead {
+    unsigned char first, last;  // the lead bytes of this row
+    unsigned char follow;
+    unsigned char low, high;  // the second byte's range
+};
+const Utf8Lead utf8Leads[] = {
+    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
+    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
+    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
+};
+
+const Utf8Lead* utf8Lead(unsigned char c) {
+    for (const Utf8Lead& lead : utf8Leads) {
+        if (c >= lead.first && c <= lead.last) return &lead;
+    }
+    return nullptr;
+}
+
+// A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it. What is no
+// character becomes U+FFFD: a byte that starts no sequence, alone; a sequence cut by a byte that
+// does not continue it, up to that byte; a second byte out of its lead's range, with its lead;
+// and a sequence longer than what is left of the file, with all the rest of the file.
+void appendUtf8CodeUnits(const unsigned char* data, size_t size, CodeUnits& codeUnits) {
+    codeUnits.reserve(size);
+    for (size_t pos = 0; pos < size;) {
+        unsigned char c = data[pos];
+        if (c < 0x80) {
+            codeUnits.push_back(c);
+            ++pos;
+            continue;
+        }
+        const Utf8Lead* lead = utf8Lead(c);
+        if (!lead) {
+            codeUnits.push_back(replacementCodeUnit);
+            ++pos;
+            continue;
+        }
+        if (size - pos - 1 < lead->follow) {
+            codeUnits.push_back(replacementCodeUnit);
+            return;
+        }
+        uint32_t code = c & (0x3Fu >> lead->follow);
+        size_t taken = 1;
+        bool whole = true;
+        for (; taken <= lead->follow; ++taken) {
+            unsigned char b = data[pos + taken];
+            if ((b & 0xC0) != 0x80) {
+                whole = false;
+                break;
+            }
+            if (taken == 1 && (b < lead->low || b > lead->high)) {
+                whole = false;
+                ++taken;
+                break;
+            }
+            code = code << 6 | (b & 0x3Fu);
+        }
+        pos += taken;
+        if (!whole) {
+            codeUnits.push_back(replacementCodeUnit);
+        } else if (code >= 0x10000) {
+            code -= 0x10000;
+            codeUnits.push_back(static_cast<uint16_t>(0xD800 | code >> 10));
+            codeUnits.push_back(static_cast<uint16_t>(0xDC00 | (code & 0x3FF)));
+        } else {
+            codeUnits.push_back(static_cast<uint16_t>(code));
+        }
+    }
+}
+
+// Unicode text to code page 932 text, a character for every code unit, as the system reads a
+// Unicode file: a code unit without a code page 932 character becomes "?", so a character beyond
+// U+FFFF, two code units, becomes "??". The offsets of those "?" in `text` go to `lacking`, in
+// order.
+void appendUnicode(const CodeUnits& codeUnits, CoreString& text, ProfileOffsets& lacking) {
+    std::vector<unsigned char, CoreAllocator<unsigned char>> lackingCodeUnits(codeUnits.size(), 0);
+    text.resize(codeUnits.size() * 2);
+    size_t length =
+        utf16ToCp932(codeUnits.data(), codeUnits.size(), &text[0], lackingCodeUnits.data());
+    text.resize(length);
+    for (size_t i = 0, pos = 0; i < codeUnits.size(); ++i) {
+        if (lackingCodeUnits[i]) lacking.push_back(static_cast<uint32_t>(pos));
+        pos += characterLength(text.data(), pos, length);
+    }
+}
+
+}  // namespace
+
+void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
+                       ProfileOffsets& lacking) {
+    bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    if (!utf16 && !utf16be && !utf8) {
+        if (profilePlainPaths) {
+            appendPerCharacter(data, size, text);
+        } else {
+            appendCp932(data, size, text);
+        }
+        return;
+    }
+    CodeUnits codeUnits;
+    if (utf8) {
+        appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
+    } else {
+        appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
+    }
+    appendUnicode(codeUnits, text, lacking);
+}
