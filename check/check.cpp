@@ -1,5 +1,914 @@
 #include "check/check.h"
 
-FileFindings checkRouteFile(const char*, const std::string& shown, CheckRun&) {
-    return {shown, {}};
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <new>
+#include <set>
+
+#include "check/text_places.h"
+#include "cp932/characters.h"
+#include "export/pdb_format.h"
+#include "export/record_sizes.h"
+#include "import/route_keys.h"
+#include "import/route_reader.h"
+#include "log/report.h"
+#include "log/texts.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "platform/text.h"
+#include "profile/profile_decode.h"
+#include "profile/profile_index.h"
+#include "store/route.h"
+
+namespace {
+
+// The most routes the store holds; the import refuses the next.
+constexpr unsigned storeRoutes = 100;
+// The longest text and note the database keeps.
+constexpr size_t keptTextBytes = 255;
+
+std::string utf8(const char* text, size_t length) {
+    return utf8Text<std::string>(text, length);
+}
+std::string utf8(const std::string& cp932) {
+    return utf8(cp932.data(), cp932.size());
+}
+std::string quoted(const std::string& cp932) {
+    return "\"" + utf8(cp932) + "\"";
+}
+
+// ---------------------------------------------------------------------------------------------
+// The reading, recorded: every look-up the route reader makes, where it landed, and every row
+// the reader gives after it.
+
+enum class ReadKind { text, picture, count, hour };
+
+struct ReadNote {
+    ReadKind kind;
+    std::string section, key;  // as asked, code page 932
+    ProfilePlace place;
+    std::string value;  // the answer; for a count, its text as written
+    uint32_t number;    // a count's answer
+};
+
+struct RowNote {
+    size_t read;  // the look-up it followed
+    std::string name, result;
+};
+
+struct Recording {
+    const ProfileIndex* index;
+    std::vector<ReadNote> reads;
+    std::vector<RowNote> rows;
+};
+
+bool endsWith(const char* text, const char* suffix) {
+    const size_t n = std::strlen(text), m = std::strlen(suffix);
+    return n >= m && std::memcmp(text + n - m, suffix, m) == 0;
+}
+
+// What a string look-up is for, by the key the reader asks: the hours are two digits, pictures
+// are the maps and the guides' pictures.
+ReadKind stringKind(const char* key) {
+    static const char guidePicture[] = "\x88\xC4\x93\xE0\x90}";  // 案内図
+    if (std::strlen(key) == 2 && key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9')
+        return ReadKind::hour;
+    if (std::strcmp(key, keyRouteMap) == 0 || std::strcmp(key, keyStationMap) == 0 ||
+        endsWith(key, guidePicture)) {
+        return ReadKind::picture;
+    }
+    return ReadKind::text;
+}
+
+void recordString(void* context, ProfileCursor& cursor, const char* section, const char* key,
+                  char (&out)[profileBufferSize]) {
+    Recording& recording = *static_cast<Recording*>(context);
+    const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
+    profileStringAt(*recording.index, place.key, out, sizeof out);
+    recording.reads.push_back({stringKind(key), section, key, place, out, 0});
+}
+
+uint32_t recordInt(void* context, ProfileCursor& cursor, const char* section, const char* key) {
+    Recording& recording = *static_cast<Recording*>(context);
+    const ProfileIndex& index = *recording.index;
+    const ProfilePlace place = findProfilePlace(index, cursor, section, key);
+    const uint32_t number = profileIntAt(index, place.key, 0);
+    std::string written;
+    if (place.key != profileNotFound) {
+        const ProfileKey& k = index.keys[place.key];
+        written.assign(index.text.data() + k.valueStart, k.valueLength);
+    }
+    recording.reads.push_back({ReadKind::count, section, key, place, written, number});
+    return number;
+}
+
+void recordRow(void* context, const char* name, const char*, const char* result) {
+    Recording& recording = *static_cast<Recording*>(context);
+    recording.rows.push_back(
+        {recording.reads.empty() ? 0 : recording.reads.size() - 1, name, result});
+}
+
+void ignoreNotice(void*, const char*, NoticeKind) {}
+
+// ---------------------------------------------------------------------------------------------
+// Names as an author may mistype them.
+
+bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::strlen(prefix), prefix) == 0;
+}
+
+// A numbered key: its format's literal bytes before and after the number, the number's width,
+// and the count key that says how many there are.
+struct NumberedKey {
+    const char* prefix;
+    const char* suffix;
+    int width;
+    const char* countKey;
+};
+
+const NumberedKey routeNumberedKeys[] = {{"\x89w", "", 4, keyStationCount}};
+const NumberedKey stationNumberedKeys[] = {
+    {"\x8E\x9E\x8D\x8F\x95\x5C", "", 4, keyTimetableCount},
+    {"\x8E\xFC\x95\xD3\x88\xC4\x93\xE0", "\x88\xC4\x93\xE0\x96\xBC", 4, keyGuideCount},
+    {"\x8E\xFC\x95\xD3\x88\xC4\x93\xE0", "\x88\xC4\x93\xE0\x90}", 4, keyGuideCount},
+    {"\x8E\xFC\x95\xD3\x88\xC4\x93\xE0", "\x88\xC4\x93\xE0\x95\xB6", 4, keyGuideCount},
+};
+
+// The number of `name` when it is `key`'s prefix, ASCII digits and its suffix; -1 otherwise.
+// `digits` gets how many digits it was written with.
+long numberIn(const std::string& name, const NumberedKey& key, size_t& digits) {
+    const size_t p = std::strlen(key.prefix), s = std::strlen(key.suffix);
+    if (name.size() <= p + s || !startsWith(name, key.prefix) ||
+        name.compare(name.size() - s, s, key.suffix) != 0) {
+        return -1;
+    }
+    long number = 0;
+    digits = name.size() - p - s;
+    for (size_t i = p; i < p + digits; ++i) {
+        if (name[i] < '0' || name[i] > '9' || number > 100000) return -1;
+        number = number * 10 + (name[i] - '0');
+    }
+    return number;
+}
+
+std::string padded(long number, int width) {
+    std::string digits = std::to_string(number);
+    while (static_cast<int>(digits.size()) < width) digits.insert(0, "0");
+    return digits;
+}
+
+// Characters, for comparing names a character at a time.
+std::vector<std::string> characters(const std::string& text) {
+    std::vector<std::string> out;
+    for (size_t pos = 0; pos < text.size();) {
+        size_t n = characterLength(text.data(), pos, text.size());
+        out.push_back(text.substr(pos, n));
+        pos += n;
+    }
+    return out;
+}
+
+// True when one character put in, left out or changed makes `a` into `b`.
+bool oneEditApart(const std::string& a, const std::string& b) {
+    const std::vector<std::string> x = characters(a), y = characters(b);
+    if (x == y) return false;
+    size_t n = x.size(), m = y.size();
+    if (n > m + 1 || m > n + 1) return false;
+    size_t i = 0;
+    while (i < n && i < m && x[i] == y[i]) ++i;
+    size_t j = 0;
+    while (j < n - i && j < m - i && x[n - 1 - j] == y[m - 1 - j]) ++j;
+    return (n - i - j) <= 1 && (m - i - j) <= 1;
+}
+
+// A code point of UTF-8 text, and how many bytes it took.
+uint32_t codePointAt(const std::string& s, size_t pos, size_t& length) {
+    const unsigned char c = static_cast<unsigned char>(s[pos]);
+    length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    if (pos + length > s.size()) length = 1;
+    if (length == 1) return c;
+    uint32_t code = c & (0x7F >> length);
+    for (size_t i = 1; i < length; ++i) code = code << 6 | (s[pos + i] & 0x3F);
+    return code;
+}
+
+void appendUtf8(std::string& out, uint32_t code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | code >> 6);
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | code >> 12);
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | code >> 18);
+        out += static_cast<char>(0x80 | (code >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (code >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The half-width katakana U+FF66 to U+FF9D as full-width ones; a following voiced or semi-voiced
+// mark joins the character before it.
+const char16_t halfWidthKana[] =
+    u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモ"
+    u"ヤユヨラリルレロワン";
+
+// A name as an author means it, for "did you mean": blanks dropped, ASCII letters in lower
+// case, full-width letters, digits and signs as ASCII, half-width katakana as full-width.
+std::string meantName(const std::string& cp932) {
+    const std::string text = utf8(cp932);
+    std::string out;
+    for (size_t pos = 0, n = 0; pos < text.size(); pos += n) {
+        uint32_t c = codePointAt(text, pos, n);
+        if (c == ' ' || c == '\t' || c == 0x3000) continue;
+        if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
+        if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+        if (c >= 0xFF66 && c <= 0xFF9D) c = halfWidthKana[c - 0xFF66];
+        if ((c == 0xFF9E || c == 0xFF9F) && !out.empty()) {
+            size_t last = out.size() - 3;
+            size_t m = 0;
+            uint32_t before = codePointAt(out, last, m);
+            out.resize(last);
+            c = before + (c == 0xFF9E ? 1 : (before >= 0x30CF && before <= 0x30DB ? 2 : 1));
+        }
+        appendUtf8(out, c);
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// One route file's check.
+
+struct Checker {
+    const ProfileIndex& index;
+    const TextPlaces& places;
+    Recording& recording;
+    std::vector<Finding> findings;
+
+    Checker(const ProfileIndex& i, const TextPlaces& p, Recording& r)
+        : index(i), places(p), recording(r) {}
+
+    void add(FindingCode code, LinePlace at, const std::vector<std::string>& arguments) {
+        findings.push_back(makeFinding(code, at.line, at.column, arguments));
+    }
+    void addRow(FindingCode code, LinePlace at, const std::vector<std::string>& arguments,
+                const char* row) {
+        add(code, at, arguments);
+        findings.back().hasRow = true;
+        findings.back().row = utf8(row, std::strlen(row));
+    }
+
+    std::string name(uint32_t start, uint32_t length) const {
+        return std::string(index.text.data() + start, length);
+    }
+    std::string sectionName(ProfileEntry s) const {
+        return name(index.sections[s].nameStart, index.sections[s].nameLength);
+    }
+    std::string keyName(ProfileEntry k) const {
+        return name(index.keys[k].nameStart, index.keys[k].nameLength);
+    }
+    LinePlace keyPlace(ProfileEntry k) const {
+        return {index.keys[k].at.line, index.keys[k].at.column};
+    }
+    LinePlace sectionPlace(ProfileEntry s) const {
+        const ProfileSection& sec = index.sections[s];
+        if (sec.at.line != 0) return {sec.at.line, sec.at.column};
+        // The keys before the first section have no header: their first line stands for it.
+        if (sec.keyCount > 0) return keyPlace(sec.firstKey);
+        return {1, 1};
+    }
+    // Where the value of key `k` starts, or `skip` bytes into it.
+    LinePlace valuePlace(ProfileEntry k, size_t skip = 0) const {
+        const ProfileKey& key = index.keys[k];
+        if (!key.hasValue) return keyPlace(k);
+        return places.at(index.text.data(), key.valueStart + skip);
+    }
+    // Bytes a value's look-up leaves out in front of it: its opening quote.
+    size_t quoteSkip(ProfileEntry k, const std::string& answer) const {
+        const ProfileKey& key = index.keys[k];
+        return key.valueLength > answer.size() && key.valueLength >= 2 &&
+                       (index.text[key.valueStart] == '"' || index.text[key.valueStart] == '\'')
+                   ? 1
+                   : 0;
+    }
+
+    // The look-up that named read `r`'s section (a station's or a timetable's name), if any.
+    std::map<std::string, size_t> namers;
+    std::vector<size_t> namerOf;
+
+    LinePlace readPlace(size_t r) const {
+        const ReadNote& read = recording.reads[r];
+        if (read.place.key != profileNotFound) return keyPlace(read.place.key);
+        // The keys before the first section have no header of their own to point at.
+        const bool headed = read.place.section != profileNotFound &&
+                            (index.sections[read.place.section].at.line != 0 ||
+                             index.sections[read.place.section].keyCount > 0);
+        if (headed) return sectionPlace(read.place.section);
+        const size_t namer = namerOf[r];
+        if (namer != SIZE_MAX && recording.reads[namer].place.key != profileNotFound)
+            return valuePlace(recording.reads[namer].place.key);
+        if (namer != SIZE_MAX) return readPlace(namer);
+        return {1, 1};
+    }
+
+    void findNamers() {
+        namerOf.assign(recording.reads.size(), SIZE_MAX);
+        for (size_t r = 0; r < recording.reads.size(); ++r) {
+            const ReadNote& read = recording.reads[r];
+            auto it = namers.find(read.section);
+            if (it != namers.end() && it->second < r) namerOf[r] = it->second;
+            const bool names = read.kind == ReadKind::text &&
+                               ((read.section == keyRouteSection && startsWith(read.key, "\x89w") &&
+                                 read.key != keyStationCount) ||
+                                startsWith(read.key, "\x8E\x9E\x8D\x8F\x95\x5C"));
+            if (names) {
+                // The section is looked up by the text as kept, at most 255 bytes.
+                namers[read.value.substr(
+                    0, characterPrefix(read.value.data(), read.value.size(), keptTextBytes))] = r;
+            }
+        }
+    }
+
+    void rowFindings() {
+        for (const RowNote& row : recording.rows) {
+            const ReadNote& read = recording.reads[row.read];
+            const LinePlace at = readPlace(row.read);
+            const char* result = row.result.c_str();
+            const std::string path =
+                row.name.empty() ? utf8(read.key) + " in [" + utf8(read.section) + "] names no file"
+                                 : quoted(row.name);
+            if (startsWith(row.result, textMissingTextPrefix)) {
+                const char* how = read.place.key != profileNotFound ? "is empty"
+                                  : read.place.section != profileNotFound
+                                      ? "is missing"
+                                      : "is missing (no such section)";
+                addRow(FindingCode::missingText, at, {utf8(read.key), utf8(read.section), how},
+                       result);
+            } else if (row.result == textPictureNotFound) {
+                addRow(FindingCode::pictureNotFound, at, {path}, result);
+            } else if (row.result == textPictureNotMono) {
+                addRow(FindingCode::pictureNotMono, at, {path}, result);
+            } else if (row.result == textPictureTooLarge) {
+                addRow(FindingCode::pictureTooLarge, at, {path}, result);
+            } else {
+                addRow(FindingCode::pictureNotBmp, at, {path}, result);
+            }
+        }
+    }
+
+    void sectionsNotFound() {
+        std::set<std::string> told;
+        for (size_t r = 0; r < recording.reads.size(); ++r) {
+            const ReadNote& read = recording.reads[r];
+            if (read.place.section != profileNotFound || namerOf[r] == SIZE_MAX ||
+                !told.insert(read.section).second) {
+                continue;
+            }
+            const ReadNote& namer = recording.reads[namerOf[r]];
+            std::string what = (read.section == keyRouteSection ? "" : "the name ") +
+                               std::string("that ") + utf8(namer.key) + " in [" +
+                               utf8(namer.section) + "] gives";
+            std::string meant;
+            const std::string wanted = meantName(read.section);
+            for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+                if (index.sections[s].findable && meantName(sectionName(s)) == wanted) {
+                    meant = "; did you mean [" + utf8(sectionName(s)) + "] on line " +
+                            std::to_string(index.sections[s].at.line) + "?";
+                    break;
+                }
+            }
+            add(FindingCode::sectionNotFound, readPlace(r), {utf8(read.section), what, meant});
+        }
+    }
+
+    // A value the look-up cut at its buffer, a text kept to 255 bytes.
+    void valueLengths(const ReadNote& read) {
+        if (read.place.key == profileNotFound || read.kind == ReadKind::count) return;
+        const ProfileEntry k = read.place.key;
+        const ProfileKey& key = index.keys[k];
+        const size_t skip = quoteSkip(k, read.value);
+        const size_t written = key.valueLength - 2 * skip;
+        if (written > read.value.size()) {
+            add(FindingCode::valueCut, valuePlace(k, skip + read.value.size()),
+                {std::to_string(written), std::to_string(read.value.size())});
+        } else if (read.kind == ReadKind::text && read.value.size() > keptTextBytes) {
+            const size_t kept =
+                characterPrefix(read.value.data(), read.value.size(), keptTextBytes);
+            add(FindingCode::textCut, valuePlace(k, skip + kept),
+                {std::to_string(read.value.size()), std::to_string(kept)});
+        }
+    }
+
+    void countValue(const ReadNote& read) {
+        if (read.place.key == profileNotFound || read.value.empty()) return;
+        const std::string& v = read.value;
+        const bool plain =
+            std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const uint32_t kept = read.number & 0xFF;
+        if (plain && read.number <= 255 && v.size() < 10) return;
+        add(plain ? FindingCode::countTooLarge : FindingCode::countNotPlain,
+            valuePlace(read.place.key), {utf8(read.key), quoted(v), std::to_string(kept)});
+    }
+
+    // An hour line's departures as the parser takes them, and what an author did not mean.
+    void hourValue(const ReadNote& read) {
+        if (read.place.key == profileNotFound) return;
+        const ProfileEntry k = read.place.key;
+        const size_t skip = quoteSkip(k, read.value);
+        const std::string& v = read.value;
+        auto at = [&](size_t pos) { return valuePlace(k, skip + pos); };
+        size_t departures = 0, pastSixty = SIZE_MAX;
+        bool fullWidthTold = false;
+        for (size_t p = 0; p < v.size();) {
+            const size_t start = p;
+            // As the parser sums it, wrapping at 32 bits, whose low 8 bits are the minute kept.
+            uint32_t wrapped = 0, capped = 0;
+            while (p < v.size() && v[p] >= '0' && v[p] <= '9') {
+                const uint32_t digit = static_cast<uint32_t>(v[p] - '0');
+                wrapped = wrapped * 10 + digit;
+                capped = std::min<uint32_t>(capped * 10 + digit, 1000);
+                ++p;
+            }
+            const bool seen = p != start;
+            if (seen) {
+                if (++departures == 61) pastSixty = start;
+                if (capped > 59) {
+                    const uint32_t kept = wrapped & 0xFF;
+                    add(FindingCode::minuteOutOfRange, at(start),
+                        {v.substr(start, p - start),
+                         capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
+                }
+            }
+            if (p < v.size() && v[p] == '(') {
+                const size_t open = p++;
+                const size_t close = v.find(')', p);
+                const size_t end = close == std::string::npos ? v.size() : close;
+                if (close == std::string::npos) add(FindingCode::noteOpen, at(open), {});
+                if (seen && end - p > keptTextBytes) {
+                    const size_t kept = characterPrefix(v.data() + p, end - p, keptTextBytes);
+                    add(FindingCode::noteCut, at(p + kept),
+                        {std::to_string(end - p), std::to_string(kept)});
+                }
+                p = end;
+            } else if (p < v.size() && !fullWidthTold) {
+                fullWidthTold = fullWidth(v, p, at(p));
+            }
+            if (p < v.size()) p += characterLength(v.data(), p, v.size());
+        }
+        if (pastSixty != SIZE_MAX) {
+            add(FindingCode::departuresPastSixty, at(pastSixty),
+                {utf8(read.key), std::to_string(departures)});
+        }
+    }
+
+    // Full-width digits, colons and brackets where the hour line needs ASCII.
+    bool fullWidth(const std::string& v, size_t p, LinePlace at) {
+        if (p + 1 >= v.size()) return false;
+        const unsigned char a = static_cast<unsigned char>(v[p]),
+                            b = static_cast<unsigned char>(v[p + 1]);
+        std::string ascii;
+        if (a == 0x82 && b >= 0x4F && b <= 0x58) ascii = std::string(1, '0' + (b - 0x4F));
+        if (a == 0x81 && b == 0x46) ascii = ":";
+        if (a == 0x81 && b == 0x69) ascii = "(";
+        if (a == 0x81 && b == 0x6A) ascii = ")";
+        if (ascii.empty()) return false;
+        add(FindingCode::fullWidthInHourLine, at, {utf8(v.data() + p, 2), ascii});
+        return true;
+    }
+
+    void valueFindings() {
+        for (const ReadNote& read : recording.reads) {
+            valueLengths(read);
+            if (read.kind == ReadKind::count) countValue(read);
+            if (read.kind == ReadKind::hour) hourValue(read);
+        }
+    }
+
+    // Keys and sections that no look-up found.
+    void unreadFindings() {
+        const size_t sections = index.sections.size();
+        std::vector<bool> sectionRead(sections, false), keyRead(index.keys.size(), false);
+        std::vector<bool> routeSection(sections, false), stationSection(sections, false),
+            hourSection(sections, false);
+        std::vector<std::set<std::string>> asked(sections);
+        std::map<std::pair<ProfileEntry, std::string>, uint32_t> counts;
+        for (const ReadNote& read : recording.reads) {
+            const ProfileEntry s = read.place.section;
+            if (s == profileNotFound) continue;
+            sectionRead[s] = true;
+            asked[s].insert(read.key);
+            if (read.place.key != profileNotFound) keyRead[read.place.key] = true;
+            if (read.kind == ReadKind::hour) hourSection[s] = true;
+            if (read.section == keyRouteSection) routeSection[s] = true;
+            if (read.key == keyStationMap) stationSection[s] = true;
+            if (read.kind == ReadKind::count) counts[{s, read.key}] = read.number & 0xFF;
+        }
+        for (ProfileEntry s = 0; s < sections; ++s) {
+            const ProfileSection& sec = index.sections[s];
+            if (!sec.findable && s != 0) {
+                duplicateSection(s);
+                continue;
+            }
+            for (ProfileEntry k = sec.firstKey; k < sec.firstKey + sec.keyCount; ++k) {
+                const ProfileKey& key = index.keys[k];
+                if (!key.hasValue) {
+                    if (key.nameLength > 0 && index.text[key.nameStart] != ';')
+                        add(FindingCode::lineWithoutEquals, keyPlace(k), {});
+                    continue;
+                }
+                if (s == 0 && !sectionRead[s]) {
+                    add(FindingCode::keyUnread, keyPlace(k),
+                        {utf8(keyName(k)) + " (it stands before the first section)"});
+                    continue;
+                }
+                if (!sectionRead[s] || keyRead[k]) continue;
+                if (!key.findable) {
+                    duplicateKey(s, k);
+                    continue;
+                }
+                const std::string name = keyName(k);
+                if (hourSection[s] && hourKey(k, name)) continue;
+                if (routeSection[s] && numberedKey(k, name, routeNumberedKeys, s, counts)) continue;
+                if (stationSection[s] && numberedKey(k, name, stationNumberedKeys, s, counts))
+                    continue;
+                std::string meant;
+                for (const std::string& a : asked[s]) {
+                    if (oneEditApart(name, a)) meant = a;
+                }
+                if (!meant.empty()) {
+                    add(FindingCode::keyMisspelt, keyPlace(k), {utf8(name), utf8(meant)});
+                } else {
+                    add(FindingCode::keyUnread, keyPlace(k), {utf8(name)});
+                }
+            }
+            if (!sectionRead[s] && s != 0) {
+                add(FindingCode::sectionUnread, sectionPlace(s), {utf8(sectionName(s))});
+            }
+        }
+    }
+
+    void duplicateSection(ProfileEntry s) {
+        const std::string wanted = sectionName(s);
+        for (ProfileEntry first = 1; first < s; ++first) {
+            if (index.sections[first].findable && foldedEqual(sectionName(first), wanted)) {
+                add(FindingCode::duplicateSection, sectionPlace(s),
+                    {utf8(wanted), std::to_string(index.sections[first].at.line)});
+                return;
+            }
+        }
+    }
+
+    void duplicateKey(ProfileEntry s, ProfileEntry k) {
+        const ProfileSection& sec = index.sections[s];
+        const std::string wanted = keyName(k);
+        for (ProfileEntry first = sec.firstKey; first < k; ++first) {
+            if (index.keys[first].findable && foldedEqual(keyName(first), wanted)) {
+                add(FindingCode::duplicateKey, keyPlace(k),
+                    {utf8(wanted), utf8(sectionName(s)),
+                     std::to_string(index.keys[first].at.line)});
+                return;
+            }
+        }
+    }
+
+    static bool foldedEqual(const std::string& a, const std::string& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size();) {
+            const size_t n = characterLength(a.data(), i, a.size());
+            for (size_t j = i; j < i + n; ++j) {
+                char x = a[j], y = b[j];
+                if (n == 1 && x >= 'A' && x <= 'Z') x += 'a' - 'A';
+                if (n == 1 && y >= 'A' && y <= 'Z') y += 'a' - 'A';
+                if (x != y) return false;
+            }
+            i += n;
+        }
+        return true;
+    }
+
+    // An hour key written otherwise than 01 to 24.
+    bool hourKey(ProfileEntry k, const std::string& name) {
+        if (name.empty() || name.size() > 6 ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            return false;
+        }
+        const long hour = std::stol(name);
+        if (hour >= 1 && hour <= 24) {
+            add(FindingCode::keyWithoutZeros, keyPlace(k), {utf8(name), "2", padded(hour, 2)});
+        } else {
+            add(FindingCode::hourOutOfRange, keyPlace(k), {utf8(name)});
+        }
+        return true;
+    }
+
+    template <size_t N>
+    bool numberedKey(ProfileEntry k, const std::string& name, const NumberedKey (&keys)[N],
+                     ProfileEntry s,
+                     const std::map<std::pair<ProfileEntry, std::string>, uint32_t>& counts) {
+        for (const NumberedKey& key : keys) {
+            size_t digits = 0;
+            const long number = numberIn(name, key, digits);
+            if (number < 1) continue;
+            if (static_cast<int>(digits) != key.width) {
+                add(FindingCode::keyWithoutZeros, keyPlace(k),
+                    {utf8(name), std::to_string(key.width),
+                     utf8(key.prefix + padded(number, key.width) + key.suffix)});
+                return true;
+            }
+            auto count = counts.find({s, key.countKey});
+            const uint32_t n = count == counts.end() ? 0 : count->second;
+            if (number > static_cast<long>(n)) {
+                add(FindingCode::keyPastCount, keyPlace(k),
+                    {utf8(name), utf8(key.countKey), std::to_string(n)});
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Lines the index leaves out: a "[" without its "]"; and text after a section's "]".
+    void skippedLines() {
+        const char* text = index.text.data();
+        ProfileEntry current = 0;
+        for (const TextLine& line : places.lines) {
+            size_t start = line.start, end = line.end;
+            while (start < end && isBlank(text[start])) ++start;
+            while (end > start && isBlank(text[end - 1])) --end;
+            if (start == end || text[start] != '[') continue;
+            size_t close = end;
+            for (size_t p = start + 1; p < end; p += characterLength(text, p, end)) {
+                if (text[p] == ']' && characterLength(text, p, end) == 1) close = p;
+            }
+            const LinePlace at = places.at(text, start);
+            if (close == end) {
+                add(FindingCode::sectionUnclosed, at,
+                    {current == 0 ? std::string("no section (they come before the first one)")
+                                  : "[" + utf8(sectionName(current)) + "]"});
+                continue;
+            }
+            while (current + 1 < index.sections.size() &&
+                   index.sections[current + 1].at.line <= line.number) {
+                ++current;
+            }
+            size_t after = close + 1;
+            while (after < end && isBlank(text[after])) ++after;
+            if (after < end) {
+                add(FindingCode::textAfterSection, places.at(text, after),
+                    {utf8(sectionName(current))});
+            }
+        }
+    }
+
+    static bool isBlank(char c) {
+        return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
+    }
+};
+
+// The route's records as the export would write them, each by the look-up of its name.
+void recordFindings(Checker& checker, const Route& route) {
+    std::vector<size_t> stations, timetables, guides;
+    size_t routeName = SIZE_MAX;
+    const auto& reads = checker.recording.reads;
+    for (size_t r = 0; r < reads.size(); ++r) {
+        const ReadNote& read = reads[r];
+        if (read.kind != ReadKind::text) continue;
+        if (routeName == SIZE_MAX && read.key == keyRouteName) routeName = r;
+        if (read.section == keyRouteSection && startsWith(read.key, "\x89w") &&
+            read.key != keyRouteName) {
+            stations.push_back(r);
+        }
+        if (startsWith(read.key, "\x8E\x9E\x8D\x8F\x95\x5C")) timetables.push_back(r);
+        if (startsWith(read.key, "\x8E\xFC\x95\xD3\x88\xC4\x93\xE0") &&
+            endsWith(read.key.c_str(), "\x96\xBC")) {
+            guides.push_back(r);
+        }
+    }
+    auto tell = [&](const char* kind, uint32_t size, const CountedString* name, size_t read) {
+        if (size <= pdbLargestHandheldRecord) return;
+        checker.addRow(FindingCode::recordTooLarge,
+                       read == SIZE_MAX ? LinePlace{1, 1} : checker.readPlace(read),
+                       {kind, quoted(std::string(countedText(name), countedLength(name))),
+                        std::to_string(size)},
+                       textRecordTooLargeRow);
+    };
+    tell("route", recordSize(route), route.name, routeName);
+    size_t t = 0, g = 0;
+    for (uint8_t s = 0; s < route.stationCount; ++s) {
+        const Station& station = route.stations[s];
+        tell("station", recordSize(station), station.name,
+             s < stations.size() ? stations[s] : SIZE_MAX);
+        for (uint8_t i = 0; i < station.timetableCount; ++i, ++t) {
+            tell("timetable", recordSize(station.timetables[i]), station.timetables[i].name,
+                 t < timetables.size() ? timetables[t] : SIZE_MAX);
+        }
+        for (uint8_t i = 0; i < station.guideCount; ++i, ++g) {
+            tell("guide", recordSize(station.guides[i]), station.guides[i].name,
+                 g < guides.size() ? guides[g] : SIZE_MAX);
+        }
+    }
+}
+
+// A file whose bytes are no code page 932 text but are read as such.
+void encodingFindings(Checker& checker, const std::string& bytes) {
+    const bool bom =
+        (bytes.size() >= 2 && (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF"))) ||
+        startsWith(bytes, "\xEF\xBB\xBF");
+    if (bom) return;
+    size_t zeros = 0, oddZeros = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0') {
+            ++zeros;
+            oddZeros += i % 2;
+        }
+    }
+    if (bytes.size() >= 4 && zeros * 4 >= bytes.size()) {
+        checker.add(FindingCode::notCp932, {1, 1},
+                    {oddZeros * 2 >= zeros ? "UTF-16 (little-endian) without a byte-order mark"
+                                           : "UTF-16 (big-endian) without a byte-order mark",
+                     ""});
+        return;
+    }
+    // UTF-8: every byte of 0x80 and more in a whole sequence, and some of them.
+    size_t sequences = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const size_t n = c < 0x80                   ? 1
+                         : (c >= 0xC2 && c <= 0xDF) ? 2
+                         : (c >= 0xE0 && c <= 0xEF) ? 3
+                         : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                    : 0;
+        if (n == 0 || i + n > bytes.size()) return;
+        for (size_t j = 1; j < n; ++j) {
+            if ((static_cast<unsigned char>(bytes[i + j]) & 0xC0) != 0x80) return;
+        }
+        sequences += n > 1;
+        i += n;
+    }
+    if (sequences == 0) return;
+    // The first name that holds such characters, as written and as it is read.
+    const ProfileIndex& index = checker.index;
+    std::string example;
+    uint32_t exampleLine = UINT32_MAX;
+    auto consider = [&](uint32_t start, uint32_t length, ProfileLine line, bool section) {
+        if (line.line >= exampleLine || index.text.size() != bytes.size()) return;
+        const std::string written = bytes.substr(start, length);
+        if (std::all_of(written.begin(), written.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            return;
+        }
+        const std::string open = section ? "[" : "\"", close = section ? "]" : "\"";
+        example = ", so " + open + written + close + " reads as " + open +
+                  utf8(index.text.data() + start, length) + close;
+        exampleLine = line.line;
+    };
+    for (const ProfileSection& sec : index.sections) {
+        if (sec.at.line != 0) consider(sec.nameStart, sec.nameLength, sec.at, true);
+    }
+    for (const ProfileKey& key : index.keys) consider(key.nameStart, key.nameLength, key.at, false);
+    // The whole file is read otherwise than written: told at its start.
+    checker.add(FindingCode::notCp932, {1, 1}, {"UTF-8 without a byte-order mark", example});
+}
+
+// Characters of a Unicode file that code page 932 lacks, each where it stands.
+void lackingFindings(Checker& checker, const std::string& bytes) {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    ProfileCodeUnits units;
+    profileCodeUnits(data, bytes.size(), units);
+    if (units.empty()) return;
+    CoreString text;
+    ProfileOffsets lacking;
+    decodeProfileText(data, bytes.size(), text, lacking);
+    std::string converted(units.size() * 2 + 1, '\0');
+    std::vector<unsigned char> flags(units.size(), 0);
+    utf16ToCp932(units.data(), units.size(), &converted[0], flags.data());
+    // Each "?" in the text with the character it stands for; a character beyond U+FFFF is two
+    // of them, of which the second is told with the first.
+    struct Lacking {
+        uint32_t code;
+        bool second;
+    };
+    std::vector<Lacking> codes;
+    for (size_t i = 0; i < units.size(); ++i) {
+        if (!flags[i]) continue;
+        uint32_t code = units[i];
+        if (code >= 0xD800 && code <= 0xDBFF && i + 1 < units.size() && flags[i + 1] &&
+            units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+            code = 0x10000 + ((code - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            codes.push_back({code, false});
+            codes.push_back({code, true});
+            ++i;
+            continue;
+        }
+        codes.push_back({code, false});
+    }
+    const bool named = codes.size() == lacking.size();
+    const ProfileIndex& index = checker.index;
+    for (size_t k = 0; k < lacking.size(); ++k) {
+        if (named && codes[k].second) continue;
+        std::string character = "a character";
+        if (named) {
+            character.clear();
+            const uint32_t code = codes[k].code;
+            appendUtf8(character, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
+        }
+        std::string consequence;
+        const uint32_t at = lacking[k];
+        for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+            const ProfileSection& sec = index.sections[s];
+            if (at >= sec.nameStart && at < sec.nameStart + sec.nameLength)
+                consequence = ", and the section it names is never found";
+        }
+        for (const ProfileKey& key : index.keys) {
+            if (at >= key.nameStart && at < key.nameStart + key.nameLength)
+                consequence = ", and the key it names is never found";
+        }
+        checker.add(FindingCode::noCp932Form, checker.places.at(index.text.data(), at),
+                    {character, consequence});
+    }
+}
+
+// The whole file's bytes; false when it cannot be opened or read, as the import finds it.
+bool readWhole(const char* path, std::string& bytes) {
+    PlatformFile* file = fileOpenRead(path);
+    if (!file) return false;
+    uint64_t size = 0;
+    bool ok = fileSize(file, &size) && size <= 0xFFFFFFFEu;
+    if (ok) bytes.resize(static_cast<size_t>(size));
+    uint32_t got = 0;
+    ok = ok && (size == 0 || fileRead(file, &bytes[0], static_cast<uint32_t>(size), &got)) &&
+         got == size;
+    fileClose(file);
+    return ok;
+}
+
+void checkIndex(const char* path, const ProfileIndex& index, const std::string& bytes,
+                CheckRun& run, std::vector<Finding>& out) {
+    TextPlaces places = textPlaces(index.text.data(), index.text.size());
+    Recording recording{&index, {}, {}};
+    Checker checker(index, places, recording);
+
+    const ProfileReads reads{recordString, recordInt, &recording};
+    const ReportSink sink{recordRow, ignoreNotice, &recording};
+    const ReportSink* previous = setReportSink(&sink);
+    RouteFile file{path, nullptr, {}, &reads};
+    Route* route = readRoute(file);
+    setReportSink(previous);
+
+    checker.findNamers();
+    checker.rowFindings();
+    if (!route) {
+        const bool stopped = !recording.rows.empty() &&
+                             startsWith(recording.rows.back().result, "\x92\x86\x8E~");  // 中止
+        checker.addRow(FindingCode::notImported,
+                       recording.reads.empty() ? LinePlace{1, 1}
+                                               : checker.readPlace(recording.reads.size() - 1),
+                       {stopped ? "the picture above stops it" : "memory ran out"}, textFailure);
+    } else {
+        if (++run.routes > storeRoutes) {
+            checker.addRow(FindingCode::tooManyRoutes,
+                           recording.reads.empty() ? LinePlace{1, 1} : checker.readPlace(0),
+                           {std::to_string(run.routes)}, textFailure);
+        }
+        recordFindings(checker, *route);
+        releaseRoute(route);
+    }
+    checker.sectionsNotFound();
+    checker.valueFindings();
+    checker.unreadFindings();
+    checker.skippedLines();
+    encodingFindings(checker, bytes);
+    lackingFindings(checker, bytes);
+    out = std::move(checker.findings);
+}
+
+}  // namespace
+
+FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
+    FileFindings result{shown, {}};
+    std::string bytes;
+    try {
+        if (!readWhole(path, bytes)) {
+            result.findings.push_back(
+                makeFinding(FindingCode::cannotRead, 1, 1, {"it cannot be opened or read"}));
+            result.findings.back().hasRow = true;
+            result.findings.back().row = utf8(textFailure, std::strlen(textFailure));
+            return result;
+        }
+        ProfileIndex index;
+        buildProfileIndex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                          index);
+        checkIndex(path, index, bytes, run, result.findings);
+    } catch (const std::bad_alloc&) {
+        result.findings.clear();
+        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
+    }
+    std::stable_sort(result.findings.begin(), result.findings.end(),
+                     [](const Finding& a, const Finding& b) {
+                         return a.line != b.line ? a.line < b.line : a.column < b.column;
+                     });
+    return result;
 }

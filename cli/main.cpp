@@ -217,7 +217,9 @@ int check(int argc, char** argv) {
     CheckRun checkRun;
     bool any = false;
     for (const std::string& route : routes) {
-        files.push_back(checkRouteFile(route.c_str(), shownPath(route), checkRun));
+        // Read from its full path, as convert reads it, so that its pictures are found alike.
+        files.push_back(
+            checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
         any = any || !files.back().findings.empty();
     }
     const std::string text = formatFindings(format, files, STAVORA_VERSION);

@@ -201,10 +201,17 @@ void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
         return;
     }
     CodeUnits codeUnits;
+    profileCodeUnits(data, size, codeUnits);
+    appendUnicode(codeUnits, text, lacking);
+}
+
+void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits) {
+    const bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    const bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
     if (utf8) {
         appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
-    } else {
+    } else if (utf16 || utf16be) {
         appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
     }
-    appendUnicode(codeUnits, text, lacking);
 }

@@ -339,16 +339,23 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     const TextCounts counts = countText(text, end);
     index.keys.reserve(counts.lineFeeds + counts.returns + 1);
     index.sections.reserve(counts.brackets + 1);
-    index.sections.push_back({0, 0, 0, 0, false});
+    index.sections.push_back({0, 0, 0, 0, false, {0, 0}});
     bool previousKeyNamed = true;
-    for (size_t pos = 0; pos < end;) {
+    uint32_t lineNumber = 0;
+    for (size_t pos = 0, breaks = 1; pos < end;) {
         size_t lineStart = pos;
+        lineNumber += static_cast<uint32_t>(breaks);
         pos = lineEndFrom(text, pos, end, counts);
         size_t lineEnd = pos;
-        while (pos < end && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        // Each LF ends a line, and so does a CR that no LF follows.
+        for (breaks = 0; pos < end && (text[pos] == '\r' || text[pos] == '\n'); ++pos) {
+            breaks += text[pos] == '\n' || pos + 1 == end || text[pos + 1] != '\n';
+        }
 
         Span line = trimmedText(text, lineStart, lineEnd);
         if (line.start == line.end) continue;
+        // Only blanks lie before the line's first character, each a byte of its own.
+        const ProfileLine at{lineNumber, static_cast<uint32_t>(line.start - lineStart + 1)};
 
         if (text[line.start] == '[') {
             // "]" (0x5D) can be a trail byte: the last one is looked for a character at a time.
@@ -360,7 +367,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
             Span name = cutAtZero(text, trimmedText(text, line.start + 1, close), counts);
             index.sections.push_back({static_cast<uint32_t>(name.start),
                                       static_cast<uint32_t>(name.end - name.start),
-                                      static_cast<uint32_t>(index.keys.size()), 0, false});
+                                      static_cast<uint32_t>(index.keys.size()), 0, false, at});
             continue;
         }
 
@@ -377,7 +384,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                    static_cast<uint32_t>(value.start),
                    static_cast<uint32_t>(value.end - value.start),
                    true,
-                   false};
+                   false,
+                   at};
         } else {
             Span name = cutAtZero(text, line, counts);
             key = {static_cast<uint32_t>(name.start),
@@ -385,7 +393,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                    0,
                    0,
                    false,
-                   false};
+                   false,
+                   at};
         }
         ProfileSection& section = index.sections.back();
         // A key without a name directly after another one without a name is dropped, as the
@@ -432,9 +441,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     }
 }
 
-size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
-                           const char* key, char* out, size_t outSize) {
-    const ProfileKey* found = findKey(index, cursor, section, key);
+size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize) {
+    const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) {
         out[0] = '\0';
         return 0;
@@ -443,12 +451,36 @@ size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, con
                      outSize);
 }
 
+size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                           const char* key, char* out, size_t outSize) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    return profileStringAt(
+        index, found ? static_cast<ProfileEntry>(found - index.keys.data()) : profileNotFound, out,
+        outSize);
+}
+
+ProfilePlace findProfilePlace(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                              const char* key) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    if (found) return {cursor.section, static_cast<ProfileEntry>(found - index.keys.data())};
+    // A look-up that found no section leaves the cursor where it was.
+    const ProfileEntry sectionNumber = findSection(index, cursor, queryName(section));
+    return {sectionNumber, profileNotFound};
+}
+
 uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                           const char* key, uint32_t fallback) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    return profileIntAt(
+        index, found ? static_cast<ProfileEntry>(found - index.keys.data()) : profileNotFound,
+        fallback);
+}
+
+uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback) {
     // The system reads the value into a buffer of 30 characters, then converts it with base 0.
     const size_t wideLength = 30;
     char value[2 * wideLength];
-    const ProfileKey* found = findKey(index, cursor, section, key);
+    const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) return fallback;
     size_t length = copyValue(index.text.data() + found->valueStart, found->valueLength, wideLength,
                               value, sizeof value);
