@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <new>
 #include <set>
+#include <string_view>
 
 #include "check/text_places.h"
 #include "cp932/characters.h"
@@ -42,15 +44,36 @@ std::string quoted(const std::string& cp932) {
 // The reading, recorded: every look-up the route reader makes, where it landed, and every row
 // the reader gives after it.
 
-enum class ReadKind { text, picture, count, hour };
+enum class ReadKind : uint8_t { text, picture, count, hour };
+
+// What a look-up reads, where that matters to the findings.
+enum class ReadRole : uint8_t {
+    other,
+    routeName,
+    stationName,  // 駅NNNN in the route's section: also a section's name
+    stationMap,   // 駅図: its section is a station's
+    timetableName,
+    guideName,
+    stationCount,
+    timetableCount,
+    guideCount,
+};
 
 struct ReadNote {
     ReadKind kind;
-    std::string section, key;  // as asked, code page 932
+    ReadRole role;
+    bool inRouteSection;
     ProfilePlace place;
-    std::string value;  // the answer; for a count, its text as written
-    uint32_t number;    // a count's answer
+    uint32_t number;  // a count's answer
+    // The names as asked (code page 932), in Recording::names, kept only when the look-up found
+    // no key or a row followed it: otherwise the index's names stand for them.
+    uint32_t names;
 };
+
+struct AskedNames {
+    std::string section, key;
+};
+constexpr uint32_t noNames = UINT32_MAX;
 
 struct RowNote {
     size_t read;  // the look-up it followed
@@ -60,7 +83,11 @@ struct RowNote {
 struct Recording {
     const ProfileIndex* index;
     std::vector<ReadNote> reads;
+    std::vector<AskedNames> names;
     std::vector<RowNote> rows;
+    // The names of the look-up under way, valid while it lasts (a row comes within it).
+    const char* section = nullptr;
+    const char* key = nullptr;
 };
 
 bool endsWith(const char* text, const char* suffix) {
@@ -68,17 +95,54 @@ bool endsWith(const char* text, const char* suffix) {
     return n >= m && std::memcmp(text + n - m, suffix, m) == 0;
 }
 
+bool startsWith(const char* text, const char* prefix) {
+    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+}
+
+constexpr char timetablePrefix[] = "\x8E\x9E\x8D\x8F\x95\x5C";      // 時刻表
+constexpr char guidePrefix[] = "\x8E\xFC\x95\xD3\x88\xC4\x93\xE0";  // 周辺案内
+constexpr char guideNameSuffix[] = "\x88\xC4\x93\xE0\x96\xBC";      // 案内名
+constexpr char guidePictureSuffix[] = "\x88\xC4\x93\xE0\x90}";      // 案内図
+
 // What a string look-up is for, by the key the reader asks: the hours are two digits, pictures
 // are the maps and the guides' pictures.
 ReadKind stringKind(const char* key) {
-    static const char guidePicture[] = "\x88\xC4\x93\xE0\x90}";  // 案内図
-    if (std::strlen(key) == 2 && key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9')
+    if (key[0] >= '0' && key[0] <= '9' && key[1] >= '0' && key[1] <= '9' && key[2] == '\0')
         return ReadKind::hour;
     if (std::strcmp(key, keyRouteMap) == 0 || std::strcmp(key, keyStationMap) == 0 ||
-        endsWith(key, guidePicture)) {
+        endsWith(key, guidePictureSuffix)) {
         return ReadKind::picture;
     }
     return ReadKind::text;
+}
+
+ReadRole roleOf(ReadKind kind, bool inRoute, const char* key) {
+    if (kind == ReadKind::hour) return ReadRole::other;
+    if (kind == ReadKind::count) {
+        if (std::strcmp(key, keyStationCount) == 0) return ReadRole::stationCount;
+        if (std::strcmp(key, keyTimetableCount) == 0) return ReadRole::timetableCount;
+        if (std::strcmp(key, keyGuideCount) == 0) return ReadRole::guideCount;
+        return ReadRole::other;
+    }
+    if (inRoute && std::strcmp(key, keyRouteName) == 0) return ReadRole::routeName;
+    if (inRoute && startsWith(key, "\x89w") && kind == ReadKind::text) return ReadRole::stationName;
+    if (std::strcmp(key, keyStationMap) == 0) return ReadRole::stationMap;
+    if (kind == ReadKind::text && startsWith(key, timetablePrefix)) return ReadRole::timetableName;
+    if (kind == ReadKind::text && startsWith(key, guidePrefix) && endsWith(key, guideNameSuffix))
+        return ReadRole::guideName;
+    return ReadRole::other;
+}
+
+void note(Recording& recording, ReadKind kind, const char* section, const char* key,
+          ProfilePlace place, uint32_t number) {
+    const bool inRoute = std::strcmp(section, keyRouteSection) == 0;
+    recording.reads.push_back({kind, roleOf(kind, inRoute, key), inRoute, place, number, noNames});
+    if (place.key == profileNotFound) {
+        recording.reads.back().names = static_cast<uint32_t>(recording.names.size());
+        recording.names.push_back({section, key});
+    }
+    recording.section = section;
+    recording.key = key;
 }
 
 void recordString(void* context, ProfileCursor& cursor, const char* section, const char* key,
@@ -86,25 +150,23 @@ void recordString(void* context, ProfileCursor& cursor, const char* section, con
     Recording& recording = *static_cast<Recording*>(context);
     const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
     profileStringAt(*recording.index, place.key, out, sizeof out);
-    recording.reads.push_back({stringKind(key), section, key, place, out, 0});
+    note(recording, stringKind(key), section, key, place, 0);
 }
 
 uint32_t recordInt(void* context, ProfileCursor& cursor, const char* section, const char* key) {
     Recording& recording = *static_cast<Recording*>(context);
-    const ProfileIndex& index = *recording.index;
-    const ProfilePlace place = findProfilePlace(index, cursor, section, key);
-    const uint32_t number = profileIntAt(index, place.key, 0);
-    std::string written;
-    if (place.key != profileNotFound) {
-        const ProfileKey& k = index.keys[place.key];
-        written.assign(index.text.data() + k.valueStart, k.valueLength);
-    }
-    recording.reads.push_back({ReadKind::count, section, key, place, written, number});
+    const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
+    const uint32_t number = profileIntAt(*recording.index, place.key, 0);
+    note(recording, ReadKind::count, section, key, place, number);
     return number;
 }
 
 void recordRow(void* context, const char* name, const char*, const char* result) {
     Recording& recording = *static_cast<Recording*>(context);
+    if (!recording.reads.empty() && recording.reads.back().names == noNames) {
+        recording.reads.back().names = static_cast<uint32_t>(recording.names.size());
+        recording.names.push_back({recording.section, recording.key});
+    }
     recording.rows.push_back(
         {recording.reads.empty() ? 0 : recording.reads.size() - 1, name, result});
 }
@@ -245,12 +307,19 @@ std::string meantName(const std::string& cp932) {
 
 struct Checker {
     const ProfileIndex& index;
-    const TextPlaces& places;
     Recording& recording;
     std::vector<Finding> findings;
+    // The lines of the text, taken only when a finding needs a place inside one.
+    mutable std::unique_ptr<TextPlaces> lines;
 
-    Checker(const ProfileIndex& i, const TextPlaces& p, Recording& r)
-        : index(i), places(p), recording(r) {}
+    Checker(const ProfileIndex& i, Recording& r) : index(i), recording(r) {}
+
+    const TextPlaces& places() const {
+        if (!lines) {
+            lines = std::make_unique<TextPlaces>(textPlaces(index.text.data(), index.text.size()));
+        }
+        return *lines;
+    }
 
     void add(FindingCode code, LinePlace at, const std::vector<std::string>& arguments) {
         findings.push_back(makeFinding(code, at.line, at.column, arguments));
@@ -285,10 +354,10 @@ struct Checker {
     LinePlace valuePlace(ProfileEntry k, size_t skip = 0) const {
         const ProfileKey& key = index.keys[k];
         if (!key.hasValue) return keyPlace(k);
-        return places.at(index.text.data(), key.valueStart + skip);
+        return places().at(index.text.data(), key.valueStart + skip);
     }
     // Bytes a value's look-up leaves out in front of it: its opening quote.
-    size_t quoteSkip(ProfileEntry k, const std::string& answer) const {
+    size_t quoteSkip(ProfileEntry k, std::string_view answer) const {
         const ProfileKey& key = index.keys[k];
         return key.valueLength > answer.size() && key.valueLength >= 2 &&
                        (index.text[key.valueStart] == '"' || index.text[key.valueStart] == '\'')
@@ -315,20 +384,35 @@ struct Checker {
         return {1, 1};
     }
 
+    // The answer a look-up gave, from the index.
+    std::string valueOf(const ReadNote& read) const {
+        char value[profileBufferSize];
+        const size_t length = profileStringAt(index, read.place.key, value, sizeof value);
+        return std::string(value, length);
+    }
+    std::string keyOf(const ReadNote& read) const {
+        return read.place.key != profileNotFound ? keyName(read.place.key) : asked(read).key;
+    }
+    // The names a look-up asked for; kept for those that found no key or drew a row.
+    const AskedNames& asked(const ReadNote& read) const {
+        static const AskedNames none;
+        return read.names == noNames ? none : recording.names[read.names];
+    }
+
+    // Only a look-up that found no key needs the one that named its section; it kept its names.
     void findNamers() {
         namerOf.assign(recording.reads.size(), SIZE_MAX);
         for (size_t r = 0; r < recording.reads.size(); ++r) {
             const ReadNote& read = recording.reads[r];
-            auto it = namers.find(read.section);
-            if (it != namers.end() && it->second < r) namerOf[r] = it->second;
-            const bool names = read.kind == ReadKind::text &&
-                               ((read.section == keyRouteSection && startsWith(read.key, "\x89w") &&
-                                 read.key != keyStationCount) ||
-                                startsWith(read.key, "\x8E\x9E\x8D\x8F\x95\x5C"));
-            if (names) {
+            if (read.place.key == profileNotFound) {
+                auto it = namers.find(asked(read).section);
+                if (it != namers.end()) namerOf[r] = it->second;
+            }
+            if (read.role == ReadRole::stationName || read.role == ReadRole::timetableName) {
                 // The section is looked up by the text as kept, at most 255 bytes.
-                namers[read.value.substr(
-                    0, characterPrefix(read.value.data(), read.value.size(), keptTextBytes))] = r;
+                const std::string value = valueOf(read);
+                namers[value.substr(
+                    0, characterPrefix(value.data(), value.size(), keptTextBytes))] = r;
             }
         }
     }
@@ -336,17 +420,18 @@ struct Checker {
     void rowFindings() {
         for (const RowNote& row : recording.rows) {
             const ReadNote& read = recording.reads[row.read];
+            const AskedNames& names = asked(read);
             const LinePlace at = readPlace(row.read);
             const char* result = row.result.c_str();
-            const std::string path =
-                row.name.empty() ? utf8(read.key) + " in [" + utf8(read.section) + "] names no file"
-                                 : quoted(row.name);
+            const std::string path = row.name.empty() ? utf8(names.key) + " in [" +
+                                                            utf8(names.section) + "] names no file"
+                                                      : quoted(row.name);
             if (startsWith(row.result, textMissingTextPrefix)) {
                 const char* how = read.place.key != profileNotFound ? "is empty"
                                   : read.place.section != profileNotFound
                                       ? "is missing"
                                       : "is missing (no such section)";
-                addRow(FindingCode::missingText, at, {utf8(read.key), utf8(read.section), how},
+                addRow(FindingCode::missingText, at, {utf8(names.key), utf8(names.section), how},
                        result);
             } else if (row.result == textPictureNotFound) {
                 addRow(FindingCode::pictureNotFound, at, {path}, result);
@@ -365,15 +450,18 @@ struct Checker {
         for (size_t r = 0; r < recording.reads.size(); ++r) {
             const ReadNote& read = recording.reads[r];
             if (read.place.section != profileNotFound || namerOf[r] == SIZE_MAX ||
-                !told.insert(read.section).second) {
+                !told.insert(asked(read).section).second) {
                 continue;
             }
+            const std::string& section = asked(read).section;
             const ReadNote& namer = recording.reads[namerOf[r]];
-            std::string what = (read.section == keyRouteSection ? "" : "the name ") +
-                               std::string("that ") + utf8(namer.key) + " in [" +
-                               utf8(namer.section) + "] gives";
+            const ProfilePlace& by = namer.place;
+            std::string what = "the name that " + utf8(keyOf(namer)) + " in [" +
+                               utf8(by.section != profileNotFound ? sectionName(by.section)
+                                                                  : asked(namer).section) +
+                               "] gives";
             std::string meant;
-            const std::string wanted = meantName(read.section);
+            const std::string wanted = meantName(section);
             for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
                 if (index.sections[s].findable && meantName(sectionName(s)) == wanted) {
                     meant = "; did you mean [" + utf8(sectionName(s)) + "] on line " +
@@ -381,45 +469,42 @@ struct Checker {
                     break;
                 }
             }
-            add(FindingCode::sectionNotFound, readPlace(r), {utf8(read.section), what, meant});
+            add(FindingCode::sectionNotFound, readPlace(r), {utf8(section), what, meant});
         }
     }
 
     // A value the look-up cut at its buffer, a text kept to 255 bytes.
-    void valueLengths(const ReadNote& read) {
-        if (read.place.key == profileNotFound || read.kind == ReadKind::count) return;
+    void valueLengths(const ReadNote& read, const std::string& value) {
         const ProfileEntry k = read.place.key;
         const ProfileKey& key = index.keys[k];
-        const size_t skip = quoteSkip(k, read.value);
+        const size_t skip = quoteSkip(k, value);
         const size_t written = key.valueLength - 2 * skip;
-        if (written > read.value.size()) {
-            add(FindingCode::valueCut, valuePlace(k, skip + read.value.size()),
-                {std::to_string(written), std::to_string(read.value.size())});
-        } else if (read.kind == ReadKind::text && read.value.size() > keptTextBytes) {
-            const size_t kept =
-                characterPrefix(read.value.data(), read.value.size(), keptTextBytes);
+        if (written > value.size()) {
+            add(FindingCode::valueCut, valuePlace(k, skip + value.size()),
+                {std::to_string(written), std::to_string(value.size())});
+        } else if (read.kind == ReadKind::text && value.size() > keptTextBytes) {
+            const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
             add(FindingCode::textCut, valuePlace(k, skip + kept),
-                {std::to_string(read.value.size()), std::to_string(kept)});
+                {std::to_string(value.size()), std::to_string(kept)});
         }
     }
 
     void countValue(const ReadNote& read) {
-        if (read.place.key == profileNotFound || read.value.empty()) return;
-        const std::string& v = read.value;
+        const ProfileKey& key = index.keys[read.place.key];
+        const std::string v = name(key.valueStart, key.valueLength);
+        if (v.empty()) return;
         const bool plain =
             std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
         const uint32_t kept = read.number & 0xFF;
         if (plain && read.number <= 255 && v.size() < 10) return;
         add(plain ? FindingCode::countTooLarge : FindingCode::countNotPlain,
-            valuePlace(read.place.key), {utf8(read.key), quoted(v), std::to_string(kept)});
+            valuePlace(read.place.key), {utf8(keyOf(read)), quoted(v), std::to_string(kept)});
     }
 
     // An hour line's departures as the parser takes them, and what an author did not mean.
-    void hourValue(const ReadNote& read) {
-        if (read.place.key == profileNotFound) return;
+    void hourValue(const ReadNote& read, std::string_view v) {
         const ProfileEntry k = read.place.key;
-        const size_t skip = quoteSkip(k, read.value);
-        const std::string& v = read.value;
+        const size_t skip = quoteSkip(k, v);
         auto at = [&](size_t pos) { return valuePlace(k, skip + pos); };
         size_t departures = 0, pastSixty = SIZE_MAX;
         bool fullWidthTold = false;
@@ -439,7 +524,7 @@ struct Checker {
                 if (capped > 59) {
                     const uint32_t kept = wrapped & 0xFF;
                     add(FindingCode::minuteOutOfRange, at(start),
-                        {v.substr(start, p - start),
+                        {std::string(v.substr(start, p - start)),
                          capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
                 }
             }
@@ -455,18 +540,39 @@ struct Checker {
                 }
                 p = end;
             } else if (p < v.size() && !fullWidthTold) {
-                fullWidthTold = fullWidth(v, p, at(p));
+                fullWidthTold = fullWidth(v, p, [&] { return at(p); });
             }
             if (p < v.size()) p += characterLength(v.data(), p, v.size());
         }
         if (pastSixty != SIZE_MAX) {
             add(FindingCode::departuresPastSixty, at(pastSixty),
-                {utf8(read.key), std::to_string(departures)});
+                {utf8(keyOf(read)), std::to_string(departures)});
         }
     }
 
+    // An hour line of ASCII digits and single blanks, none of more than two digits: nothing in
+    // it an author did not mean, and at most 86 minutes in 258 bytes... so more than 60 needs a
+    // closer look.
+    static bool plainHourLine(const char* text, size_t length) {
+        size_t digits = 0, minutes = 0;
+        for (size_t i = 0; i < length; ++i) {
+            const char c = text[i];
+            if (c >= '0' && c <= '9') {
+                if (++digits > 2) return false;
+                if (digits == 1) ++minutes;
+                if (digits == 2 && (text[i - 1] > '5')) return false;
+            } else if (c == ' ') {
+                digits = 0;
+            } else {
+                return false;
+            }
+        }
+        return minutes <= 60;
+    }
+
     // Full-width digits, colons and brackets where the hour line needs ASCII.
-    bool fullWidth(const std::string& v, size_t p, LinePlace at) {
+    template <class Place>
+    bool fullWidth(std::string_view v, size_t p, Place at) {
         if (p + 1 >= v.size()) return false;
         const unsigned char a = static_cast<unsigned char>(v[p]),
                             b = static_cast<unsigned char>(v[p + 1]);
@@ -476,15 +582,33 @@ struct Checker {
         if (a == 0x81 && b == 0x69) ascii = "(";
         if (a == 0x81 && b == 0x6A) ascii = ")";
         if (ascii.empty()) return false;
-        add(FindingCode::fullWidthInHourLine, at, {utf8(v.data() + p, 2), ascii});
+        add(FindingCode::fullWidthInHourLine, at(), {utf8(v.data() + p, 2), ascii});
         return true;
     }
 
     void valueFindings() {
         for (const ReadNote& read : recording.reads) {
-            valueLengths(read);
-            if (read.kind == ReadKind::count) countValue(read);
-            if (read.kind == ReadKind::hour) hourValue(read);
+            if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
+            if (read.kind == ReadKind::count) {
+                countValue(read);
+                continue;
+            }
+            const ProfileKey& key = index.keys[read.place.key];
+            // Most values are short and unquoted: the answer is the value as written, with
+            // nothing to say of its length; and an hour line of digits and blanks alone needs
+            // no closer look.
+            const char* text = index.text.data() + key.valueStart;
+            const size_t length = key.valueLength;
+            const bool quotes =
+                length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
+            if (length <= keptTextBytes && !quotes) {
+                if (read.kind == ReadKind::hour && !plainHourLine(text, length))
+                    hourValue(read, std::string_view(text, length));
+                continue;
+            }
+            const std::string value = valueOf(read);
+            valueLengths(read, value);
+            if (read.kind == ReadKind::hour) hourValue(read, value);
         }
     }
 
@@ -494,18 +618,20 @@ struct Checker {
         std::vector<bool> sectionRead(sections, false), keyRead(index.keys.size(), false);
         std::vector<bool> routeSection(sections, false), stationSection(sections, false),
             hourSection(sections, false);
-        std::vector<std::set<std::string>> asked(sections);
         std::map<std::pair<ProfileEntry, std::string>, uint32_t> counts;
         for (const ReadNote& read : recording.reads) {
             const ProfileEntry s = read.place.section;
             if (s == profileNotFound) continue;
             sectionRead[s] = true;
-            asked[s].insert(read.key);
             if (read.place.key != profileNotFound) keyRead[read.place.key] = true;
             if (read.kind == ReadKind::hour) hourSection[s] = true;
-            if (read.section == keyRouteSection) routeSection[s] = true;
-            if (read.key == keyStationMap) stationSection[s] = true;
-            if (read.kind == ReadKind::count) counts[{s, read.key}] = read.number & 0xFF;
+            if (read.inRouteSection) routeSection[s] = true;
+            if (read.role == ReadRole::stationMap) stationSection[s] = true;
+            if (read.role == ReadRole::stationCount)
+                counts[{s, keyStationCount}] = read.number & 0xFF;
+            if (read.role == ReadRole::timetableCount)
+                counts[{s, keyTimetableCount}] = read.number & 0xFF;
+            if (read.role == ReadRole::guideCount) counts[{s, keyGuideCount}] = read.number & 0xFF;
         }
         for (ProfileEntry s = 0; s < sections; ++s) {
             const ProfileSection& sec = index.sections[s];
@@ -535,9 +661,17 @@ struct Checker {
                 if (routeSection[s] && numberedKey(k, name, routeNumberedKeys, s, counts)) continue;
                 if (stationSection[s] && numberedKey(k, name, stationNumberedKeys, s, counts))
                     continue;
+                // A key the reader looked for and did not find is the likeliest meant.
                 std::string meant;
-                for (const std::string& a : asked[s]) {
-                    if (oneEditApart(name, a)) meant = a;
+                bool meantMissing = false;
+                for (const ReadNote& read : recording.reads) {
+                    if (read.place.section != s ||
+                        (meantMissing && read.place.key != profileNotFound))
+                        continue;
+                    const std::string asked = keyOf(read);
+                    if (!oneEditApart(name, asked)) continue;
+                    meant = asked;
+                    meantMissing = read.place.key == profileNotFound;
                 }
                 if (!meant.empty()) {
                     add(FindingCode::keyMisspelt, keyPlace(k), {utf8(name), utf8(meant)});
@@ -630,34 +764,41 @@ struct Checker {
         return false;
     }
 
-    // Lines the index leaves out: a "[" without its "]"; and text after a section's "]".
+    // Lines the index leaves out: a "[" without its "]"; and text after a section's "]". Only
+    // a line whose first character is a "[" can be one: each "[" is looked at, and a "[" after
+    // blanks alone from a line break (bytes below 0x40, never half of a character) starts one.
     void skippedLines() {
         const char* text = index.text.data();
+        const size_t size = index.text.size();
         ProfileEntry current = 0;
-        for (const TextLine& line : places.lines) {
-            size_t start = line.start, end = line.end;
-            while (start < end && isBlank(text[start])) ++start;
+        for (const char* hit = static_cast<const char*>(std::memchr(text, '[', size)); hit;
+             hit = static_cast<const char*>(
+                 std::memchr(hit + 1, '[', size - static_cast<size_t>(hit + 1 - text)))) {
+            const size_t start = static_cast<size_t>(hit - text);
+            size_t before = start;
+            while (before > 0 && isBlank(text[before - 1])) --before;
+            if (before > 0 && text[before - 1] != '\n' && text[before - 1] != '\r') continue;
+            size_t end = start;
+            while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
             while (end > start && isBlank(text[end - 1])) --end;
-            if (start == end || text[start] != '[') continue;
+            while (current + 1 < index.sections.size() &&
+                   index.sections[current + 1].nameStart <= start) {
+                ++current;
+            }
             size_t close = end;
             for (size_t p = start + 1; p < end; p += characterLength(text, p, end)) {
                 if (text[p] == ']' && characterLength(text, p, end) == 1) close = p;
             }
-            const LinePlace at = places.at(text, start);
             if (close == end) {
-                add(FindingCode::sectionUnclosed, at,
+                add(FindingCode::sectionUnclosed, places().at(text, start),
                     {current == 0 ? std::string("no section (they come before the first one)")
                                   : "[" + utf8(sectionName(current)) + "]"});
                 continue;
             }
-            while (current + 1 < index.sections.size() &&
-                   index.sections[current + 1].at.line <= line.number) {
-                ++current;
-            }
             size_t after = close + 1;
             while (after < end && isBlank(text[after])) ++after;
             if (after < end) {
-                add(FindingCode::textAfterSection, places.at(text, after),
+                add(FindingCode::textAfterSection, places().at(text, after),
                     {utf8(sectionName(current))});
             }
         }
@@ -674,18 +815,11 @@ void recordFindings(Checker& checker, const Route& route) {
     size_t routeName = SIZE_MAX;
     const auto& reads = checker.recording.reads;
     for (size_t r = 0; r < reads.size(); ++r) {
-        const ReadNote& read = reads[r];
-        if (read.kind != ReadKind::text) continue;
-        if (routeName == SIZE_MAX && read.key == keyRouteName) routeName = r;
-        if (read.section == keyRouteSection && startsWith(read.key, "\x89w") &&
-            read.key != keyRouteName) {
-            stations.push_back(r);
-        }
-        if (startsWith(read.key, "\x8E\x9E\x8D\x8F\x95\x5C")) timetables.push_back(r);
-        if (startsWith(read.key, "\x8E\xFC\x95\xD3\x88\xC4\x93\xE0") &&
-            endsWith(read.key.c_str(), "\x96\xBC")) {
-            guides.push_back(r);
-        }
+        const ReadRole role = reads[r].role;
+        if (role == ReadRole::routeName && routeName == SIZE_MAX) routeName = r;
+        if (role == ReadRole::stationName) stations.push_back(r);
+        if (role == ReadRole::timetableName) timetables.push_back(r);
+        if (role == ReadRole::guideName) guides.push_back(r);
     }
     auto tell = [&](const char* kind, uint32_t size, const CountedString* name, size_t read) {
         if (size <= pdbLargestHandheldRecord) return;
@@ -718,13 +852,9 @@ void encodingFindings(Checker& checker, const std::string& bytes) {
         (bytes.size() >= 2 && (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF"))) ||
         startsWith(bytes, "\xEF\xBB\xBF");
     if (bom) return;
-    size_t zeros = 0, oddZeros = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\0') {
-            ++zeros;
-            oddZeros += i % 2;
-        }
-    }
+    const size_t zeros = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+    size_t oddZeros = 0;
+    for (size_t i = 1; zeros > 0 && i < bytes.size(); i += 2) oddZeros += bytes[i] == '\0';
     if (bytes.size() >= 4 && zeros * 4 >= bytes.size()) {
         checker.add(FindingCode::notCp932, {1, 1},
                     {oddZeros * 2 >= zeros ? "UTF-16 (little-endian) without a byte-order mark"
@@ -826,7 +956,7 @@ void lackingFindings(Checker& checker, const std::string& bytes) {
             if (at >= key.nameStart && at < key.nameStart + key.nameLength)
                 consequence = ", and the key it names is never found";
         }
-        checker.add(FindingCode::noCp932Form, checker.places.at(index.text.data(), at),
+        checker.add(FindingCode::noCp932Form, checker.places().at(index.text.data(), at),
                     {character, consequence});
     }
 }
@@ -847,9 +977,10 @@ bool readWhole(const char* path, std::string& bytes) {
 
 void checkIndex(const char* path, const ProfileIndex& index, const std::string& bytes,
                 CheckRun& run, std::vector<Finding>& out) {
-    TextPlaces places = textPlaces(index.text.data(), index.text.size());
-    Recording recording{&index, {}, {}};
-    Checker checker(index, places, recording);
+    Recording recording{&index, {}, {}, {}};
+    // About one look-up a line of a typical route file.
+    recording.reads.reserve(index.keys.size() + 16);
+    Checker checker(index, recording);
 
     const ProfileReads reads{recordString, recordInt, &recording};
     const ReportSink sink{recordRow, ignoreNotice, &recording};
