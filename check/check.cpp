@@ -550,20 +550,23 @@ struct Checker {
         }
     }
 
-    // An hour line of ASCII digits and single blanks, none of more than two digits: nothing in
-    // it an author did not mean, and at most 86 minutes in 258 bytes... so more than 60 needs a
-    // closer look.
+    // An hour line of at most 60 minutes of up to 59, each perhaps with a closed note, apart
+    // from which it holds ASCII alone: nothing in it an author did not mean.
     static bool plainHourLine(const char* text, size_t length) {
         size_t digits = 0, minutes = 0;
         for (size_t i = 0; i < length; ++i) {
             const char c = text[i];
             if (c >= '0' && c <= '9') {
-                if (++digits > 2) return false;
-                if (digits == 1) ++minutes;
-                if (digits == 2 && (text[i - 1] > '5')) return false;
-            } else if (c == ' ') {
-                digits = 0;
-            } else {
+                if (++digits > 2 || (digits == 2 && text[i - 1] > '5')) return false;
+                minutes += digits == 1;
+                continue;
+            }
+            digits = 0;
+            if (c == '(') {
+                const void* close = std::memchr(text + i, ')', length - i);
+                if (!close) return false;
+                i = static_cast<size_t>(static_cast<const char*>(close) - text);
+            } else if (static_cast<unsigned char>(c) >= 0x80) {
                 return false;
             }
         }
@@ -967,10 +970,13 @@ bool readWhole(const char* path, std::string& bytes) {
     if (!file) return false;
     uint64_t size = 0;
     bool ok = fileSize(file, &size) && size <= 0xFFFFFFFEu;
-    if (ok) bytes.resize(static_cast<size_t>(size));
     uint32_t got = 0;
-    ok = ok && (size == 0 || fileRead(file, &bytes[0], static_cast<uint32_t>(size), &got)) &&
-         got == size;
+    if (ok && size > 0) {
+        // Read into a block of its own, which nothing fills with zeros first.
+        std::unique_ptr<char[]> block(new char[static_cast<size_t>(size)]);
+        ok = fileRead(file, block.get(), static_cast<uint32_t>(size), &got) && got == size;
+        if (ok) bytes.assign(block.get(), static_cast<size_t>(size));
+    }
     fileClose(file);
     return ok;
 }
