@@ -164,6 +164,9 @@ void forEachByte(const char* text, size_t end, char c, Each each) {
     }
 }
 
+// Line breaks and the zero byte are below 0x40, so each one found is a character of its own (the
+// decoded text's invariant, profile/profile_decode.h); "[" may be a trail byte, which only makes
+// the count of sections a bound.
 TextCounts countText(const char* text, size_t end) {
     TextCounts counts{};
     forEachByte(text, end, '\n', [&](size_t) { ++counts.lineFeeds; });
@@ -244,38 +247,55 @@ ProfileEntry findSection(const ProfileIndex& index, const ProfileCursor& cursor,
     });
 }
 
-// The key a look-up finds, first tried right after the cursor's key, since a route is read in
-// the order of its file; the cursor then moves to what was found.
-const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
-                          const char* key) {
-    NameSpan s = queryName(section);
-    NameSpan k = queryName(key);
-    const char* text = index.text.data();
-    const ProfileEntry sectionNumber = findSection(index, cursor, s);
-    if (sectionNumber == profileNotFound) return nullptr;
+// The findable key of a name in section `sectionNumber`, by its hash; profileNotFound when there
+// is none. Kept out of findKey, whose start from the cursor most look-ups end in.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+ProfileEntry
+findKeyByHash(const ProfileIndex& index, ProfileEntry sectionNumber, NameSpan k) {
     const ProfileSection& sec = index.sections[sectionNumber];
-    auto inSection = [&](ProfileEntry candidate) {
-        return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount;
-    };
-    const bool sameSection = cursor.section == sectionNumber && cursor.key != profileNotFound;
-    const ProfileEntry next = sameSection ? cursor.key + 1 : sec.firstKey;
-    cursor.section = sectionNumber;
-    if (!profilePlainPaths && inSection(next)) {
-        const ProfileKey& entry = index.keys[next];
-        if (entry.findable &&
-            namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length)) {
-            cursor.key = next;
-            return &entry;
-        }
-    }
-    const ProfileEntry found =
-        findSlot(index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
+    const char* text = index.text.data();
+    return findSlot(
+        index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
             const ProfileKey& entry = index.keys[candidate];
-            return inSection(candidate) &&
+            return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount &&
                    namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length);
         });
+}
+
+// The key a look-up finds, first tried right after the cursor's key, since a route is read in
+// the order of its file. The cursor moves to the section found, and to the key when one is
+// found: after a key that is absent (an hour without departures), the next one is still most
+// likely the one after the last found.
+const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                          const char* key) {
+    const NameSpan s = queryName(section);
+    const NameSpan k = queryName(key);
+    // Read once: a write through the cursor could otherwise be taken to change the index.
+    const ProfileCursor from = cursor;
+    const ProfileEntry sectionNumber = findSection(index, from, s);
+    if (sectionNumber == profileNotFound) return nullptr;
+    const ProfileSection& sec = index.sections[sectionNumber];
+    // A cursor without a key (profileNotFound) wraps to key 0 here, which the range check takes.
+    const ProfileEntry next = from.section == sectionNumber ? from.key + 1 : sec.firstKey;
+    ProfileEntry found = profileNotFound;
+    if (!profilePlainPaths && next >= sec.firstKey && next - sec.firstKey < sec.keyCount &&
+        index.keys[next].findable &&
+        namesEqual(index.text.data() + index.keys[next].nameStart, index.keys[next].nameLength,
+                   k.text, k.length)) {
+        found = next;
+    } else {
+        found = findKeyByHash(index, sectionNumber, k);
+    }
+    cursor.section = sectionNumber;
+    if (found == profileNotFound) {
+        // Kept only where it still means a key of this section.
+        if (from.section != sectionNumber) cursor.key = profileNotFound;
+        return nullptr;
+    }
     cursor.key = found;
-    return found == profileNotFound ? nullptr : &index.keys[found];
+    return &index.keys[found];
 }
 
 // Copies a value as the wide profile function does into a wide buffer of `wideLength`
@@ -284,7 +304,8 @@ const ProfileKey* findKey(const ProfileIndex& index, ProfileCursor& cursor, cons
 // splitting a character.
 size_t copyValue(const char* value, size_t length, size_t wideLength, char* out, size_t outSize) {
     // Most values are far shorter than the buffer: then nothing is cut, and only a pair of
-    // quotes goes (the closing one is a byte of its own, being below 0x40).
+    // quotes goes (the closing one is a byte of its own, being below 0x40: the decoded text's
+    // invariant, profile/profile_decode.h).
     if (!profilePlainPaths && length + 2 <= wideLength && length < outSize) {
         size_t start = 0, copied = length;
         if (length >= 2 && (value[0] == '\'' || value[0] == '"') && value[length - 1] == value[0]) {
