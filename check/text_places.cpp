@@ -1,17 +1,21 @@
 #include "check/text_places.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "cp932/characters.h"
 
 TextPlaces textPlaces(const char* text, size_t size) {
     TextPlaces places;
+    const char lineBreak = std::memchr(text, '\n', size) ? '\n' : '\r';
     size_t start = 0;
     uint32_t number = 1;
     for (size_t pos = 0; pos < size; ++pos) {
-        if (text[pos] != '\n' && text[pos] != '\r') continue;
-        places.lines.push_back({number++, start, pos});
-        if (text[pos] == '\r' && pos + 1 < size && text[pos + 1] == '\n') ++pos;
+        if (text[pos] != lineBreak) continue;
+        // A CR before the LF is no character of the line.
+        const size_t end =
+            pos > start && lineBreak == '\n' && text[pos - 1] == '\r' ? pos - 1 : pos;
+        places.lines.push_back({number++, start, end});
         start = pos + 1;
     }
     places.lines.push_back({number, start, size});

@@ -1,5 +1,6 @@
-// Lines and columns of a route file's decoded text, as an editor counts them: a line ends at LF,
-// CR LF or a CR alone; a column counts characters (a double-byte character is one), from 1.
+// Lines and columns of a route file's decoded text, as editors count them: each LF ends a line
+// (a CR before it is no character of the line), or in a text without LF each CR; a column counts
+// characters (a double-byte character is one), from 1.
 #pragma once
 
 #include <cstddef>

@@ -362,21 +362,33 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     index.sections.reserve(counts.brackets + 1);
     index.sections.push_back({0, 0, 0, 0, false, {0, 0}});
     bool previousKeyNamed = true;
-    uint32_t lineNumber = 0;
-    for (size_t pos = 0, breaks = 1; pos < end;) {
+    // Lines as an editor numbers them: each LF ends one, or in a file without LF each CR.
+    const char editorBreak = counts.lineFeeds > 0 ? '\n' : '\r';
+    uint32_t lineNumber = 1;
+    size_t editorLineStart = 0;
+    for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
-        lineNumber += static_cast<uint32_t>(breaks);
         pos = lineEndFrom(text, pos, end, counts);
         size_t lineEnd = pos;
-        // Each LF ends a line, and so does a CR that no LF follows.
-        for (breaks = 0; pos < end && (text[pos] == '\r' || text[pos] == '\n'); ++pos) {
-            breaks += text[pos] == '\n' || pos + 1 == end || text[pos + 1] != '\n';
+        const uint32_t number = lineNumber;
+        const size_t numberStart = editorLineStart;
+        for (; pos < end && (text[pos] == '\r' || text[pos] == '\n'); ++pos) {
+            if (text[pos] != editorBreak) continue;
+            ++lineNumber;
+            editorLineStart = pos + 1;
         }
 
         Span line = trimmedText(text, lineStart, lineEnd);
         if (line.start == line.end) continue;
-        // Only blanks lie before the line's first character, each a byte of its own.
-        const ProfileLine at{lineNumber, static_cast<uint32_t>(line.start - lineStart + 1)};
+        // Only blanks lie before the line's first character, each a byte of its own, unless
+        // the line follows a CR alone in the editor's line.
+        uint32_t column = static_cast<uint32_t>(line.start - lineStart + 1);
+        if (numberStart != lineStart) {
+            column = 1;
+            for (size_t p = numberStart; p < line.start; p += characterLength(text, p, line.start))
+                ++column;
+        }
+        const ProfileLine at{number, column};
 
         if (text[line.start] == '[') {
             // "]" (0x5D) can be a trail byte: the last one is looked for a character at a time.

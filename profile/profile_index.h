@@ -11,8 +11,9 @@
 #include "profile/profile.h"
 
 // Where a key's or a section's line is in the file, for telling a route author: the line from 1
-// (a line break is LF, CR LF or a CR alone) and the column of its first character that is no
-// blank (the key's name, the section's "["), from 1 and counting characters.
+// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
+// its first character that is no blank (the key's name, the section's "["), from 1 and
+// counting characters.
 struct ProfileLine {
     uint32_t line, column;
 };

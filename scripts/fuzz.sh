@@ -4,7 +4,7 @@
 # copy it into tests/fuzz/corpus/TARGET/ as crash-NAME, fix the fault, and the test suite
 # replays it from then on. Extra flags go to libFuzzer (-jobs=N -workers=N for several at once;
 # their logs land in build-fuzz/long/TARGET).
-#   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]     TARGET: profile bmp hour_line import dump
+#   scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]     TARGET: profile bmp hour_line import dump check
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD

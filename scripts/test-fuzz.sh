@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Runs per target, about the same time each (FUZZ_RUNS sets one count for all).
-declare -A runs_of=([profile]=20000 [bmp]=300000 [hour_line]=300000 [import]=20000 [dump]=60000)
+declare -A runs_of=([profile]=20000 [bmp]=300000 [hour_line]=300000 [import]=20000 [dump]=60000 [check]=10000)
 
 scripts/build-fuzz.sh
-for target in profile bmp hour_line import dump; do
+for target in profile bmp hour_line import dump check; do
   runs=${FUZZ_RUNS:-${runs_of[$target]}}
   work="build-fuzz/pass/$target"
   rm -rf "$work"

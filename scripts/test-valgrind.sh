@@ -27,7 +27,7 @@ run() {
 
 run core_tests "$bin/core_tests"
 run fault_tests "$bin/fault_tests"
-for target in profile bmp hour_line import dump; do
+for target in profile bmp hour_line import dump check; do
   run "replay_$target" "$bin/replay_$target" "tests/fuzz/corpus/$target"
 done
 

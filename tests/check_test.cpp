@@ -11,6 +11,7 @@
 
 #include "check/formats.h"
 #include "import/route_reader.h"
+#include "tests/check_rows.h"
 #include "tests/support.h"
 
 namespace {
@@ -171,15 +172,6 @@ void writePictures(const TempFolder& folder) {
     folder.write("big.bmp", monoBmp(std::vector<std::string>(520, std::string(1008, '#'))));
 }
 
-std::string listed(const FileFindings& file) {
-    std::string out;
-    for (const Finding& f : file.findings) {
-        out += std::to_string(f.line) + ":" + std::to_string(f.column) + " " +
-               findingKind(f.code).name + " " + f.message + "\n";
-    }
-    return out;
-}
-
 TEST(Check, ACleanRouteFileHasNoFindings) {
     TempFolder folder;
     writePictures(folder);
@@ -215,7 +207,8 @@ TEST(Check, FindingsAreInLineOrderAndInsideTheFile) {
         const Checked checked = checkIn(folder, planted);
         const std::string text = readFile(checked.routePath);
         const uint32_t lineCount =
-            1 + static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+            1 + static_cast<uint32_t>(std::count(
+                    text.begin(), text.end(), text.find('\n') != std::string::npos ? '\n' : '\r'));
         uint32_t last = 0;
         for (const Finding& f : checked.file.findings) {
             EXPECT_GE(f.line, last) << planted.what << "\n" << listed(checked.file);
@@ -239,28 +232,6 @@ TEST(Check, AFileThatCannotBeReadIsOneFinding) {
         EXPECT_EQ(file.findings[0].row, "失敗");
         EXPECT_EQ(run.routes, 0u);
     }
-}
-
-// Every row the import gives for a route file, carried by exactly one finding's row, and no
-// finding claiming a row the import does not give.
-void expectRowsCarried(const std::string& path, const std::string& what) {
-    ReportRecorder recorder{};
-    startRecording(recorder);
-    registryClear();
-    importRouteFile(path.c_str());
-    registryReleaseAll();
-    stopRecording(recorder);
-    std::multiset<std::string> rows, carried;
-    for (const ReportEntry& entry : recorder.entries) {
-        if (!entry.isNotice && entry.result != std::string(cp932("成功")))
-            rows.insert(utf8(entry.result));
-    }
-    CheckRun run;
-    const FileFindings file = checkRouteFile(path.c_str(), path, run);
-    for (const Finding& f : file.findings) {
-        if (f.hasRow && f.code != FindingCode::recordTooLarge) carried.insert(f.row);
-    }
-    EXPECT_EQ(carried, rows) << what << "\n" << listed(file);
 }
 
 TEST(Check, CarriesEveryRowOfThePlantedMistakes) {
