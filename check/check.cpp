@@ -39,6 +39,10 @@ std::string utf8(const std::string& cp932) {
 std::string quoted(const std::string& cp932) {
     return "\"" + utf8(cp932) + "\"";
 }
+// A section's name as a message shows it; an empty name reads the keys before any section.
+std::string sectionLabel(const std::string& cp932) {
+    return cp932.empty() ? "the section without a name" : "[" + utf8(cp932) + "]";
+}
 
 // ---------------------------------------------------------------------------------------------
 // The reading, recorded: every look-up the route reader makes, where it landed, and every row
@@ -423,16 +427,17 @@ struct Checker {
             const AskedNames& names = asked(read);
             const LinePlace at = readPlace(row.read);
             const char* result = row.result.c_str();
-            const std::string path = row.name.empty() ? utf8(names.key) + " in [" +
-                                                            utf8(names.section) + "] names no file"
-                                                      : quoted(row.name);
+            const std::string path =
+                row.name.empty()
+                    ? utf8(names.key) + " in " + sectionLabel(names.section) + " names no file"
+                    : quoted(row.name);
             if (startsWith(row.result, textMissingTextPrefix)) {
                 const char* how = read.place.key != profileNotFound ? "is empty"
                                   : read.place.section != profileNotFound
                                       ? "is missing"
                                       : "is missing (no such section)";
-                addRow(FindingCode::missingText, at, {utf8(names.key), utf8(names.section), how},
-                       result);
+                addRow(FindingCode::missingText, at,
+                       {utf8(names.key), sectionLabel(names.section), how}, result);
             } else if (row.result == textPictureNotFound) {
                 addRow(FindingCode::pictureNotFound, at, {path}, result);
             } else if (row.result == textPictureNotMono) {
@@ -456,10 +461,10 @@ struct Checker {
             const std::string& section = asked(read).section;
             const ReadNote& namer = recording.reads[namerOf[r]];
             const ProfilePlace& by = namer.place;
-            std::string what = "the name that " + utf8(keyOf(namer)) + " in [" +
-                               utf8(by.section != profileNotFound ? sectionName(by.section)
-                                                                  : asked(namer).section) +
-                               "] gives";
+            std::string what = "the name that " + utf8(keyOf(namer)) + " in " +
+                               sectionLabel(by.section != profileNotFound ? sectionName(by.section)
+                                                                          : asked(namer).section) +
+                               " gives";
             std::string meant;
             const std::string wanted = meantName(section);
             for (ProfileEntry s = 1; s < index.sections.size(); ++s) {

@@ -4,7 +4,7 @@
 // instead. Names in brackets are sections; values and keys are quoted as written.
 const FindingKind findingKinds[] = {
     {FindingCode::missingText, "missing-text", Severity::warning,
-     "{1} in [{2}] {3}: the import keeps an empty text and reports it",
+     "{1} in {2} {3}: the import keeps an empty text and reports it",
      "a text the import reads is empty or missing"},
     {FindingCode::pictureNotFound, "picture-not-found", Severity::warning,
      "{1}: the picture cannot be opened; the import keeps an empty picture",
@@ -33,7 +33,7 @@ const FindingKind findingKinds[] = {
      "{1} is never read: its number needs {2} digits; write {3}",
      "a key's number without its leading zeros"},
     {FindingCode::hourOutOfRange, "hour-out-of-range", Severity::warning,
-     "hour {1} is never read: hours are the keys 01 to 24", "an hour key outside 01-24"},
+     "hour key {1} is never read: hours are the keys 01 to 24", "an hour key outside 01-24"},
     {FindingCode::keyPastCount, "key-past-count", Severity::warning,
      "{1} is never read: {2} is {3}", "a key past its count"},
     {FindingCode::keyMisspelt, "key-misspelt", Severity::warning,
@@ -47,7 +47,7 @@ const FindingKind findingKinds[] = {
      "a second section [{1}]: it is never read; the first is on line {2}",
      "a second section of a name already seen"},
     {FindingCode::duplicateKey, "duplicate-key", Severity::warning,
-     "a second {1} in [{2}]: it is never read; the first is on line {3}",
+     "a second {1} in {2}: it is never read; the first is on line {3}",
      "a second key of a name already seen in its section"},
     {FindingCode::lineWithoutEquals, "line-without-equals", Severity::warning,
      "the line has no \"=\": it is no key and is skipped", "a line without \"=\""},

@@ -287,7 +287,7 @@ TEST(Check, TheSampleHasNothingToSay) {
 // The forms, over findings made by hand: the compilers' line, JSON with and without a row, and
 // the SARIF log's rule for each code.
 TEST(CheckFormats, WriteEachFindingInEachForm) {
-    Finding row = makeFinding(FindingCode::missingText, 3, 7, {"路線名", "路線", "is empty"});
+    Finding row = makeFinding(FindingCode::missingText, 3, 7, {"路線名", "[路線]", "is empty"});
     row.hasRow = true;
     row.row = "通知([路線]の路線名に指定された文字列がありません。)";
     const std::vector<FileFindings> files = {

@@ -2,7 +2,8 @@
 """Converts the same route files with the Linux converter and with stavora.exe under Wine, and
 checks that both write byte-identical databases and report the same rows, notices and exit
 status; then has each dump the first database with its pictures, which must give the same text
-and byte-identical PNG files.
+and byte-identical PNG files; and has each check every run's route files (`stavora check`, in
+the compilers' form and as JSON), which must give the same findings and exit status.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -89,6 +90,12 @@ def make_routes(folder):
                      ("08=08(快速)", "08=08(快速🚄)")):
         assert old in text, old
         text = text.replace(old, new, 1)
+    # Mistakes a route author makes, for the check: keys without their zeros, a second section,
+    # a count past 255, a minute past 59, full-width digits, a line without "=".
+    variant("mistakes.tdf", (cp932("駅0002=汐見"), cp932("駅2=汐見")),
+            (cp932("時刻表数=2"), cp932("時刻表数=258")),
+            (b"05=05 25 45", b"05=05 75 45\r\n7=10\r\n" + cp932("０５=1 説明なし")),
+            (cp932("[港町平日上り]"), cp932("[港町平日上り]\r\n[港町平日上り] 重複")))
     unicode_routes = []
     for name, mark, encoding in (("utf16le.tdf", b"\xff\xfe", "utf-16-le"),
                                  ("utf16be.tdf", b"\xfe\xff", "utf-16-be"),
@@ -104,6 +111,7 @@ def make_routes(folder):
         ["coded.tdf", "oddheader.tdf", "onecolour.tdf", "folder.tdf"],
         ["bigmap.tdf"],
         unicode_routes,
+        ["mistakes.tdf", "minato.tdf"],
     ]
 
 
@@ -115,6 +123,24 @@ def run(command, cwd):
     # Wine's own messages are not the program's.
     err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
     return result.returncode, out, err
+
+
+def compare_checks(routes, runs, linux, windows):
+    """Checks each run's route files with every converter, in two forms: the same findings, the
+    same exit status."""
+    failures = 0
+    for number, files in enumerate(runs, 1):
+        for form in ("gnu", "json"):
+            reference = run([linux, "check", "--format", form] + files, routes)
+            for w in windows:
+                result = run(["wine", w, "check", "--format", form] + files, routes)
+                if result[:2] != reference[:2]:
+                    failures += 1
+                    print("check of run %d (%s) %s: differs from Linux:\n  %r\n  %r" %
+                          (number, form, build_name(w), result[:2], reference[:2]))
+        print("check of run %d: %d findings, exit %d" %
+              (number, len(reference[1].splitlines()), reference[0]))
+    return failures
 
 
 def unix_rows(out, folder):
@@ -206,6 +232,7 @@ def main():
               (number, " ".join(files), len(reference[1]), reference[0],
                "%d bytes" % len(reference[3]) if reference[3] else "none"))
     failures += compare_pictures(work, linux, windows)
+    failures += compare_checks(routes, runs, linux, windows)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")
