@@ -999,6 +999,12 @@ void checkIndex(const char* path, const ProfileIndex& index, const std::string& 
     RouteFile file{path, nullptr, {}, &reads};
     Route* route = readRoute(file);
     setReportSink(previous);
+    const bool imported = route != nullptr;
+    // Released also when the findings run out of memory.
+    struct Release {
+        void operator()(Route* r) const { releaseRoute(r); }
+    };
+    const std::unique_ptr<Route, Release> owned(route);
 
     checker.findNamers();
     checker.rowFindings();
@@ -1008,7 +1014,7 @@ void checkIndex(const char* path, const ProfileIndex& index, const std::string& 
         checker.addRow(FindingCode::notImported,
                        recording.reads.empty() ? LinePlace{1, 1}
                                                : checker.readPlace(recording.reads.size() - 1),
-                       {stopped ? "the picture above stops it" : "memory ran out"}, textFailure);
+                       {stopped ? "this picture stops it" : "memory ran out"}, textFailure);
     } else {
         if (++run.routes > storeRoutes) {
             checker.addRow(FindingCode::tooManyRoutes,
@@ -1016,11 +1022,11 @@ void checkIndex(const char* path, const ProfileIndex& index, const std::string& 
                            {std::to_string(run.routes)}, textFailure);
         }
         recordFindings(checker, *route);
-        releaseRoute(route);
     }
     checker.sectionsNotFound();
     checker.valueFindings();
-    checker.unreadFindings();
+    // A reading that stopped leaves the rest of the file unread: that says nothing of it.
+    if (imported) checker.unreadFindings();
     checker.skippedLines();
     encodingFindings(checker, bytes);
     lackingFindings(checker, bytes);

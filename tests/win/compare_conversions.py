@@ -130,7 +130,7 @@ def compare_checks(routes, runs, linux, windows):
     same exit status."""
     failures = 0
     for number, files in enumerate(runs, 1):
-        for form in ("gnu", "json"):
+        for form in ("json", "gnu"):
             reference = run([linux, "check", "--format", form] + files, routes)
             for w in windows:
                 result = run(["wine", w, "check", "--format", form] + files, routes)
