@@ -288,20 +288,23 @@ const char16_t halfWidthKana[] =
 std::string meantName(const std::string& cp932) {
     const std::string text = utf8(cp932);
     std::string out;
+    uint32_t last = 0;  // the code point written last
     for (size_t pos = 0, n = 0; pos < text.size(); pos += n) {
         uint32_t c = codePointAt(text, pos, n);
         if (c == ' ' || c == '\t' || c == 0x3000) continue;
         if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
         if (c >= 0xFF66 && c <= 0xFF9D) c = halfWidthKana[c - 0xFF66];
-        if ((c == 0xFF9E || c == 0xFF9F) && !out.empty()) {
-            size_t last = out.size() - 3;
-            size_t m = 0;
-            uint32_t before = codePointAt(out, last, m);
-            out.resize(last);
-            c = before + (c == 0xFF9E ? 1 : (before >= 0x30CF && before <= 0x30DB ? 2 : 1));
+        // A voiced mark after a katakana (three bytes of UTF-8) makes it the voiced one; a
+        // semi-voiced mark after one of ハ to ホ, the semi-voiced one.
+        const bool voiced = c == 0xFF9E && last >= 0x30AB && last <= 0x30DB;
+        const bool semiVoiced = c == 0xFF9F && last >= 0x30CF && last <= 0x30DB;
+        if (voiced || semiVoiced) {
+            out.resize(out.size() - 3);
+            c = last + (voiced ? 1 : 2);
         }
         appendUtf8(out, c);
+        last = c;
     }
     return out;
 }
