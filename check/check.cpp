@@ -858,12 +858,13 @@ void recordFindings(Checker& checker, const Route& route) {
 }
 
 // A file whose bytes are no code page 932 text but are read as such.
-void encodingFindings(Checker& checker, const std::string& bytes) {
-    const bool bom =
-        (bytes.size() >= 2 && (startsWith(bytes, "\xFF\xFE") || startsWith(bytes, "\xFE\xFF"))) ||
-        startsWith(bytes, "\xEF\xBB\xBF");
+void encodingFindings(Checker& checker, std::string_view bytes) {
+    const bool bom = bytes.substr(0, 2) == "\xFF\xFE" || bytes.substr(0, 2) == "\xFE\xFF" ||
+                     bytes.substr(0, 3) == "\xEF\xBB\xBF";
     if (bom) return;
-    const size_t zeros = static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0'));
+    const bool anyZero = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    const size_t zeros =
+        anyZero ? static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0')) : 0;
     size_t oddZeros = 0;
     for (size_t i = 1; zeros > 0 && i < bytes.size(); i += 2) oddZeros += bytes[i] == '\0';
     if (bytes.size() >= 4 && zeros * 4 >= bytes.size()) {
@@ -896,7 +897,7 @@ void encodingFindings(Checker& checker, const std::string& bytes) {
     uint32_t exampleLine = UINT32_MAX;
     auto consider = [&](uint32_t start, uint32_t length, ProfileLine line, bool section) {
         if (line.line >= exampleLine || index.text.size() != bytes.size()) return;
-        const std::string written = bytes.substr(start, length);
+        const std::string written(bytes.substr(start, length));
         if (std::all_of(written.begin(), written.end(),
                         [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
             return;
@@ -915,7 +916,7 @@ void encodingFindings(Checker& checker, const std::string& bytes) {
 }
 
 // Characters of a Unicode file that code page 932 lacks, each where it stands.
-void lackingFindings(Checker& checker, const std::string& bytes) {
+void lackingFindings(Checker& checker, std::string_view bytes) {
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
     ProfileCodeUnits units;
     profileCodeUnits(data, bytes.size(), units);
@@ -972,25 +973,33 @@ void lackingFindings(Checker& checker, const std::string& bytes) {
     }
 }
 
+// A file's bytes, read into a block that nothing fills with zeros first.
+struct FileBytes {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+    std::string_view view() const { return {data.get(), size}; }
+};
+
 // The whole file's bytes; false when it cannot be opened or read, as the import finds it.
-bool readWhole(const char* path, std::string& bytes) {
+bool readWhole(const char* path, FileBytes& bytes) {
     PlatformFile* file = fileOpenRead(path);
     if (!file) return false;
     uint64_t size = 0;
     bool ok = fileSize(file, &size) && size <= 0xFFFFFFFEu;
     uint32_t got = 0;
-    if (ok && size > 0) {
-        // Read into a block of its own, which nothing fills with zeros first.
-        std::unique_ptr<char[]> block(new char[static_cast<size_t>(size)]);
-        ok = fileRead(file, block.get(), static_cast<uint32_t>(size), &got) && got == size;
-        if (ok) bytes.assign(block.get(), static_cast<size_t>(size));
+    if (ok) {
+        // One byte at least, so that even an empty file's bytes lie somewhere.
+        bytes.data.reset(new char[static_cast<size_t>(size) + 1]);
+        bytes.size = static_cast<size_t>(size);
+        ok = size == 0 ||
+             (fileRead(file, bytes.data.get(), static_cast<uint32_t>(size), &got) && got == size);
     }
     fileClose(file);
     return ok;
 }
 
-void checkIndex(const char* path, const ProfileIndex& index, const std::string& bytes,
-                CheckRun& run, std::vector<Finding>& out) {
+void checkIndex(const char* path, const ProfileIndex& index, std::string_view bytes, CheckRun& run,
+                std::vector<Finding>& out) {
     Recording recording{&index, {}, {}, {}};
     // About one look-up a line of a typical route file.
     recording.reads.reserve(index.keys.size() + 16);
@@ -1040,7 +1049,7 @@ void checkIndex(const char* path, const ProfileIndex& index, const std::string& 
 
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
     FileFindings result{shown, {}};
-    std::string bytes;
+    FileBytes bytes;
     try {
         if (!readWhole(path, bytes)) {
             result.findings.push_back(
@@ -1050,9 +1059,9 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
             return result;
         }
         ProfileIndex index;
-        buildProfileIndex(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+        buildProfileIndex(reinterpret_cast<const unsigned char*>(bytes.data.get()), bytes.size,
                           index);
-        checkIndex(path, index, bytes, run, result.findings);
+        checkIndex(path, index, bytes.view(), run, result.findings);
     } catch (const std::bad_alloc&) {
         result.findings.clear();
         result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
