@@ -48,7 +48,7 @@ std::string patched(std::string bmp, size_t at, uint32_t value, size_t bytes) {
     return bmp;
 }
 
-enum class Encoding { cp932, utf8WithMark, utf8WithoutMark };
+enum class Encoding { cp932, utf8WithMark, utf8WithoutMark, utf16WithoutMark };
 
 struct Planted {
     const char* what;
@@ -148,7 +148,10 @@ std::vector<Planted> plantedMistakes() {
         {"a character without a code page 932 form", replaced(c, "路線名=線", "路線名=線🚃"),
          "no-cp932-form", 2, 6, "\"🚃\"", Encoding::utf8WithMark},
         {"a UTF-8 file without a byte-order mark", c, "not-cp932", 1, 1,
-         "UTF-8 without a byte-order mark", Encoding::utf8WithoutMark},
+         "UTF-8 without a byte-order mark, but it is read as code page 932 (Shift-JIS), so",
+         Encoding::utf8WithoutMark},
+        {"a UTF-16 file without a byte-order mark", c, "not-cp932", 1, 1,
+         "UTF-16 (little-endian) without a byte-order mark", Encoding::utf16WithoutMark},
         {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "record-too-large", 2, 1, "route record"},
         {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
@@ -164,6 +167,20 @@ Checked checkIn(const TempFolder& folder, const Planted& planted) {
     std::string bytes = planted.route;
     if (planted.encoding == Encoding::cp932) bytes = cp932(bytes);
     if (planted.encoding == Encoding::utf8WithMark) bytes = "\xEF\xBB\xBF" + bytes;
+    if (planted.encoding == Encoding::utf16WithoutMark) {
+        std::string units;
+        // The route file's characters are all below U+10000: one unit each.
+        for (size_t i = 0; i < bytes.size();) {
+            const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+            const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+            uint32_t unit = n == 1 ? lead : lead & (n == 2 ? 0x1F : 0x0F);
+            for (size_t k = 1; k < n; ++k) unit = unit << 6 | (bytes[i + k] & 0x3F);
+            units += static_cast<char>(unit & 0xFF);
+            units += static_cast<char>(unit >> 8);
+            i += n;
+        }
+        bytes = units;
+    }
     const std::string path = folder.write("route.tdf", bytes);
     CheckRun run;
     run.routes = planted.routesBefore;
@@ -311,6 +328,16 @@ TEST(CheckFormats, WriteEachFindingInEachForm) {
     EXPECT_TRUE(findingFormatNamed("sarif", format));
     EXPECT_EQ(format, FindingFormat::sarif);
     EXPECT_FALSE(findingFormatNamed("xml", format));
+}
+
+// Each finding of the table has a planted mistake (a file that cannot be read has a test of its
+// own).
+TEST(Check, EveryFindingHasAPlantedMistake) {
+    std::set<std::string> planted = {"cannot-read"};
+    for (const Planted& p : plantedMistakes()) planted.insert(p.code);
+    for (size_t i = 0; i < findingKindCount; ++i) {
+        EXPECT_EQ(planted.count(findingKinds[i].name), 1u) << findingKinds[i].name;
+    }
 }
 
 // Every code is named once, and the table is in the order of its codes.
