@@ -453,6 +453,8 @@ struct Checker {
         }
     }
 
+    std::vector<std::string> meantNames;
+
     void sectionsNotFound() {
         std::set<std::string> told;
         for (size_t r = 0; r < recording.reads.size(); ++r) {
@@ -468,10 +470,15 @@ struct Checker {
                                sectionLabel(by.section != profileNotFound ? sectionName(by.section)
                                                                           : asked(namer).section) +
                                " gives";
+            // Every section's name as meant, once, when the first section is missing.
+            if (meantNames.empty()) {
+                for (ProfileEntry s = 0; s < index.sections.size(); ++s)
+                    meantNames.push_back(meantName(sectionName(s)));
+            }
             std::string meant;
             const std::string wanted = meantName(section);
             for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
-                if (index.sections[s].findable && meantName(sectionName(s)) == wanted) {
+                if (index.sections[s].findable && meantNames[s] == wanted) {
                     meant = "; did you mean [" + utf8(sectionName(s)) + "] on line " +
                             std::to_string(index.sections[s].at.line) + "?";
                     break;
