@@ -744,6 +744,18 @@ struct Checker {
 
     // An hour key written otherwise than 01 to 24.
     bool hourKey(ProfileEntry k, const std::string& name) {
+        // Full-width digits: ０ to ９ are 0x82 0x4F to 0x82 0x58.
+        bool fullWidthDigits = !name.empty() && name.size() % 2 == 0;
+        for (size_t i = 0; fullWidthDigits && i < name.size(); i += 2) {
+            const unsigned char b = static_cast<unsigned char>(name[i + 1]);
+            fullWidthDigits = static_cast<unsigned char>(name[i]) == 0x82 && b >= 0x4F && b <= 0x58;
+        }
+        if (fullWidthDigits) {
+            add(FindingCode::fullWidthInHourLine, keyPlace(k),
+                {utf8(name.substr(0, 2)),
+                 std::string(1, static_cast<char>('0' + (name[1] - 0x4F)))});
+            return true;
+        }
         if (name.empty() || name.size() > 6 ||
             !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             return false;
@@ -799,8 +811,9 @@ struct Checker {
             size_t end = start;
             while (end < size && text[end] != '\n' && text[end] != '\r') ++end;
             while (end > start && isBlank(text[end - 1])) --end;
+            // The section this line starts, if any: its name lies within the line.
             while (current + 1 < index.sections.size() &&
-                   index.sections[current + 1].nameStart <= start) {
+                   index.sections[current + 1].nameStart <= end) {
                 ++current;
             }
             size_t close = end;

@@ -95,7 +95,7 @@ def make_routes(folder):
     variant("mistakes.tdf", (cp932("駅0002=汐見"), cp932("駅2=汐見")),
             (cp932("時刻表数=2"), cp932("時刻表数=258")),
             (b"05=05 25 45", b"05=05 75 45\r\n7=10\r\n" + cp932("０５=1 説明なし")),
-            (cp932("[港町平日上り]"), cp932("[港町平日上り]\r\n[港町平日上り] 重複")))
+            (cp932("[汐見]"), cp932("[港町] 重複\r\n駅図=none.bmp\r\n[汐見]")))
     unicode_routes = []
     for name, mark, encoding in (("utf16le.tdf", b"\xff\xfe", "utf-16-le"),
                                  ("utf16be.tdf", b"\xfe\xff", "utf-16-be"),
