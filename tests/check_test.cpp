@@ -146,7 +146,7 @@ std::vector<Planted> plantedMistakes() {
         {"an hour key of full-width digits", c + "０７=10\r\n", "full-width-in-hour-line", 13, 1,
          "\"０\""},
         {"text after the \"]\" of a second section", c + "[港] 重複\r\n", "text-after-section", 13,
-         6, "the section is [港]"},
+         5, "the section is [港]"},
         {"full-width brackets in an hour line", replaced(c, "06=05 25", "06=05（快速） 25"),
          "full-width-in-hour-line", 12, 6, "\"(\""},
         {"a character without a code page 932 form", replaced(c, "路線名=線", "路線名=線🚃"),
