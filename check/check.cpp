@@ -454,6 +454,18 @@ struct Checker {
     }
 
     std::vector<std::string> meantNames;
+    std::vector<bool> readSections;
+
+    // Which sections some look-up found, worked out once.
+    const std::vector<bool>& sectionsRead() {
+        if (readSections.empty()) {
+            readSections.assign(index.sections.size(), false);
+            for (const ReadNote& read : recording.reads) {
+                if (read.place.section != profileNotFound) readSections[read.place.section] = true;
+            }
+        }
+        return readSections;
+    }
 
     void sectionsNotFound() {
         std::set<std::string> told;
@@ -477,12 +489,20 @@ struct Checker {
             }
             std::string meant;
             const std::string wanted = meantName(section);
-            for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
-                if (index.sections[s].findable && meantNames[s] == wanted) {
-                    meant = "; did you mean [" + utf8(sectionName(s)) + "] on line " +
-                            std::to_string(index.sections[s].at.line) + "?";
-                    break;
+            // The same name as meant; else one edit away, of a section nothing else reads.
+            ProfileEntry like = profileNotFound;
+            for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
+                if (index.sections[s].findable && meantNames[s] == wanted) like = s;
+            }
+            for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
+                if (index.sections[s].findable && !sectionsRead()[s] &&
+                    oneEditApart(sectionName(s), section)) {
+                    like = s;
                 }
+            }
+            if (like != profileNotFound) {
+                meant = "; did you mean [" + utf8(sectionName(like)) + "] on line " +
+                        std::to_string(index.sections[like].at.line) + "?";
             }
             add(FindingCode::sectionNotFound, readPlace(r), {utf8(section), what, meant});
         }
