@@ -20,7 +20,8 @@ String utf8Text(const char* text, size_t length) {
 
 // Converts `count` UTF-16 code units to code page 932 into `out` (room for two bytes a unit), one
 // character a unit: the unit's own code page 932 character, the one that converts back to that
-// unit; or, for a unit without one (a character the code page lacks, half of a surrogate pair),
+// unit (of a character with two codes, the one the system gives, which cp932/fold.h leaves as it
+// is); or, for a unit without one (a character the code page lacks, half of a surrogate pair),
 // "?", and then lacking[i] is set to 1 for that unit (the other flags are left alone). Returns
 // the bytes written. Throws std::bad_alloc when memory runs out.
 size_t utf16ToCp932(const uint16_t* units, size_t count, char* out, unsigned char* lacking);

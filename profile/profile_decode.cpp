@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "cp932/characters.h"
+#include "cp932/fold.h"
 #include "platform/text.h"
 
 namespace {
@@ -34,7 +35,7 @@ size_t asciiRun(const unsigned char* data) {
 
 // A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
 // byte after it when that is no trail byte; a lead byte before a zero byte or at the end
-// becomes the dot, and the zero stays.
+// becomes the dot, and the zero stays. A pair is folded as the system folds it (cp932/fold.h).
 void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text) {
     for (size_t pos = 0; pos < size; ++pos) {
         unsigned char c = data[pos];
@@ -43,6 +44,7 @@ void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text
         } else if (pos + 1 < size && data[pos + 1] != 0) {
             if (isTrailByte(data[pos + 1])) {
                 text.append(reinterpret_cast<const char*>(data + pos), 2);
+                foldPair(&text[text.size() - 2]);
             } else {
                 text.append(middleDot, 2);
             }
@@ -54,8 +56,8 @@ void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text
 }
 
 // The same, fast: a pair, good or not, stays two bytes, so the bytes are copied whole and only
-// the bad pairs mended. Only a lead byte before a zero or at the end makes the text grow; a
-// file with one of those is decoded a character at a time instead.
+// the bad pairs mended and the folding ones folded. Only a lead byte before a zero or at the end
+// makes the text grow; a file with one of those is decoded a character at a time instead.
 void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
     const size_t start = text.size();
     text.append(reinterpret_cast<const char*>(data), size);
@@ -71,6 +73,8 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
             if (!isTrailByte(data[pos + 1])) {
                 out[pos] = middleDot[0];
                 out[pos + 1] = middleDot[1];
+            } else {
+                foldPair(out + pos);
             }
             pos += 2;
         } else {
@@ -198,11 +202,15 @@ void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
         } else {
             appendCp932(data, size, text);
         }
-        return;
+    } else {
+        CodeUnits codeUnits;
+        profileCodeUnits(data, size, codeUnits);
+        appendUnicode(codeUnits, text, lacking);
+        // The conversion gives each character the code the system gives it, which folds to
+        // itself; folded all the same, in case another system's tables differ. A pair stays
+        // two bytes, so the offsets in `lacking` stay true.
+        if (!text.empty()) foldDuplicateCodes(&text[0], text.size());
     }
-    CodeUnits codeUnits;
-    profileCodeUnits(data, size, codeUnits);
-    appendUnicode(codeUnits, text, lacking);
 }
 
 void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits) {

@@ -23,14 +23,18 @@ constexpr bool profilePlainPaths = STAVORA_PLAIN_PATHS != 0;
 // 0x40 or more. So every byte below 0x40 (the blanks, the line breaks, "=", the zero byte) is a
 // character of its own, and the text can be searched for one a byte at a time, with memchr,
 // without finding the second half of a character. Bytes of 0x40 and more ("[", "]", "\", ASCII
-// letters) can be trail bytes and still need a walk by character.
+// letters) can be trail bytes and still need a walk by character. And every double-byte
+// character is one the system's folding leaves as it is (cp932/fold.h): a name looked up is
+// folded the same way before it is compared with the names of the text.
 
 // Offsets, in the decoded text, of the "?" that stand for characters code page 932 lacks.
 using ProfileOffsets = std::vector<uint32_t, CoreAllocator<uint32_t>>;
 
 // Decodes the file's `size` bytes into `text`, empty before (see the invariant above). A Unicode
 // file's characters without a code page 932 form each become "?" (one for every UTF-16 code
-// unit), and the offset of each such "?" goes to `lacking`, in order. Throws std::bad_alloc when
+// unit), and the offset of each such "?" goes to `lacking`, in order. Every double-byte
+// character comes out folded as the system folds it (cp932/fold.h), so that text read from a
+// file and a name looked up compare as the system compares them. Throws std::bad_alloc when
 // memory runs out.
 void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
                        ProfileOffsets& lacking);

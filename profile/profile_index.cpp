@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cp932/characters.h"
+#include "cp932/fold.h"
 #include "profile/profile_decode.h"
 
 namespace {
@@ -76,26 +77,40 @@ bool namesEqual(const char* a, size_t aLength, const char* b, size_t bLength) {
 // A hash that names equal under namesEqual share: they differ only in the case of ASCII letters,
 // which setting bit 5 of every byte erases. That also merges some bytes that namesEqual keeps
 // apart (a trail byte "A" and "a", "@" and "`"), which only makes them collide. Taken eight
-// bytes at a time, since it needs no character boundaries.
-uint32_t nameHash(const char* name, size_t length, uint32_t seed) {
-    constexpr uint64_t bit5 = 0x2020202020202020ull, multiplier = 0x9E3779B97F4A7C15ull;
-    uint64_t h = (seed ^ length) * multiplier;
+// bytes at a time, since it needs no character boundaries; `take(i, count)` gives the
+// word of the name's bytes from i on, `count` of them.
+constexpr uint64_t hashMultiplier = 0x9E3779B97F4A7C15ull;
+
+uint64_t mixWord(uint64_t h, uint64_t word) {
+    constexpr uint64_t bit5 = 0x2020202020202020ull;
+    h = (h ^ (word | bit5)) * hashMultiplier;
+    return h ^ (h >> 32);
+}
+
+template <class Take>
+uint32_t hashOf(size_t length, uint32_t seed, Take take) {
+    uint64_t h = (seed ^ length) * hashMultiplier;
     size_t i = 0;
-    for (; i + 8 <= length; i += 8) {
-        uint64_t word;
-        std::memcpy(&word, name + i, 8);
-        h = ((h ^ (word | bit5)) * multiplier);
-        h ^= h >> 32;
-    }
-    if (i < length) {
-        uint64_t word = 0;
-        for (size_t k = 0; i + k < length; ++k) {
-            word |= uint64_t{static_cast<unsigned char>(name[i + k])} << (8 * k);
-        }
-        h = ((h ^ (word | bit5)) * multiplier);
-        h ^= h >> 32;
-    }
+    for (; i + 8 <= length; i += 8) h = mixWord(h, take(i, 8));
+    if (i < length) h = mixWord(h, take(i, length - i));
     return static_cast<uint32_t>(h);
+}
+
+// A whole word is read as memory holds it; a last, shorter one from its first byte up.
+uint64_t wordOf(const unsigned char* bytes, size_t count) {
+    uint64_t word = 0;
+    if (count == 8) {
+        std::memcpy(&word, bytes, 8);
+        return word;
+    }
+    for (size_t k = 0; k < count; ++k) word |= uint64_t{bytes[k]} << (8 * k);
+    return word;
+}
+
+uint32_t nameHash(const char* name, size_t length, uint32_t seed) {
+    return hashOf(length, seed, [&](size_t i, size_t count) {
+        return wordOf(reinterpret_cast<const unsigned char*>(name) + i, count);
+    });
 }
 
 size_t tableSizeFor(size_t entries) {
@@ -208,10 +223,91 @@ Span cutAtZero(const char* text, Span span, const TextCounts& counts) {
     return span;
 }
 
+// A looked-up name, trimmed.
 struct NameSpan {
     const char* text;
     size_t length;
 };
+
+// A looked-up name as the hash tables are searched with it; `folds` when it holds a character
+// the system reads as another code, which then is compared and hashed as that code, as the
+// text's names were when it was decoded.
+struct SearchedName {
+    NameSpan name;
+    bool folds;
+};
+
+// The bytes of a looked-up name as the system reads it, one at a time: every double-byte
+// character as the code it folds to (cp932/fold.h). Only names that hold such a character are
+// read this way; the name is never copied.
+struct FoldedBytes {
+    const char* text;
+    size_t length;
+    size_t pos = 0;
+    int pending = -1;  // the folded trail byte still to give
+
+    unsigned char next() {
+        if (pending >= 0) {
+            const unsigned char trail = static_cast<unsigned char>(pending);
+            pending = -1;
+            return trail;
+        }
+        const unsigned char c = static_cast<unsigned char>(text[pos]);
+        if (characterLength(text, pos, length) == 1) {
+            ++pos;
+            return c;
+        }
+        const uint16_t code = foldedCode(c, static_cast<unsigned char>(text[pos + 1]));
+        pos += 2;
+        pending = code & 0xFF;
+        return static_cast<unsigned char>(code >> 8);
+    }
+};
+
+// A stored name against a looked-up one that folds, as namesEqual compares them once folded.
+// Apart from matchesName, which most look-ups end in without it.
+#if defined(__GNUC__)
+__attribute__((noinline))
+#endif
+bool matchesFolded(const char* stored, size_t length, NameSpan name) {
+    if (length != name.length) return false;
+    FoldedBytes bytes{name.text, name.length};
+    for (size_t i = 0; i < length;) {
+        const size_t len = characterLength(stored, i, length);
+        const unsigned char first = bytes.next();
+        if (len == 2) {
+            const unsigned char second = bytes.next();
+            if (static_cast<unsigned char>(stored[i]) != first ||
+                static_cast<unsigned char>(stored[i + 1]) != second) {
+                return false;
+            }
+        } else if (foldByte(static_cast<unsigned char>(stored[i])) != foldByte(first)) {
+            return false;
+        }
+        i += len;
+    }
+    return true;
+}
+
+// A stored name (folded when the file was decoded) against a looked-up one, as namesEqual
+// compares them.
+bool matchesName(const char* stored, size_t length, SearchedName searched) {
+    const NameSpan& name = searched.name;
+    if (!searched.folds) return namesEqual(stored, length, name.text, name.length);
+    return matchesFolded(stored, length, name);
+}
+
+// The hash of a looked-up name: that of the stored name it equals.
+uint32_t queryHash(SearchedName searched, uint32_t seed) {
+    const NameSpan& name = searched.name;
+    if (!searched.folds) return nameHash(name.text, name.length, seed);
+    FoldedBytes bytes{name.text, name.length};
+    return hashOf(name.length, seed, [&](size_t, size_t count) {
+        unsigned char word[8];
+        for (size_t k = 0; k < count; ++k) word[k] = bytes.next();
+        return wordOf(word, count);
+    });
+}
 
 // Trims a looked-up name the way stored names were trimmed.
 NameSpan queryName(const char* name) {
@@ -226,8 +322,19 @@ NameSpan queryName(const char* name) {
     return {name + span.start, span.end - span.start};
 }
 
+// The name as the hash tables are searched with it: folded when it holds a character that
+// folds. A stored name equal to the name as written is the same once folded, since stored names
+// are folded: the start from the cursor compares the name as written.
+SearchedName searchedName(NameSpan name) {
+    return {name, profilePlainPaths || holdsFoldingCode(name.text, name.length)};
+}
+
+uint32_t keySeed(uint32_t section) {
+    return section * 0x9E3779B9u;
+}
+
 uint32_t keyHash(uint32_t section, const char* name, size_t length) {
-    return nameHash(name, length, section * 0x9E3779B9u);
+    return nameHash(name, length, keySeed(section));
 }
 
 // Only the first section of a name is ever searched, and in it only the first key of a name:
@@ -241,9 +348,10 @@ ProfileEntry findSection(const ProfileIndex& index, const ProfileCursor& cursor,
             return cursor.section;
         }
     }
-    return findSlot(index.sectionSlots, nameHash(s.text, s.length, 0), [&](uint32_t candidate) {
+    const SearchedName searched = searchedName(s);
+    return findSlot(index.sectionSlots, queryHash(searched, 0), [&](uint32_t candidate) {
         const ProfileSection& sec = index.sections[candidate];
-        return namesEqual(text + sec.nameStart, sec.nameLength, s.text, s.length);
+        return matchesName(text + sec.nameStart, sec.nameLength, searched);
     });
 }
 
@@ -254,13 +362,14 @@ __attribute__((noinline))
 #endif
 ProfileEntry
 findKeyByHash(const ProfileIndex& index, ProfileEntry sectionNumber, NameSpan k) {
+    const SearchedName searched = searchedName(k);
     const ProfileSection& sec = index.sections[sectionNumber];
     const char* text = index.text.data();
     return findSlot(
-        index.keySlots, keyHash(sectionNumber, k.text, k.length), [&](uint32_t candidate) {
+        index.keySlots, queryHash(searched, keySeed(sectionNumber)), [&](uint32_t candidate) {
             const ProfileKey& entry = index.keys[candidate];
             return candidate >= sec.firstKey && candidate - sec.firstKey < sec.keyCount &&
-                   namesEqual(text + entry.nameStart, entry.nameLength, k.text, k.length);
+                   matchesName(text + entry.nameStart, entry.nameLength, searched);
         });
 }
 

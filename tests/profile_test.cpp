@@ -240,6 +240,53 @@ TEST(Profile, HonoursByteOrderMarks) {
     EXPECT_EQ(lookup("[s]\nk=\xE5\x80\xA4\n", "s", "k"), "\xE5\x80\xA4");
 }
 
+// Code page 932's duplicate codes read as the system reads them, through Unicode: a character
+// with two codes comes back as the one the way back prefers, in values and in the names of
+// sections and keys, whichever code the file or the look-up was written with.
+TEST(Profile, FoldsDuplicateCodesAsTheSystemDoes) {
+    const Lookup cases[] = {
+        // Values: 髙 (NEC-selected IBM extension to IBM), ≒ (NEC row 13 to JIS), a code that
+        // is no character (to "・"), and codes that stay.
+        {"[s]\nk=\xEE\xE0\n", "s", "k", "\xFB\xFC"},
+        {"[s]\nk=a\x87\x90"
+         "b\n",
+         "s", "k",
+         "a\x81\xE0"
+         "b"},
+        {"[s]\nk=\x85\x40\n", "s", "k", "\x81\x45"},
+        {"[s]\nk=\"\xFA\x58\"\n", "s", "k", "\x87\x8A"},
+        {"[s]\nk=\xFB\xFC\x81\xE0\x88\x9F\n", "s", "k", "\xFB\xFC\x81\xE0\x88\x9F"},
+        // A section written with one code is found by either.
+        {"[\xEE\xE0]\nk=1\n", "\xFB\xFC", "k", "1"},
+        {"[\xEE\xE0]\nk=1\n", "\xEE\xE0", "k", "1"},
+        {"[\xFB\xFC]\nk=1\n", "\xEE\xE0", "k", "1"},
+        {"[\xEE\xE0]\nk=1\n", "  \xEE\xE0  ", "k", "1"},
+        // So is a key.
+        {"[s]\n\x87\x90=1\n", "s", "\x81\xE0", "1"},
+        {"[s]\n\x81\xE0=1\n", "s", "\x87\x90", "1"},
+        {"[s]\n\x85\x40=1\n", "s", "\x86\x50", "1"},
+        // Two sections of one name once folded: only the first is searched.
+        {"[\xEE\xE0]\nk=first\n[\xFB\xFC]\nj=second\n", "\xFB\xFC", "k", "first"},
+        {"[\xEE\xE0]\nk=first\n[\xFB\xFC]\nj=second\n", "\xFB\xFC", "j", ""},
+        // Longer names, ASCII case ignored, the code across the end of the first eight bytes.
+        {"[Station\xEE\xE0Name]\nKey\x87\x90Longer=1\n", "STATION\xFB\xFCname", "key\x81\xE0longer",
+         "1"},
+        {"[Station\xFB\xFCName]\nKey\x81\xE0Longer=1\n", "station\xEE\xE0NAME", "KEY\x87\x90LONGER",
+         "1"},
+        // A code that does not fold is not found by a near one.
+        {"[\xFB\xFC]\nk=1\n", "\xFB\xFB", "k", ""},
+        // Unicode files: each character as the code it comes back as; found by either code.
+        {"\xEF\xBB\xBF[s]\nk=\xE9\xAB\x99\xE2\x89\x92\xE3\x88\xB1\n", "s", "k",
+         "\xFB\xFC\x81\xE0\x87\x8A"},  // 髙≒㈱
+        {"\xEF\xBB\xBF[\xE9\xAB\x99]\n\xE2\x89\x92=1\n", "\xEE\xE0", "\x87\x90", "1"},
+        {"\xEF\xBB\xBF[\xE9\xAB\x99]\n\xE2\x89\x92=1\n", "\xFB\xFC", "\x81\xE0", "1"},
+    };
+    for (const Lookup& c : cases) {
+        EXPECT_EQ(lookup(c.file, c.section, c.key), c.value)
+            << "[" << c.section << "] " << c.key << " in " << c.file;
+    }
+}
+
 std::string repeated(const std::string& piece, size_t count) {
     std::string out;
     for (size_t i = 0; i < count; ++i) out += piece;

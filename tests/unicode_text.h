@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "cp932/characters.h"
+#include "cp932/fold.h"
 #include "platform/text.h"
 
 // A Unicode file's bytes: its text (UTF-16, surrogates and all) after a byte-order mark.
@@ -124,5 +126,34 @@ inline void expectUtf16Conversions() {
         std::string flags;
         for (unsigned char f : lacking) flags += f ? '1' : '0';
         EXPECT_EQ(flags, c.lacking);
+    }
+    // A character with two codes converts to the code the system folds both to, as a code page
+    // 932 route file and a Unicode one with the same text must read alike.
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i < foldRowCount; ++i) units.push_back(foldRows[i].unit);
+    std::string out(units.size() * 2, '\0');
+    std::vector<unsigned char> lacking(units.size(), 0);
+    ASSERT_EQ(utf16ToCp932(units.data(), units.size(), &out[0], lacking.data()), out.size());
+    for (size_t i = 0; i < foldRowCount; ++i) {
+        EXPECT_EQ(static_cast<unsigned char>(out[2 * i]) << 8 |
+                      static_cast<unsigned char>(out[2 * i + 1]),
+                  foldRows[i].folded)
+            << std::hex << "U+" << foldRows[i].unit;
+    }
+    // No character converts to a code that folds, so a Unicode route file's text is folded as
+    // it is converted.
+    std::vector<uint16_t> every;
+    for (uint32_t unit = 0x80; unit <= 0xFFFF; ++unit) every.push_back(static_cast<uint16_t>(unit));
+    std::string text(every.size() * 2, '\0');
+    std::vector<unsigned char> none(every.size(), 0);
+    text.resize(utf16ToCp932(every.data(), every.size(), &text[0], none.data()));
+    for (size_t pos = 0; pos + 1 < text.size();
+         pos += characterLength(text.data(), pos, text.size())) {
+        EXPECT_FALSE(characterLength(text.data(), pos, text.size()) == 2 &&
+                     pairFolds(static_cast<unsigned char>(text[pos]),
+                               static_cast<unsigned char>(text[pos + 1])))
+            << std::hex << "code "
+            << (static_cast<unsigned char>(text[pos]) << 8 |
+                static_cast<unsigned char>(text[pos + 1]));
     }
 }

@@ -73,6 +73,11 @@ put("profile", "utf8-broken.ini", b"\xef\xbb\xbf[s\xf0\x9f]\nk=\x80\xc0\x80\xe3\
     b"\xf4\x90\x80\x80\xf5\xe0\x80\xc2\x80\n[t]\nk=\xe3\x41")
 put("profile", "integers.ini", b"[n]\na=-1\nb= +12abc\nc=0x1F\nd=99999999999\n")
 put("profile", "header-brackets.ini", b"[a]b]\nk=v\n[unclosed\nk=w\n")
+# Codes that read as other codes: 髙 as 0xEEE0 and 0xFBFC, ≒ as 0x8790 and 0x81E0, a code that
+# is no character, in section and key names, long names and values.
+put("profile", "folded-codes.ini",
+    b"[\xee\xe0]\nk=\x87\x90\n[\xfb\xfc]\nj=2\n[Station\xee\xe0Name]\nKey\x87\x90Longer=\x85\x40\n"
+    b"[s]\n\x81\xe0=1\n\x87\x90=2\n")
 
 # ---- bmp: the sample's pictures and the variants the reader knows
 for name in sorted(os.listdir(sample)):

@@ -76,6 +76,21 @@ def make_routes(folder):
     # A full-size route map: a route record too large for the handheld.
     picture("bigmap.bmp", bmp(1008, 520, lambda x, y: True))
     variant("bigmap.tdf", (b"=route.bmp", b"=bigmap.bmp"))
+    # Characters with two codes, written as the other code where the program looks them up:
+    # a station named 髙見 (0xFBFC) whose section is written [髙見] with 0xEEE0, a timetable
+    # named with ㈱ in its IBM code (0xFA58) whose section has the NEC one (0x878A); and in the
+    # texts ≒ of NEC row 13 (0x8790), an IBM Roman numeral (0xFA4A), a code that is no
+    # character (0x8540). Windows reads each as its twin, so both converters must find every
+    # section and write the same database.
+    variant("duplicates.tdf",
+            (cp932("駅0002=汐見"), cp932("駅0002=") + b"\xfb\xfc" + cp932("見")),
+            (cp932("[汐見]"), b"[\xee\xe0" + cp932("見]")),
+            (cp932("時刻表0001=汐見平日上り"), cp932("時刻表0001=") + b"\xfa\x58" + cp932("平日上り")),
+            (cp932("[汐見平日上り]"), b"[\x87\x8a" + cp932("平日上り]")),
+            (cp932("路線名=みなと臨海線"),
+             cp932("路線名=みなと臨海線") + b"\x87\x90\xfa\x4a\x85\x40\xed\x40"),
+            (cp932("周辺案内0001案内文=朝どれ"),
+             cp932("周辺案内0001案内文=") + b"\xee\xe0\x87\x9a\xfa\x54" + cp932("朝どれ")))
     # A route file with a Japanese name.
     shutil.copy(os.path.join(folder, "minato.tdf"), os.path.join(folder, "港町.tdf"))
     # Unicode route files with what code page 932 lacks: in the route's name, a guide's text
@@ -87,7 +102,9 @@ def make_routes(folder):
                      ("駅0002=汐見", "駅0002=汐見🚉"), ("[汐見]", "[汐見🚉]"),
                      ("駅0003=岬", "駅0003=岬??"), ("[岬]", "[岬??]"),
                      ("展望台は9時から17時まで。", "展望台は9時から17時まで🌊。"),
-                     ("08=08(快速)", "08=08(快速🚄)")):
+                     ("08=08(快速)", "08=08(快速🚄)"),
+                     # Characters with two codes: each must become the code Windows gives it.
+                     ("朝どれの魚", "髙≒∵㈱Ⅰⅰ¬朝どれの魚")):
         assert old in text, old
         text = text.replace(old, new, 1)
     # Mistakes a route author makes, for the check: keys without their zeros, a second section,
@@ -110,6 +127,7 @@ def make_routes(folder):
         ["港町.tdf", "absent.tdf"],
         ["coded.tdf", "oddheader.tdf", "onecolour.tdf", "folder.tdf"],
         ["bigmap.tdf"],
+        ["duplicates.tdf", "minato.tdf"],
         unicode_routes,
         ["mistakes.tdf", "minato.tdf"],
     ]

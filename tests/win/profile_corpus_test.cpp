@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "cp932/characters.h"
+#include "cp932/fold.h"
 #include "profile/profile_index.h"
 #include "tests/unicode_text.h"
 #include "tests/win/win_support.h"
@@ -332,48 +334,102 @@ const KnownDifference* knownDifference(const char* caseName, const char* key) {
     return nullptr;
 }
 
+// Asks kernel32 and the portable reader every look-up of `c`, from a file of its own in
+// `folder`; `withIntegers` asks GetPrivateProfileIntA too.
+void expectReadersAgree(const ProfileCase& c, const TempFolder& folder, bool withIntegers) {
+    static int fileNumber = 0;
+    // A fresh name for every file, so that kernel32's cache of profile files plays no part.
+    std::string path = folder.path() + "\\corpus" + std::to_string(++fileNumber) + ".ini";
+    if (!c.missingFile) writeFile(path, c.bytes);
+
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
+                      index);
+    ProfileCursor cursor;  // one for the file, as an import keeps one
+    for (const Lookup& q : c.lookups) {
+        SCOPED_TRACE(std::string(c.name) + ": [" + shown(q.section) + "] " + shown(q.key) +
+                     " buffer " + std::to_string(q.bufferSize));
+        std::string system(q.bufferSize, '\0'), portable(q.bufferSize, '\0');
+        DWORD systemLength = GetPrivateProfileStringA(q.section.c_str(), q.key.c_str(), "",
+                                                      &system[0], q.bufferSize, path.c_str());
+        size_t portableLength = lookupProfileString(index, cursor, q.section.c_str(), q.key.c_str(),
+                                                    &portable[0], q.bufferSize);
+        if (const KnownDifference* d = knownDifference(c.name, q.key.c_str())) {
+            EXPECT_STREQ(system.c_str(), d->system);
+            EXPECT_STREQ(portable.c_str(), d->portable);
+            continue;
+        }
+        EXPECT_EQ(shown(system), shown(portable));
+        EXPECT_EQ(portableLength, std::strlen(portable.c_str()));
+        // A value cut inside a two-byte character: kernel32 counts the half it leaves
+        // unwritten (the nSize - 1 of a cut value); the text itself is the same.
+        if (systemLength != portableLength) {
+            EXPECT_EQ(systemLength, q.bufferSize - 1);
+            EXPECT_EQ(portableLength, q.bufferSize - 2);
+        }
+        if (!withIntegers) continue;
+        for (UINT fallback : {0u, 7u}) {
+            EXPECT_EQ(GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
+                                            static_cast<INT>(fallback), path.c_str()),
+                      lookupProfileInt(index, cursor, q.section.c_str(), q.key.c_str(), fallback))
+                << "default " << fallback;
+        }
+    }
+}
+
 TEST(ProfileCorpus, PortableReaderAgreesWithKernel32) {
     TempFolder folder;
-    int fileNumber = 0;
-    for (const ProfileCase& c : corpus()) {
-        // A fresh name for every file, so that kernel32's cache of profile files plays no part.
-        std::string path = folder.path() + "\\corpus" + std::to_string(++fileNumber) + ".ini";
-        if (!c.missingFile) writeFile(path, c.bytes);
+    for (const ProfileCase& c : corpus()) expectReadersAgree(c, folder, true);
+}
 
-        ProfileIndex index;
-        buildProfileIndex(reinterpret_cast<const unsigned char*>(c.bytes.data()), c.bytes.size(),
-                          index);
-        ProfileCursor cursor;  // one for the file, as an import keeps one
-        for (const Lookup& q : c.lookups) {
-            SCOPED_TRACE(std::string(c.name) + ": [" + shown(q.section) + "] " + shown(q.key) +
-                         " buffer " + std::to_string(q.bufferSize));
-            std::string system(q.bufferSize, '\0'), portable(q.bufferSize, '\0');
-            DWORD systemLength = GetPrivateProfileStringA(q.section.c_str(), q.key.c_str(), "",
-                                                          &system[0], q.bufferSize, path.c_str());
-            size_t portableLength = lookupProfileString(index, cursor, q.section.c_str(),
-                                                        q.key.c_str(), &portable[0], q.bufferSize);
-            if (const KnownDifference* d = knownDifference(c.name, q.key.c_str())) {
-                EXPECT_STREQ(system.c_str(), d->system);
-                EXPECT_STREQ(portable.c_str(), d->portable);
-                continue;
-            }
-            EXPECT_EQ(shown(system), shown(portable));
-            EXPECT_EQ(portableLength, std::strlen(portable.c_str()));
-            // A value cut inside a two-byte character: kernel32 counts the half it leaves
-            // unwritten (the nSize - 1 of a cut value); the text itself is the same.
-            if (systemLength != portableLength) {
-                EXPECT_EQ(systemLength, q.bufferSize - 1);
-                EXPECT_EQ(portableLength, q.bufferSize - 2);
-            }
+// The text of a code page 932 file as a Unicode file with the same characters.
+std::u16string unicodeOf(const std::string& cp932) {
+    int units =
+        MultiByteToWideChar(932, 0, cp932.data(), static_cast<int>(cp932.size()), nullptr, 0);
+    std::u16string text(static_cast<size_t>(units), u'\0');
+    std::vector<WCHAR> wide(static_cast<size_t>(units));
+    MultiByteToWideChar(932, 0, cp932.data(), static_cast<int>(cp932.size()), wide.data(), units);
+    for (int i = 0; i < units; ++i) text[static_cast<size_t>(i)] = wide[static_cast<size_t>(i)];
+    return text;
+}
 
-            for (UINT fallback : {0u, 7u}) {
-                EXPECT_EQ(
-                    GetPrivateProfileIntA(q.section.c_str(), q.key.c_str(),
-                                          static_cast<INT>(fallback), path.c_str()),
-                    lookupProfileInt(index, cursor, q.section.c_str(), q.key.c_str(), fallback))
-                    << "default " << fallback;
+// Every double-byte code, a file for each lead byte: as values (47 codes to a value), and each
+// as a section's name and the name of the key in it. Each name is looked up as written and by
+// the code it folds to, which find the same section and key; a code with a twin (an
+// NEC-selected IBM extension, an NEC row 13 sign, an IBM one) reads as that twin, a code that is
+// no character as "・". The same file as UTF-16, whose characters are looked up by both codes.
+TEST(ProfileCorpus, EveryDoubleByteCodeReadsAsWithKernel32) {
+    TempFolder folder;
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (!isLeadByte(static_cast<unsigned char>(lead))) continue;
+        char label[32];
+        std::snprintf(label, sizeof label, "lead byte %02X", lead);
+        ProfileCase c{label, "[v]\r\n", {}, false};
+        std::string names;
+        int inValue = 0;
+        for (int trail = 0x40; trail <= 0xFC; ++trail) {
+            if (trail == 0x7F) continue;
+            const std::string code{static_cast<char>(lead), static_cast<char>(trail)};
+            if (inValue++ % 47 == 0) {
+                const std::string key = "from" + std::to_string(trail);
+                c.bytes += "\r\n" + key + "=";
+                c.lookups.push_back({"v", key, full});
             }
+            c.bytes += code;
+            names += "[" + code + "]\r\n" + code + "=" + std::to_string(trail) + "\r\n";
+            c.lookups.push_back({code, code, full});
+            const uint16_t to =
+                foldedCode(static_cast<unsigned char>(lead), static_cast<unsigned char>(trail));
+            const std::string folded{static_cast<char>(to >> 8), static_cast<char>(to & 0xFF)};
+            if (folded != code) c.lookups.push_back({folded, folded, full});
         }
+        c.bytes += "\r\n" + names;
+        expectReadersAgree(c, folder, false);
+        ProfileCase u = c;
+        u.name = "utf-16le";
+        u.bytes = unicodeFile(unicodeOf(c.bytes), Encoding::utf16le);
+        SCOPED_TRACE(label);
+        expectReadersAgree(u, folder, false);
     }
 }
 
