@@ -323,7 +323,8 @@ struct Checker {
 
     const TextPlaces& places() const {
         if (!lines) {
-            lines = std::make_unique<TextPlaces>(textPlaces(index.text.data(), index.text.size()));
+            lines = std::make_unique<TextPlaces>(
+                textPlaces(index.text.data(), index.text.size(), index.lineBreak));
         }
         return *lines;
     }

@@ -1,13 +1,11 @@
 #include "check/text_places.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "cp932/characters.h"
 
-TextPlaces textPlaces(const char* text, size_t size) {
+TextPlaces textPlaces(const char* text, size_t size, char lineBreak) {
     TextPlaces places;
-    const char lineBreak = std::memchr(text, '\n', size) ? '\n' : '\r';
     size_t start = 0;
     uint32_t number = 1;
     for (size_t pos = 0; pos < size; ++pos) {

@@ -1,5 +1,5 @@
 // Lines and columns of a route file's decoded text, as editors count them: each LF ends a line
-// (a CR before it is no character of the line), or in a text without LF each CR; a column counts
+// (a CR before it is no character of the line), or in a file without LF each CR; a column counts
 // characters (a double-byte character is one), from 1.
 #pragma once
 
@@ -23,4 +23,5 @@ struct TextPlaces {
     LinePlace at(const char* text, size_t offset) const;
 };
 
-TextPlaces textPlaces(const char* text, size_t size);
+// The lines of `text`, each ended by `lineBreak` (LF, or CR in a file without LF).
+TextPlaces textPlaces(const char* text, size_t size, char lineBreak);

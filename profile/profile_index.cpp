@@ -472,7 +472,9 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     index.sections.push_back({0, 0, 0, 0, false, {0, 0}});
     bool previousKeyNamed = true;
     // Lines as an editor numbers them: each LF ends one, or in a file without LF each CR.
-    const char editorBreak = counts.lineFeeds > 0 ? '\n' : '\r';
+    index.lineBreak =
+        counts.lineFeeds > 0 || (size > 0 && std::memchr(data, '\n', size)) ? '\n' : '\r';
+    const char editorBreak = index.lineBreak;
     uint32_t lineNumber = 1;
     size_t editorLineStart = 0;
     for (size_t pos = 0; pos < end;) {

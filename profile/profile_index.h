@@ -46,6 +46,10 @@ struct ProfileIndex {
     // Open-addressing tables: the first section with a given folded name, and the first key
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
+    // What ends a line as editors number them (ProfileLine): LF, or in a file without LF, CR.
+    // Taken from the file's bytes, since decoding can join a line break to the character
+    // before it.
+    char lineBreak = '\n';
 };
 
 // Parses `size` bytes of a profile file into `index`, decoded as profile/profile_decode.h says;
