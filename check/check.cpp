@@ -588,9 +588,30 @@ struct Checker {
 
     // An hour line of at most 60 minutes of up to 59, each perhaps with a closed note, apart
     // from which it holds ASCII alone: nothing in it an author did not mean.
+    // Eight bytes at a time while they hold neither a "(" nor a byte of 0x80 or more, as most
+    // lines do: a byte's flag is its top bit, set for a digit, for a digit after a digit, ...
     static bool plainHourLine(const char* text, size_t length) {
-        size_t digits = 0, minutes = 0;
-        for (size_t i = 0; i < length; ++i) {
+        constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
+        size_t i = 0, digits = 0, minutes = 0;  // digits: of the run the last byte ended
+        for (; i + 8 <= length; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, text + i, 8);
+            const uint64_t open = w ^ (ones * '(');
+            if ((w & tops) || ((open - ones) & ~open & tops)) break;
+            // Bytes below 0x80 plus 0x80 - c have their top bit set from c on, and carry no
+            // further.
+            const uint64_t digit =
+                (w + ones * (0x80 - '0')) & ~(w + ones * (0x80 - '9' - 1)) & tops;
+            const uint64_t above5 = (w + ones * (0x80 - '6')) & digit;
+            const uint64_t carry = digits > 0 ? 0x80 : 0;
+            const uint64_t second = digit & ((digit << 8) | carry);
+            const uint64_t third = second & ((second << 8) | (digits > 1 ? 0x80 : 0));
+            if (third || (above5 & (second >> 8))) return false;
+            if ((second & 0x80) && text[i - 1] > '5') return false;
+            minutes += static_cast<size_t>(__builtin_popcountll(digit & ~((digit << 8) | carry)));
+            digits = (digit >> 63) ? ((second >> 63) ? 2 : 1) : 0;
+        }
+        for (; i < length; ++i) {
             const char c = text[i];
             if (c >= '0' && c <= '9') {
                 if (++digits > 2 || (digits == 2 && text[i - 1] > '5')) return false;
