@@ -89,6 +89,19 @@ def main():
             name, fmt(b['db_MB'], 2), fmt(b['real_time'], 2), fmt(b['db_MB/s']),
             fmt(b['ns/byte'])))
 
+    checks = [n for n in native if n.startswith('CheckVsImport/')]
+    if checks:
+        w('')
+        w('### stavora check against the import (the same lines, side by side)')
+        w('')
+        w('| Set | lines | import | check | x import |')
+        w('|---|---:|---:|---:|---:|')
+        for name in checks:
+            b = native[name]
+            w('| %s | %d | %s ms | %s ms | %s |' % (
+                name.split('/')[1], b['lines'], fmt(b['import_ms'], 2), fmt(b['check_ms'], 2),
+                fmt(b['x_import'], 2)))
+
     convert = [n for n in native if n.startswith('ConvertVsFloor/')]
     if convert:
         w('')
@@ -203,6 +216,11 @@ def main():
     def goal(text, met, detail):
         w('- %s: **%s** (%s)' % (text, 'met' if met else 'missed', detail))
 
+    for name in [n for n in native if n.startswith('CheckVsImport/')]:
+        b = native[name]
+        goal('Checking %d typical lines within 1.3x importing them' % b['lines'],
+             b['x_import'] <= 1.3, '%s x: %s ms against %s ms' % (
+                 fmt(b['x_import'], 2), fmt(b['check_ms']), fmt(b['import_ms'])))
     for name in [n for n in native if n.startswith('ConvertVsFloor/') and n.endswith('_lines')]:
         b = native[name]
         goal('Converting %d typical lines within 2x the floor' % b['lines'], b['x_floor'] <= 2,

@@ -23,6 +23,7 @@
 
 #include "bench/bench_support.h"
 #include "bench/floor.h"
+#include "check/check.h"
 #include "export/pdb_writer.h"
 #include "extract/extract.h"
 #include "import/route_reader.h"
@@ -367,6 +368,43 @@ void extractVsConvert(benchmark::State& state, const std::vector<const RouteBund
     state.counters["x_convert"] = convertSeconds > 0 ? extractSeconds / convertSeconds : 0;
 }
 
+// Checking the lines (`stavora check`: the same reading, with every look-up's place kept, and
+// the findings) against importing them, both in every iteration, one right after the other, so
+// that the machine's load falls on both alike. The time reported is the check's; `x_import` is
+// the check's total time over the import's. The lines are clean: a finding is a fault here.
+void checkVsImport(benchmark::State& state, const std::vector<const RouteBundle*>& lines) {
+    CountingSink counts;
+    installCountingSink(&counts);
+    double importSeconds = 0, checkSeconds = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        bool ok = true;
+        for (const RouteBundle* line : lines) ok = importRouteFile(line->routeFile.c_str()) && ok;
+        importSeconds += secondsSince(start);
+        registryReleaseAll();
+        start = std::chrono::steady_clock::now();
+        CheckRun run;
+        size_t findings = 0;
+        for (const RouteBundle* line : lines) {
+            findings +=
+                checkRouteFile(line->routeFile.c_str(), line->routeFile, run).findings.size();
+        }
+        const double took = secondsSince(start);
+        checkSeconds += took;
+        state.SetIterationTime(took);
+        if (!ok || findings != 0 || run.routes != lines.size()) {
+            failed(state, "the lines did not import, or the check found something in them");
+            break;
+        }
+    }
+    removeCountingSink();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["lines"] = static_cast<double>(lines.size());
+    state.counters["import_ms"] = importSeconds * 1e3 / iterations;
+    state.counters["check_ms"] = checkSeconds * 1e3 / iterations;
+    state.counters["x_import"] = importSeconds > 0 ? checkSeconds / importSeconds : 0;
+}
+
 std::string flagValue(int& argc, char** argv, const char* name) {
     std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
@@ -500,6 +538,14 @@ int main(int argc, char** argv) {
                 ->UseManualTime()
                 ->MinTime(lines.size() > 1 ? 5.0 : 1.0);
         }
+    }
+    if (!store.empty()) {
+        benchmark::RegisterBenchmark(
+            ("CheckVsImport/" + std::to_string(store.size()) + "_lines").c_str(), checkVsImport,
+            store)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->MinTime(5.0);
     }
     if (!store.empty()) {
         std::string suffix = "/" + std::to_string(store.size()) + "_lines";

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
+#include "check/formats.h"
 #include "cli/console_sink.h"
 #include "cli/extract_command.h"
 #include "cli/picture_png.h"
@@ -31,6 +33,7 @@ namespace {
 
 const char usageText[] =
     "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
+    "       stavora check [--format gnu|json|sarif] ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
@@ -39,9 +42,21 @@ const char helpText[] =
     "Converts route files into the handheld's database and shows what a database holds.\n\n"
     "  convert [--out DIR] ROUTE.TDF...\n"
     "      Imports each route file in order, then exports every imported route into\n"
-    "      DIR/StavoraDB.PDB (DIR defaults to the current folder). Each result row is\n"
-    "      printed as NAME<TAB>OPERATION<TAB>RESULT; notices go to standard error.\n"
-    "      Exit status 0 when everything succeeded, 1 when anything failed.\n"
+    "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
+    "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
+    "      to standard error. Exit status 0 when everything succeeded (also with\n"
+    "      notice rows), 1 when anything failed.\n"
+    "  check [--format gnu|json|sarif] ROUTE.TDF...\n"
+    "      Reads each route file as convert would, registering nothing and writing\n"
+    "      no file, and prints every finding at its place in the file: every row the\n"
+    "      import would give, and the mistakes it would pass over without a word\n"
+    "      (keys and sections never read, skipped lines, counts and minutes read as\n"
+    "      something else, a file that is not Shift-JIS). The default form is the\n"
+    "      compilers' one, which editors and CI jump to:\n"
+    "        minato.tdf:7:1: warning: 駅3 is never read: its number needs 4 digits;\n"
+    "        write 駅0003 [key-without-zeros]\n"
+    "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
+    "      Exit status 0 without findings, 1 with any.\n"
     "  dump [--pictures DIR] FILE.PDB\n"
     "      Prints the routes, stations, timetables and guides of a database.\n"
     "      With --pictures, also writes every picture that has pixels into DIR (made\n"
@@ -105,6 +120,8 @@ int convert(int argc, char** argv) {
     }
     std::string folder = outFolder.empty() ? currentFolder() : absolute(outFolder.c_str());
     console.commandLinePaths.push_back(folder + pathSeparator + pdbFileName);
+    // A folder that cannot be made is left to the export, which reports it as its own row.
+    if (!outFolder.empty()) folderCreate(folder.c_str());
     startConsoleSink(console);
 
     registryClear();
@@ -182,6 +199,35 @@ int dump(int argc, char** argv) {
     return 0;
 }
 
+int check(int argc, char** argv) {
+    FindingFormat format = FindingFormat::gnu;
+    std::vector<std::string> routes;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--format") == 0) {
+            if (++i >= argc || !findingFormatNamed(argv[i], format)) return usage();
+        } else if (std::strncmp(argv[i], "--format=", 9) == 0) {
+            if (!findingFormatNamed(argv[i] + 9, format)) return usage();
+        } else if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') {
+            return usage();
+        } else {
+            routes.push_back(argv[i]);
+        }
+    }
+    if (routes.empty()) return usage();
+    std::vector<FileFindings> files;
+    CheckRun checkRun;
+    bool any = false;
+    for (const std::string& route : routes) {
+        // Read from its full path, as convert reads it, so that its pictures are found alike.
+        files.push_back(
+            checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
+        any = any || !files.back().findings.empty();
+    }
+    const std::string text = formatFindings(format, files, STAVORA_VERSION);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    return any ? 1 : 0;
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) return usage();
     if (std::strcmp(argv[1], "--help") == 0) {
@@ -197,6 +243,7 @@ int run(int argc, char** argv) {
     if (std::strcmp(argv[1], "convert") == 0) return convert(argc, argv);
     if (std::strcmp(argv[1], "dump") == 0) return dump(argc, argv);
     if (std::strcmp(argv[1], "extract") == 0) return extractCommand(argc, argv, usageText);
+    if (std::strcmp(argv[1], "check") == 0) return check(argc, argv);
     return usage();
 }
 

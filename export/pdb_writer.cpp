@@ -4,6 +4,7 @@
 
 #include "export/byte_writer.h"
 #include "export/pdb_format.h"
+#include "export/record_sizes.h"
 #include "log/report.h"
 #include "log/texts.h"
 #include "platform/files.h"
@@ -12,37 +13,6 @@
 #include "store/route.h"
 
 namespace {
-
-uint32_t textSize(const CountedString* s) {
-    return 1u + countedLength(s);
-}
-uint32_t pictureSize(const MonoImage* image) {
-    return 6u + image->size;
-}
-
-uint32_t directorySize() {
-    return 2u + 2u * registryCount();
-}
-
-uint32_t recordSize(const Route& route) {
-    return textSize(route.name) + 2 + 2u * route.stationCount + pictureSize(route.map);
-}
-
-uint32_t recordSize(const Station& station) {
-    return textSize(station.name) + 2 + 2u * station.timetableCount + 2 + 2u * station.guideCount +
-           pictureSize(station.map);
-}
-
-// Name, hour count; per hour its number and departure count; per departure its minute and note
-// flag; per note its length byte and bytes.
-uint32_t recordSize(const Timetable& timetable) {
-    return textSize(timetable.name) + 1 + 2u * timetable.hourCount + 2u * timetable.departureCount +
-           timetable.noteCount + timetable.noteBytes;
-}
-
-uint32_t recordSize(const Guide& guide) {
-    return textSize(guide.name) + pictureSize(guide.picture) + textSize(guide.text);
-}
 
 // Visits every record after the directory in record order: each route, then each of its
 // stations followed by that station's timetables and guides.

@@ -42,7 +42,7 @@ KeyName keyName(const char* format, unsigned number) {
 }
 
 uint8_t readCount(RouteFile& file, const char* section, const char* key) {
-    return static_cast<uint8_t>(profileInt(file.profile, file.cursor, section, key));  // low 8 bits
+    return static_cast<uint8_t>(routeInt(file, section, key));  // low 8 bits
 }
 
 template <class T>
@@ -68,7 +68,7 @@ bool readHours(RouteFile& file, Timetable& timetable) {
     size_t used = 0, departures = 0, notes = 0, noted = 0;
     for (unsigned h = 1; h <= hoursPerTimetable; ++h) {
         char line[profileBufferSize];
-        profileString(file.profile, file.cursor, section, hourKeys.names[h - 1].text, line);
+        routeString(file, section, hourKeys.names[h - 1].text, line);
         ParsedHour& hour = parsed[used];
         parseHourLine(line, hour);
         if (hour.departureCount == 0) continue;
@@ -142,9 +142,8 @@ bool readRouteInto(RouteFile& file, Route& route) {
     return true;
 }
 
-// The whole route, or null after a failure, which has shown its notice and released everything
-// the reading built. Memory running out, or a sink throwing from a row added while the route is
-// half built, is such a failure.
+}  // namespace
+
 Route* readRoute(RouteFile& file) {
     Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
     bool ok = route != nullptr;
@@ -159,6 +158,8 @@ Route* readRoute(RouteFile& file) {
     showNotice(noticeCannotImport, NoticeKind::warning);
     return nullptr;
 }
+
+namespace {
 
 // Reports an import that did not happen. The sink may run out of memory even for this; it then
 // keeps what it could take, and nothing further can be told.
@@ -181,7 +182,7 @@ bool importRouteFile(const char* path) {
         profile = profileOpen(path);
         // An unreadable route file is not imported as an empty route.
         if (!profile) return importFailed(path, true);
-        RouteFile file{path, profile, {}};
+        RouteFile file{path, profile, {}, nullptr};
         route = readRoute(file);
         profileClose(profile);
         profile = nullptr;

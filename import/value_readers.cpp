@@ -70,9 +70,23 @@ const char* const pictureRows[] = {nullptr, textPictureBadFormat, textPictureNot
 
 }  // namespace
 
+void routeString(RouteFile& file, const char* section, const char* key,
+                 char (&out)[profileBufferSize]) {
+    if (file.reads) {
+        file.reads->string(file.reads->context, file.cursor, section, key, out);
+    } else {
+        profileString(file.profile, file.cursor, section, key, out);
+    }
+}
+
+uint32_t routeInt(RouteFile& file, const char* section, const char* key) {
+    if (file.reads) return file.reads->integer(file.reads->context, file.cursor, section, key);
+    return profileInt(file.profile, file.cursor, section, key);
+}
+
 bool readCountedString(const char* section, const char* key, CountedString*& out, RouteFile& file) {
     char value[profileBufferSize];
-    profileString(file.profile, file.cursor, section, key, value);
+    routeString(file, section, key, value);
     // 256 to 258 bytes would not fit the length byte: keep the first 255 bytes' characters.
     size_t length = characterPrefix(value, std::strlen(value), countedMaxLength);
     CountedString* text = static_cast<CountedString*>(zeroAlloc(length + 2));
@@ -89,7 +103,7 @@ bool readCountedString(const char* section, const char* key, CountedString*& out
 bool readMonoImage(const char* section, const char* key, MonoImage*& out, RouteFile& file) {
     out = nullptr;
     char written[profileBufferSize];
-    profileString(file.profile, file.cursor, section, key, written);
+    routeString(file, section, key, written);
     bool outOfMemory = false;
     PlatformFile* picture = fileOpenPicture(file.path, written, &outOfMemory);
     // A picture that is there but could not be opened for want of memory is no missing picture.

@@ -6,13 +6,29 @@
 #include "profile/profile.h"
 #include "store/route.h"
 
+// Look-ups answered by a reader the caller picks instead of the build's (`stavora check` reads
+// through the portable index on every system, and notes where each look-up landed).
+struct ProfileReads {
+    void (*string)(void* context, ProfileCursor& cursor, const char* section, const char* key,
+                   char (&out)[profileBufferSize]);
+    uint32_t (*integer)(void* context, ProfileCursor& cursor, const char* section, const char* key);
+    void* context;
+};
+
 // A route file opened for one import: its path as given (for rows), its profile look-ups, and
-// the cursor they start from, which the reading of this one file owns.
+// the cursor they start from, which the reading of this one file owns. With `reads`, the look-ups
+// go there and `profile` is not used.
 struct RouteFile {
     const char* path;
     const ProfileSource* profile;
     ProfileCursor cursor;
+    const ProfileReads* reads;
 };
+
+// The look-ups of the route reader and the value readers, through `reads` when there are any.
+void routeString(RouteFile& file, const char* section, const char* key,
+                 char (&out)[profileBufferSize]);
+uint32_t routeInt(RouteFile& file, const char* section, const char* key);
 
 // Reads a text value into a new counted string in `out`; an empty or absent value is kept empty
 // and draws the missing-text row. Texts over 255 bytes are cut at a character boundary. False

@@ -188,15 +188,22 @@ void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
         }
     } else {
         CodeUnits codeUnits;
-        if (utf8) {
-            appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
-        } else {
-            appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
-        }
+        profileCodeUnits(data, size, codeUnits);
         appendUnicode(codeUnits, text, lacking);
         // The conversion gives each character the code the system gives it, which folds to
         // itself; folded all the same, in case another system's tables differ. A pair stays
         // two bytes, so the offsets in `lacking` stay true.
         if (!text.empty()) foldDuplicateCodes(&text[0], text.size());
+    }
+}
+
+void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits) {
+    const bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
+    const bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
+    const bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
+    if (utf8) {
+        appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
+    } else if (utf16 || utf16be) {
+        appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
     }
 }

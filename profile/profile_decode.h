@@ -38,3 +38,9 @@ using ProfileOffsets = std::vector<uint32_t, CoreAllocator<uint32_t>>;
 // memory runs out.
 void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
                        ProfileOffsets& lacking);
+
+// The UTF-16 code units a Unicode profile file (one with a byte-order mark) is read as, in
+// order, the mark left out: what decodeProfileText brings to code page 932. Empty for a file in
+// code page 932. Throws std::bad_alloc when memory runs out.
+using ProfileCodeUnits = std::vector<uint16_t, CoreAllocator<uint16_t>>;
+void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits);

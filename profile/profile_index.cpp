@@ -455,16 +455,37 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     const TextCounts counts = countText(text, end);
     index.keys.reserve(counts.lineFeeds + counts.returns + 1);
     index.sections.reserve(counts.brackets + 1);
-    index.sections.push_back({0, 0, 0, 0, false});
+    index.sections.push_back({0, 0, 0, 0, false, {0, 0}});
     bool previousKeyNamed = true;
+    // Lines as an editor numbers them: each LF ends one, or in a file without LF each CR.
+    index.lineBreak =
+        counts.lineFeeds > 0 || (size > 0 && std::memchr(data, '\n', size)) ? '\n' : '\r';
+    const char editorBreak = index.lineBreak;
+    uint32_t lineNumber = 1;
+    size_t editorLineStart = 0;
     for (size_t pos = 0; pos < end;) {
         size_t lineStart = pos;
         pos = lineEndFrom(text, pos, end, counts);
         size_t lineEnd = pos;
-        while (pos < end && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
+        const uint32_t number = lineNumber;
+        const size_t numberStart = editorLineStart;
+        for (; pos < end && (text[pos] == '\r' || text[pos] == '\n'); ++pos) {
+            if (text[pos] != editorBreak) continue;
+            ++lineNumber;
+            editorLineStart = pos + 1;
+        }
 
         Span line = trimmedText(text, lineStart, lineEnd);
         if (line.start == line.end) continue;
+        // Only blanks lie before the line's first character, each a byte of its own, unless
+        // the line follows a CR alone in the editor's line.
+        uint32_t column = static_cast<uint32_t>(line.start - lineStart + 1);
+        if (numberStart != lineStart) {
+            column = 1;
+            for (size_t p = numberStart; p < line.start; p += characterLength(text, p, line.start))
+                ++column;
+        }
+        const ProfileLine at{number, column};
 
         if (text[line.start] == '[') {
             // "]" (0x5D) can be a trail byte: the last one is looked for a character at a time.
@@ -476,7 +497,7 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
             Span name = cutAtZero(text, trimmedText(text, line.start + 1, close), counts);
             index.sections.push_back({static_cast<uint32_t>(name.start),
                                       static_cast<uint32_t>(name.end - name.start),
-                                      static_cast<uint32_t>(index.keys.size()), 0, false});
+                                      static_cast<uint32_t>(index.keys.size()), 0, false, at});
             continue;
         }
 
@@ -493,7 +514,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                    static_cast<uint32_t>(value.start),
                    static_cast<uint32_t>(value.end - value.start),
                    true,
-                   false};
+                   false,
+                   at};
         } else {
             Span name = cutAtZero(text, line, counts);
             key = {static_cast<uint32_t>(name.start),
@@ -501,7 +523,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
                    0,
                    0,
                    false,
-                   false};
+                   false,
+                   at};
         }
         ProfileSection& section = index.sections.back();
         // A key without a name directly after another one without a name is dropped, as the
@@ -548,9 +571,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     }
 }
 
-size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
-                           const char* key, char* out, size_t outSize) {
-    const ProfileKey* found = findKey(index, cursor, section, key);
+size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize) {
+    const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) {
         out[0] = '\0';
         return 0;
@@ -559,12 +581,36 @@ size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, con
                      outSize);
 }
 
+size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                           const char* key, char* out, size_t outSize) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    return profileStringAt(
+        index, found ? static_cast<ProfileEntry>(found - index.keys.data()) : profileNotFound, out,
+        outSize);
+}
+
+ProfilePlace findProfilePlace(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                              const char* key) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    if (found) return {cursor.section, static_cast<ProfileEntry>(found - index.keys.data())};
+    // A look-up that found no section leaves the cursor where it was.
+    const ProfileEntry sectionNumber = findSection(index, cursor, queryName(section));
+    return {sectionNumber, profileNotFound};
+}
+
 uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                           const char* key, uint32_t fallback) {
+    const ProfileKey* found = findKey(index, cursor, section, key);
+    return profileIntAt(
+        index, found ? static_cast<ProfileEntry>(found - index.keys.data()) : profileNotFound,
+        fallback);
+}
+
+uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback) {
     // The system reads the value into a buffer of 30 characters, then converts it with base 0.
     const size_t wideLength = 30;
     char value[2 * wideLength];
-    const ProfileKey* found = findKey(index, cursor, section, key);
+    const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) return fallback;
     size_t length = copyValue(index.text.data() + found->valueStart, found->valueLength, wideLength,
                               value, sizeof value);

@@ -10,17 +10,27 @@
 #include "platform/memory.h"
 #include "profile/profile.h"
 
+// Where a key's or a section's line is in the file, for telling a route author: the line from 1
+// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
+// its first character that is no blank (the key's name, the section's "["), from 1 and
+// counting characters.
+struct ProfileLine {
+    uint32_t line, column;
+};
+
 struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
     uint32_t valueStart, valueLength;  // its value, blanks trimmed
     bool hasValue;                     // false for a line without "="
     bool findable;  // the first key of its name in its section, which a look-up finds
+    ProfileLine at;
 };
 
 struct ProfileSection {
     uint32_t nameStart, nameLength;  // the section's name in ProfileIndex::text
     uint32_t firstKey, keyCount;     // its keys in ProfileIndex::keys
     bool findable;                   // the first section of its name, which a look-up finds
+    ProfileLine at;                  // its header's; the section without a name has line 0
 };
 
 // A slot of an open-addressing table: an index + 1 (0 = empty) and the hash of its name.
@@ -36,6 +46,10 @@ struct ProfileIndex {
     // Open-addressing tables: the first section with a given folded name, and the first key
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
+    // What ends a line as editors number them (ProfileLine): LF, or in a file without LF, CR.
+    // Taken from the file's bytes, since decoding can join a line break to the character
+    // before it.
+    char lineBreak = '\n';
 };
 
 // Parses `size` bytes of a profile file into `index`, decoded as profile/profile_decode.h says;
@@ -52,6 +66,18 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
 size_t lookupProfileString(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                            const char* key, char* out, size_t outSize);
 
+// The section and the key that a look-up of `key` in `section` finds (profileNotFound for either
+// when there is none), moving the cursor as a look-up does.
+struct ProfilePlace {
+    ProfileEntry section, key;
+};
+ProfilePlace findProfilePlace(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
+                              const char* key);
+
 // GetPrivateProfileIntA semantics: `fallback` when the key is absent or its value empty.
 uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                           const char* key, uint32_t fallback);
+
+// The answers of the two look-ups for a key that findProfilePlace found (or profileNotFound).
+size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize);
+uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback);

@@ -3,8 +3,10 @@
 # are already there are left alone. Run as root (or with sudo available). Every command a script
 # or a test runs comes from a package named here (or from Debian's essential set).
 #   install-deps.sh native    compilers, GoogleTest, Google Benchmark, Palm::PDB, picture tools,
-#                             the stb PNG encoder,
-#                             fuzzing (clang and its runtime) and valgrind
+#                             the stb PNG encoder, the JSON library (nlohmann-json3-dev),
+#                             fuzzing (clang and its runtime) and valgrind, and the SARIF
+#                             readers the check's tests use (a JSON Schema validator, and
+#                             Microsoft's SARIF Multitool with the SARIF 2.1.0 schema from npm)
 #   install-deps.sh windows   the above plus mingw-w64, Wine (32 and 64 bit), Xvfb, the X tools
 #                             the end-to-end run drives and captures the screen with, the fonts,
 #                             and the locale sources a Japanese UTF-8 locale is built from
@@ -17,9 +19,12 @@ mode=${1:-native}
 
 # cmake (with ctest), g++, make: the build; clang: the fuzz targets; perl with Palm::PDB: the
 # independent database reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests
-# write with real tools, and the screenshots; libstb-dev: the PNG encoder of dump --pictures.
+# write with real tools, and the screenshots; libstb-dev: the PNG encoder of dump --pictures;
+# nlohmann-json3-dev: the JSON writer of check --format json|sarif (header-only, so the cross
+# builds take the same header); python3-jsonschema: the SARIF schema checked in the tests.
 native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang
-  libpalm-perl perl imagemagick netpbm valgrind python3 libstb-dev)
+  libpalm-perl perl imagemagick netpbm valgrind python3 libstb-dev nlohmann-json3-dev
+  python3-jsonschema)
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see
@@ -62,3 +67,22 @@ install "${pkgs[@]}"
 # installed (Debian's default or a newer one), its runtime package.
 clang_major=$(clang -dumpversion | cut -d. -f1)
 install "libclang-rt-$clang_major-dev"
+
+# Microsoft's SARIF Multitool, a SARIF reader and validator that also ships the SARIF 2.1.0
+# schema, from the npm registry (a self-contained Linux program in its package). Unpacked into
+# /opt/stavora-sarif, where tests/CMakeLists.txt looks for it; npm comes from Debian when the
+# machine has none.
+sarif_version=5.7.0
+sarif_dir=/opt/stavora-sarif
+if [ ! -x "$sarif_dir/package/Sarif.Multitool" ] ||
+    [ "$(cat "$sarif_dir/version" 2>/dev/null)" != "$sarif_version" ]; then
+  command -v npm >/dev/null || install npm
+  tmp=$(mktemp -d)
+  (cd "$tmp" && npm pack --silent "@microsoft/sarif-multitool-linux@$sarif_version" >/dev/null)
+  $SUDO rm -rf "$sarif_dir"
+  $SUDO mkdir -p "$sarif_dir"
+  $SUDO tar -xzf "$tmp"/microsoft-sarif-multitool-linux-*.tgz -C "$sarif_dir"
+  $SUDO chmod +x "$sarif_dir/package/Sarif.Multitool"
+  echo "$sarif_version" | $SUDO tee "$sarif_dir/version" >/dev/null
+  rm -rf "$tmp"
+fi

@@ -51,6 +51,7 @@ echo "== the Debian package's converter, sample and manual page"
 dpkg-deb -x "$deb" "$work/deb"
 doc=$work/deb/usr/share/doc/stavora
 expect_file "$work/deb/usr/bin/stavora" "$work/deb/usr/share/man/man1/stavora.1.gz" \
+  "$work/deb/usr/share/man/man5/stavora-tdf.5.gz" "$doc/route-files.md" \
   "$doc/copyright" "$doc/changelog.Debian.gz" "$doc/README.md" "$doc/examples/sample/minato.tdf" \
   "$doc/examples/sample/港町駅.bmp"
 stavora=$work/deb/usr/bin/stavora
@@ -72,14 +73,20 @@ done
 for option in $("$stavora" --help | grep -o -E -- '--[a-z][a-z-]*' | sort -u); do
   zcat "$page" | grep -q -F -- "${option//-/\\-}" || fail "the manual page misses $option"
 done
-# groff's warnings (unknown requests, bad escapes, lines that do not fit) are faults of the page.
-LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$page" >"$work/man.txt" 2>"$work/man-warnings.txt"
-[ ! -s "$work/man-warnings.txt" ] || { cat "$work/man-warnings.txt"; fail "groff warns about the page"; }
+# groff's warnings (unknown requests, bad escapes, lines that do not fit) are faults of a page.
+tdf_page=$work/deb/usr/share/man/man5/stavora-tdf.5.gz
+for p in "$page" "$tdf_page"; do
+  LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -E UTF-8 -l "$p" >"$work/man.txt" 2>"$work/man-warnings.txt"
+  [ ! -s "$work/man-warnings.txt" ] || { cat "$work/man-warnings.txt"; fail "groff warns about $p"; }
+done
+LC_ALL=C.UTF-8 MANWIDTH=80 man -E UTF-8 -l "$page" >"$work/man.txt"
 grep -q 'stavora convert' "$work/man.txt" || fail "the manual page does not render"
+grep -q 'stavora-tdf(5)' "$work/man.txt" || fail "the manual page does not name stavora-tdf(5)"
 
 echo "== cmake --install"
 cmake --install build-pkg/linux --prefix "$work/prefix" >/dev/null
-expect_file "$work/prefix/bin/stavora" "$work/prefix/share/man/man1/stavora.1.gz"
+expect_file "$work/prefix/bin/stavora" "$work/prefix/share/man/man1/stavora.1.gz" \
+  "$work/prefix/share/man/man5/stavora-tdf.5.gz" "$work/prefix/share/doc/stavora/route-files.md"
 
 echo "== the zips"
 # unzip finds 港町駅.bmp only when the zip marks its names as UTF-8, which Windows needs too.
@@ -87,7 +94,7 @@ for arch in win32:'Intel 80386' win64:'x86-64'; do
   name=StavoraDesktop-$version-${arch%%:*}
   unzip -q "dist/$name.zip" -d "$work/zip"
   dir=$work/zip/$name
-  expect_file "$dir/StavoraDesktop.exe" "$dir/stavora.exe" "$dir/README.md" \
+  expect_file "$dir/StavoraDesktop.exe" "$dir/stavora.exe" "$dir/README.md" "$dir/docs/route-files.md" \
     "$dir/examples/sample/minato.tdf" "$dir/examples/sample/港町駅.bmp"
   for exe in StavoraDesktop.exe stavora.exe; do
     file -b "$dir/$exe" | grep -q "PE32.*${arch#*:}" || fail "$name.zip: $exe is $(file -b "$dir/$exe")"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "platform/files.h"
@@ -179,6 +180,26 @@ void throwingNotice(void* context, const char*, NoticeKind) {
 // The sink throws at its nth call, for every n the import reaches: the first calls are rows
 // about missing texts and pictures, made while the route is half built. Each attempt fails,
 // leaves the store empty and gives back every block it took.
+// The check reads through the import's reader: with the nth allocation of that reading failed,
+// it says the route file is not imported for want of memory, and gives back every block.
+TEST_F(Faults, CheckSurvivesEveryFailedAllocationOfTheReading) {
+    const std::string sample = copySample(folder);
+    const unsigned long liveBefore = liveBlockCount();
+    const unsigned long sites = failEachAllocationInTurn(
+        [&] {
+            CheckRun run;
+            const FileFindings file = checkRouteFile(sample.c_str(), "minato.tdf", run);
+            return file.findings.empty();
+        },
+        [&](unsigned long site, bool reached, bool clean) {
+            EXPECT_EQ(liveBlockCount(), liveBefore) << site;
+            // Only the run that no failure reached is clean.
+            EXPECT_EQ(clean, !reached) << site;
+            return !HasFailure();
+        });
+    EXPECT_GT(sites, 10u);
+}
+
 TEST_F(Faults, ImportReleasesAHalfBuiltRouteWhateverTheSinkThrows) {
     const std::string sparse = folder.write(
         "sparse.tdf", cp932("[路線]\r\n路線名=\r\n路線図=gone.bmp\r\n駅数=1\r\n駅0001=駅\r\n"

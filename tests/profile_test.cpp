@@ -420,3 +420,54 @@ TEST(Profile, IndexesLargeFiles) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each key's and section's place, as editors number lines (by LF; in a file without LF, by CR)
+// and count columns (characters, a double-byte one as one), and where a look-up lands.
+TEST(ProfileLines, KeepEachKeyAndSectionsLineAndColumn) {
+    const struct {
+        const char* what;
+        std::string file;
+        const char* key;  // in section "s"
+        uint32_t line, column;
+        uint32_t sectionLine, sectionColumn;
+    } cases[] = {
+        {"CR LF", "[s]\r\na=1\r\n\r\n  b=2\r\n", "b", 4, 3, 1, 1},
+        {"LF, a blank and a tab before the header", "x=0\n \t[s]\na=1\n", "a", 3, 1, 2, 3},
+        {"a CR alone inside an LF file is no line break", "[s]\na=\x8A\xBF\rb=2\nc=3\n", "b", 2, 5,
+         1, 1},
+        {"the line after such a CR", "[s]\na=\x8A\xBF\rb=2\nc=3\n", "c", 3, 1, 1, 1},
+        {"a file of CR alone", "[s]\ra=1\r\rb=2\r", "b", 4, 1, 1, 1},
+        {"a key without \"=\"", "[s]\n\n  b\n", "b", 3, 3, 1, 1},
+    };
+    for (const auto& c : cases) {
+        ProfileIndex index;
+        buildProfileIndex(reinterpret_cast<const unsigned char*>(c.file.data()), c.file.size(),
+                          index);
+        ProfileCursor cursor;
+        const ProfilePlace place = findProfilePlace(index, cursor, "s", c.key);
+        ASSERT_NE(place.key, profileNotFound) << c.what;
+        ASSERT_NE(place.section, profileNotFound) << c.what;
+        EXPECT_EQ(index.keys[place.key].at.line, c.line) << c.what;
+        EXPECT_EQ(index.keys[place.key].at.column, c.column) << c.what;
+        EXPECT_EQ(index.sections[place.section].at.line, c.sectionLine) << c.what;
+        EXPECT_EQ(index.sections[place.section].at.column, c.sectionColumn) << c.what;
+        // The place's answer is the look-up's.
+        char atPlace[profileBufferSize], looked[profileBufferSize];
+        ProfileCursor fresh;
+        profileStringAt(index, place.key, atPlace, sizeof atPlace);
+        lookupProfileString(index, fresh, "s", c.key, looked, sizeof looked);
+        EXPECT_STREQ(atPlace, looked) << c.what;
+    }
+    ProfileIndex index;
+    const std::string file = "[s]\na=1\n";
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    ProfileCursor cursor;
+    const ProfilePlace noKey = findProfilePlace(index, cursor, "S", "b");
+    EXPECT_EQ(noKey.section, 1u);
+    EXPECT_EQ(noKey.key, profileNotFound);
+    EXPECT_EQ(findProfilePlace(index, cursor, "t", "a").section, profileNotFound);
+}
+
+}  // namespace

@@ -6,7 +6,8 @@ and byte-identical PNG files; has each dump files with Japanese names that are n
 one whose pictures cannot be drawn, which must give the same messages; then has each extract
 every database written into route files and pictures, which must give the same file names (code
 page 932 on Windows, UTF-8 on Linux, one name on disk), the same bytes, warnings and exit status,
-and convert back to the database.
+and convert back to the database; and has each check every run's route files (`stavora
+check`, in the compilers' form and as JSON), which must give the same findings and exit status.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -110,6 +111,12 @@ def make_routes(folder):
                      ("朝どれの魚", "髙≒∵㈱Ⅰⅰ¬朝どれの魚")):
         assert old in text, old
         text = text.replace(old, new, 1)
+    # Mistakes a route author makes, for the check: keys without their zeros, a second section,
+    # a count past 255, a minute past 59, full-width digits, a line without "=".
+    variant("mistakes.tdf", (cp932("駅0002=汐見"), cp932("駅2=汐見")),
+            (cp932("時刻表数=2"), cp932("時刻表数=258")),
+            (b"05=05 25 45", b"05=05 75 45\r\n7=10\r\n" + cp932("０５=1 説明なし")),
+            (cp932("[汐見]"), cp932("[港町] 重複\r\n駅図=none.bmp\r\n[汐見]")))
     unicode_routes = []
     for name, mark, encoding in (("utf16le.tdf", b"\xff\xfe", "utf-16-le"),
                                  ("utf16be.tdf", b"\xfe\xff", "utf-16-be"),
@@ -126,6 +133,7 @@ def make_routes(folder):
         ["bigmap.tdf"],
         ["duplicates.tdf", "minato.tdf"],
         unicode_routes,
+        ["mistakes.tdf", "minato.tdf"],
     ]
 
 
@@ -137,6 +145,24 @@ def run(command, cwd):
     # Wine's own messages are not the program's.
     err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
     return result.returncode, out, err
+
+
+def compare_checks(routes, runs, linux, windows):
+    """Checks each run's route files with every converter, in two forms: the same findings, the
+    same exit status."""
+    failures = 0
+    for number, files in enumerate(runs, 1):
+        for form in ("json", "gnu"):
+            reference = run([linux, "check", "--format", form] + files, routes)
+            for w in windows:
+                result = run(["wine", w, "check", "--format", form] + files, routes)
+                if result[:2] != reference[:2]:
+                    failures += 1
+                    print("check of run %d (%s) %s: differs from Linux:\n  %r\n  %r" %
+                          (number, form, build_name(w), result[:2], reference[:2]))
+        print("check of run %d: %d findings, exit %d" %
+              (number, len(reference[1].splitlines()), reference[0]))
+    return failures
 
 
 def unix_rows(out, folder):
@@ -337,6 +363,7 @@ def main():
     failures += compare_pictures(work, linux, windows)
     failures += compare_messages(work, linux, windows)
     failures += compare_extractions(work, linux, windows, databases)
+    failures += compare_checks(routes, runs, linux, windows)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")

@@ -1,0 +1,17 @@
+// `stavora check`: a route file read exactly as the import reads it (the same reader, the same
+// reads in the same order, the same pictures opened and checked), nothing registered and no file
+// written; every row the import would give, and every mistake it would pass over, becomes a
+// finding at its place in the file.
+#pragma once
+
+#include <string>
+
+#include "check/findings.h"
+
+// What the files checked together share: how many of them the import would have registered.
+struct CheckRun {
+    unsigned routes = 0;
+};
+
+// The findings of the route file at `path`, named `shown` in them, in the order of its lines.
+FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run);

@@ -1,0 +1,86 @@
+// What `stavora check` tells a route author: every finding is one entry of one table (its stable
+// code, its severity and its message), and each finding found is an entry of that table with
+// the place in the route file and the texts its message names.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Severity : uint8_t { error, warning, note };
+
+// The entries of findingKinds, in its order.
+enum class FindingCode : uint8_t {
+    // What the import reports as rows.
+    missingText,
+    pictureNotFound,
+    pictureNotBmp,
+    pictureNotMono,
+    pictureTooLarge,
+    notImported,
+    cannotRead,
+    tooManyRoutes,
+    // Sections and keys that are not where the import looks.
+    sectionNotFound,
+    keyWithoutZeros,
+    hourOutOfRange,
+    keyPastCount,
+    keyMisspelt,
+    keyUnread,
+    sectionUnread,
+    duplicateSection,
+    duplicateKey,
+    // Lines the reader skips.
+    lineWithoutEquals,
+    sectionUnclosed,
+    textAfterSection,
+    // Values read otherwise than they look.
+    countTooLarge,
+    countNotPlain,
+    minuteOutOfRange,
+    departuresPastSixty,
+    noteCut,
+    noteOpen,
+    valueCut,
+    textCut,
+    fullWidthInHourLine,
+    // The file as a whole.
+    noCp932Form,
+    recordTooLarge,
+    notCp932,
+};
+
+struct FindingKind {
+    FindingCode code;
+    const char* name;  // the stable code shown in brackets, in JSON and as the SARIF rule
+    Severity severity;
+    // The message, UTF-8; "{1}", "{2}", ... stand for the finding's arguments.
+    const char* message;
+    const char* summary;  // one line on what the rule is about, for SARIF's rule list
+};
+
+extern const FindingKind findingKinds[];
+extern const size_t findingKindCount;
+
+const FindingKind& findingKind(FindingCode code);
+const char* severityName(Severity severity);
+
+struct Finding {
+    FindingCode code;
+    uint32_t line, column;  // from 1; a column counts characters
+    std::string message;    // UTF-8, the table's message with the arguments put in
+    bool hasRow;
+    std::string row;  // the result text of the import's row (UTF-8), when the import gives one
+};
+
+// The findings of one route file, as given on the command line.
+struct FileFindings {
+    std::string file;  // as given, UTF-8
+    std::vector<Finding> findings;
+};
+
+// The table's message for `code` with "{N}" replaced by arguments[N - 1].
+std::string findingMessage(FindingCode code, const std::vector<std::string>& arguments);
+
+Finding makeFinding(FindingCode code, uint32_t line, uint32_t column,
+                    const std::vector<std::string>& arguments);

@@ -1,0 +1,145 @@
+#include "check/formats.h"
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const struct {
+    const char* name;
+    FindingFormat format;
+} formatNames[] = {
+    {"gnu", FindingFormat::gnu},
+    {"json", FindingFormat::json},
+    {"sarif", FindingFormat::sarif},
+};
+
+std::string gnuLines(const std::vector<FileFindings>& files) {
+    std::string out;
+    for (const FileFindings& file : files) {
+        for (const Finding& f : file.findings) {
+            const FindingKind& kind = findingKind(f.code);
+            out += file.file + ':' + std::to_string(f.line) + ':' + std::to_string(f.column) +
+                   ": " + severityName(kind.severity) + ": " + f.message + " [" + kind.name + "]\n";
+        }
+    }
+    return out;
+}
+
+// Texts that came from a route file may hold bytes that are no UTF-8 (a path as written):
+// they are written with U+FFFD in their place rather than refused.
+std::string dumped(const Json& json, int indent = -1) {
+    return json.dump(indent, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string jsonArray(const std::vector<FileFindings>& files) {
+    Json array = Json::array();
+    for (const FileFindings& file : files) {
+        for (const Finding& f : file.findings) {
+            const FindingKind& kind = findingKind(f.code);
+            Json entry = {{"file", file.file},  {"line", f.line},
+                          {"column", f.column}, {"severity", severityName(kind.severity)},
+                          {"code", kind.name},  {"message", f.message}};
+            if (f.hasRow) entry["row"] = f.row;
+            array.push_back(std::move(entry));
+        }
+    }
+    return dumped(array, 2) + '\n';
+}
+
+// SARIF's levels for the severities.
+const char* sarifLevel(Severity severity) {
+    static const char* const levels[] = {"error", "warning", "note"};
+    return levels[static_cast<size_t>(severity)];
+}
+
+std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVersion) {
+    Json rules = Json::array();
+    for (size_t i = 0; i < findingKindCount; ++i) {
+        const FindingKind& kind = findingKinds[i];
+        rules.push_back({{"id", kind.name},
+                         {"shortDescription", {{"text", kind.summary}}},
+                         {"defaultConfiguration", {{"level", sarifLevel(kind.severity)}}}});
+    }
+    Json results = Json::array();
+    for (const FileFindings& file : files) {
+        const std::string uri = pathUri(file.file);
+        for (const Finding& f : file.findings) {
+            const FindingKind& kind = findingKind(f.code);
+            Json result = {
+                {"ruleId", kind.name},
+                {"ruleIndex", static_cast<size_t>(f.code)},
+                {"level", sarifLevel(kind.severity)},
+                {"message", {{"text", f.message}}},
+                {"locations",
+                 Json::array(
+                     {{{"physicalLocation",
+                        {{"artifactLocation", {{"uri", uri}}},
+                         {"region", {{"startLine", f.line}, {"startColumn", f.column}}}}}}})}};
+            if (f.hasRow) result["properties"] = {{"row", f.row}};
+            results.push_back(std::move(result));
+        }
+    }
+    Json log = {{"$schema", "https://json.schemastore.org/sarif-2.1.0.json"},
+                {"version", "2.1.0"},
+                {"runs", Json::array({{{"tool",
+                                        {{"driver",
+                                          {{"name", "stavora"},
+                                           {"version", toolVersion},
+                                           {"semanticVersion", std::string(toolVersion) + ".0"},
+                                           {"rules", std::move(rules)}}}}},
+                                       // A column counts characters, not UTF-16 units.
+                                       {"columnKind", "unicodeCodePoints"},
+                                       {"results", std::move(results)}}})}};
+    return dumped(log, 2) + '\n';
+}
+
+bool isUnreserved(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+}
+
+}  // namespace
+
+bool findingFormatNamed(const std::string& name, FindingFormat& format) {
+    for (const auto& entry : formatNames) {
+        if (name == entry.name) {
+            format = entry.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string formatFindings(FindingFormat format, const std::vector<FileFindings>& files,
+                           const char* toolVersion) {
+    if (format == FindingFormat::json) return jsonArray(files);
+    if (format == FindingFormat::sarif) return sarifLog(files, toolVersion);
+    return gnuLines(files);
+}
+
+std::string pathUri(const std::string& path) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    size_t start = 0;
+    const bool drive = path.size() >= 2 && path[1] == ':' &&
+                       ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+    if (drive) {
+        out = "file:///" + path.substr(0, 2);
+        start = 2;
+    }
+    for (size_t i = start; i < path.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        if (c == '/' || c == '\\') {
+            out += '/';
+        } else if (isUnreserved(c)) {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}

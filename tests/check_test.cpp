@@ -1,0 +1,359 @@
+// `stavora check` over route files with one planted mistake each: every finding at the line (and
+// column) where an author must look, and the rows the import gives carried by the findings.
+#include "check/check.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <set>
+
+#include "check/formats.h"
+#include "import/route_reader.h"
+#include "tests/check_rows.h"
+#include "tests/support.h"
+
+namespace {
+
+// A clean route file: one station, one timetable, one picture. Its lines, from 1:
+//  1 [路線]   2 路線名=線   3 路線図=r.bmp   4 駅数=1   5 駅0001=港   6 [港]   7 駅図=r.bmp
+//  8 時刻表数=1   9 時刻表0001=平日   10 周辺案内数=0   11 [平日]   12 06=05 25
+const std::string cleanRoute =
+    "[路線]\r\n路線名=線\r\n路線図=r.bmp\r\n駅数=1\r\n駅0001=港\r\n[港]\r\n駅図=r.bmp\r\n"
+    "時刻表数=1\r\n時刻表0001=平日\r\n周辺案内数=0\r\n[平日]\r\n06=05 25\r\n";
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const size_t at = text.find(from);
+    if (at == std::string::npos) ADD_FAILURE() << "no " << from << " in the route file";
+    if (at != std::string::npos) text.replace(at, from.size(), to);
+    return text;
+}
+
+std::string repeated(const std::string& piece, int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += piece;
+    return out;
+}
+
+std::string minutes(int count) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += std::to_string(i) + " ";
+    return out;
+}
+
+// A one-bit BMP with its bit count at byte 28 changed, or its width at byte 18.
+std::string patched(std::string bmp, size_t at, uint32_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) bmp[at + i] = static_cast<char>(value >> (8 * i));
+    return bmp;
+}
+
+enum class Encoding { cp932, utf8WithMark, utf8WithoutMark, utf16WithoutMark };
+
+struct Planted {
+    const char* what;
+    std::string route;  // UTF-8, written as `encoding`
+    std::string code;   // the finding that must be there
+    uint32_t line, column;
+    const char* messageHolds = "";  // a part of its message, when it matters
+    Encoding encoding = Encoding::cp932;
+    unsigned routesBefore = 0;  // routes the files checked before it registered
+};
+
+std::vector<Planted> plantedMistakes() {
+    const std::string& c = cleanRoute;
+    return {
+        {"a text that is empty", replaced(c, "路線名=線", "路線名="), "missing-text", 2, 1},
+        {"a text that is absent, at its section's header", replaced(c, "路線名=線\r\n", ""),
+         "missing-text", 1, 1},
+        {"a section that does not exist, at the value naming it", replaced(c, "[港]", "[湊]"),
+         "section-not-found", 5, 7},
+        {"a row read from a section that does not exist, at the value naming it",
+         replaced(c, "[港]", "[湊]"), "picture-not-found", 5, 7},
+        {"a section differing only in width, named in \"did you mean\"",
+         replaced(replaced(c, "駅0001=港", "駅0001=ﾐﾅﾄ"), "[港]", "[ミナト]"), "section-not-found",
+         5, 7, "did you mean [ミナト] on line 6?"},
+        {"a section differing only in half-width voiced katakana",
+         replaced(replaced(c, "駅0001=港", "駅0001=ﾊﾟｰｸﾞ ｶﾞｲﾄﾞ"), "[港]", "[パーグガイド]"),
+         "section-not-found", 5, 7, "did you mean [パーグガイド]"},
+        {"a voiced mark after no katakana",
+         replaced(replaced(c, "駅0001=港", "駅0001=aﾞ"), "[港]", "[aﾞb]"), "section-not-found", 5,
+         7},
+        {"a section differing only in full-width letters' case",
+         replaced(replaced(c, "駅0001=港", "駅0001=ＭＩＮＡＴＯ"), "[港]", "[minato]"),
+         "section-not-found", 5, 7, "did you mean [minato]"},
+        {"a section one edit from the name, named in \"did you mean\"",
+         replaced(c, "[港]", "[湊港]"), "section-not-found", 5, 7,
+         "did you mean [湊港] on line 6?"},
+        {"a picture that is not there", replaced(c, "路線図=r.bmp", "路線図=x.bmp"),
+         "picture-not-found", 3, 1, "\"x.bmp\""},
+        {"a picture that is not a BMP", replaced(c, "路線図=r.bmp", "路線図=bad.bmp"),
+         "picture-not-bmp", 3, 1},
+        {"the import stopped by a picture", replaced(c, "路線図=r.bmp", "路線図=bad.bmp"),
+         "not-imported", 3, 1},
+        {"a picture of 24 bits", replaced(c, "駅図=r.bmp", "駅図=deep.bmp"), "picture-not-mono", 7,
+         1},
+        {"a picture too large for a record", replaced(c, "駅図=r.bmp", "駅図=wide.bmp"),
+         "picture-too-large", 7, 1},
+        {"a station key without its zeros", replaced(c, "駅0001=港", "駅1=港"), "key-without-zeros",
+         5, 1, "write 駅0001"},
+        {"an hour key without its zero", replaced(c, "06=05 25", "6=05 25"), "key-without-zeros",
+         12, 1, "write 06"},
+        {"an hour key past 24", c + "25=10\r\n", "hour-out-of-range", 13, 1},
+        {"an hour key of zero", c + "00=10\r\n", "hour-out-of-range", 13, 1},
+        {"a station past the count", replaced(c, "駅0001=港\r\n", "駅0001=港\r\n駅0002=岬\r\n"),
+         "key-past-count", 6, 1, "駅数 is 1"},
+        {"a guide past the count",
+         replaced(c, "周辺案内数=0\r\n", "周辺案内数=0\r\n周辺案内0001案内名=灯台\r\n"),
+         "key-past-count", 11, 1},
+        {"a key one edit from one that is read", replaced(c, "路線名=線", "路線明=線"),
+         "key-misspelt", 2, 1, "did you mean 路線名?"},
+        {"a key nothing reads", replaced(c, "周辺案内数=0", "周辺案内数=0\r\n備考=古い駅"),
+         "key-unread", 11, 1},
+        {"a key before the first section", "題=線\r\n" + c, "key-unread", 1, 1},
+        {"a section nothing names", c + "[余分]\r\na=1\r\n", "section-unread", 13, 1},
+        {"a second section of a name", c + "[港]\r\n駅図=r.bmp\r\n", "duplicate-section", 13, 1,
+         "the first is on line 6"},
+        {"a second section of a name in other ASCII case",
+         replaced(replaced(c, "駅0001=港", "駅0001=Minato"), "[港]", "[Minato]") + "[MINATO]\r\n",
+         "duplicate-section", 13, 1},
+        {"a second key of a name", replaced(c, "駅図=r.bmp", "駅図=r.bmp\r\n駅図=y.bmp"),
+         "duplicate-key", 8, 1, "the first is on line 7"},
+        {"a line without \"=\"", replaced(c, "路線名=線\r\n", "路線名=線\r\n説明\r\n"),
+         "line-without-equals", 3, 1},
+        {"a \"[\" never closed", replaced(c, "[平日]", "[平日"), "section-unclosed", 11, 1,
+         "belong to [港]"},
+        {"a \"[\" never closed before the first section", "[路線\r\n" + c, "section-unclosed", 1, 1,
+         "belong to no section"},
+        {"text after \"]\"", replaced(c, "[港]", "[港] 駅"), "text-after-section", 6, 5},
+        {"a count past 255", replaced(c, "駅数=1", "駅数=257"), "count-too-large", 4, 4,
+         "is read as 1"},
+        {"a count with junk after it", replaced(c, "駅数=1", "駅数=1駅"), "count-not-plain", 4, 4,
+         "is read as 1"},
+        {"a count with a sign", replaced(c, "駅数=1", "駅数=+1"), "count-not-plain", 4, 4},
+        {"a minute past 59", replaced(c, "06=05 25", "06=05 75"), "minute-out-of-range", 12, 7},
+        {"a minute read as another", replaced(c, "06=05 25", "06=05 300"), "minute-out-of-range",
+         12, 7, "is read as 44"},
+        {"a 61st departure", replaced(c, "06=05 25", "06=" + minutes(61)), "departures-past-sixty",
+         12, 174},
+        {"a note left open", replaced(c, "06=05 25", "06=05(快速 25"), "note-open", 12, 6},
+        {"a note over 255 bytes", replaced(c, "06=05 25", "06=5(" + repeated("a", 256)), "note-cut",
+         12, 261},
+        {"a value longer than the read buffer",
+         replaced(c, "路線名=線", "路線名=" + repeated("a", 300)), "value-cut", 2, 263,
+         "its first 258 bytes"},
+        {"a text over 255 bytes", replaced(c, "路線名=線", "路線名=" + repeated("a", 256)),
+         "text-cut", 2, 260},
+        {"full-width digits in an hour line", replaced(c, "06=05 25", "06=０５ 25"),
+         "full-width-in-hour-line", 12, 4, "\"０\""},
+        {"an hour key of full-width digits", c + "０７=10\r\n", "full-width-in-hour-line", 13, 1,
+         "\"０\""},
+        {"text after the \"]\" of a second section", c + "[港] 重複\r\n", "text-after-section", 13,
+         5, "the section is [港]"},
+        {"full-width brackets in an hour line", replaced(c, "06=05 25", "06=05（快速） 25"),
+         "full-width-in-hour-line", 12, 6, "\"(\""},
+        {"a character without a code page 932 form", replaced(c, "路線名=線", "路線名=線🚃"),
+         "no-cp932-form", 2, 6, "\"🚃\"", Encoding::utf8WithMark},
+        {"a UTF-8 file without a byte-order mark", c, "not-cp932", 1, 1,
+         "UTF-8 without a byte-order mark, but it is read as code page 932 (Shift-JIS), so",
+         Encoding::utf8WithoutMark},
+        {"a UTF-16 file without a byte-order mark", c, "not-cp932", 1, 1,
+         "UTF-16 (little-endian) without a byte-order mark", Encoding::utf16WithoutMark},
+        {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
+         "record-too-large", 2, 1, "route record"},
+        {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
+    };
+}
+
+struct Checked {
+    FileFindings file;
+    std::string routePath;
+};
+
+Checked checkIn(const TempFolder& folder, const Planted& planted) {
+    std::string bytes = planted.route;
+    if (planted.encoding == Encoding::cp932) bytes = cp932(bytes);
+    if (planted.encoding == Encoding::utf8WithMark) bytes = "\xEF\xBB\xBF" + bytes;
+    if (planted.encoding == Encoding::utf16WithoutMark) {
+        std::string units;
+        // The route file's characters are all below U+10000: one unit each.
+        for (size_t i = 0; i < bytes.size();) {
+            const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+            const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
+            uint32_t unit = n == 1 ? lead : lead & (n == 2 ? 0x1F : 0x0F);
+            for (size_t k = 1; k < n; ++k) unit = unit << 6 | (bytes[i + k] & 0x3F);
+            units += static_cast<char>(unit & 0xFF);
+            units += static_cast<char>(unit >> 8);
+            i += n;
+        }
+        bytes = units;
+    }
+    const std::string path = folder.write("route.tdf", bytes);
+    CheckRun run;
+    run.routes = planted.routesBefore;
+    return {checkRouteFile(path.c_str(), "route.tdf", run), path};
+}
+
+void writePictures(const TempFolder& folder) {
+    folder.write("r.bmp", monoBmp({"#.", ".#"}));
+    folder.write("bad.bmp", "XX");
+    folder.write("deep.bmp", patched(monoBmp({"#."}), 28, 24, 2));
+    folder.write("wide.bmp", patched(monoBmp({"#."}), 18, 1000000, 4));
+    folder.write("big.bmp", monoBmp(std::vector<std::string>(520, std::string(1008, '#'))));
+}
+
+TEST(Check, ACleanRouteFileHasNoFindings) {
+    TempFolder folder;
+    writePictures(folder);
+    const Checked checked = checkIn(folder, {"clean", cleanRoute, "", 0, 0});
+    EXPECT_EQ(listed(checked.file), "");
+}
+
+TEST(Check, FindsEachPlantedMistakeAtItsLine) {
+    for (const Planted& planted : plantedMistakes()) {
+        TempFolder folder;
+        writePictures(folder);
+        const Checked checked = checkIn(folder, planted);
+        const auto& findings = checked.file.findings;
+        auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+            return findingKind(f.code).name == planted.code && f.line == planted.line &&
+                   f.column == planted.column;
+        });
+        EXPECT_NE(found, findings.end()) << planted.what << ": no " << planted.code << " at "
+                                         << planted.line << ":" << planted.column << " among\n"
+                                         << listed(checked.file);
+        if (found != findings.end()) {
+            EXPECT_NE(found->message.find(planted.messageHolds), std::string::npos)
+                << planted.what << ": " << found->message;
+        }
+    }
+}
+
+// The findings come in the order of the file's lines, and each is inside the file.
+TEST(Check, FindingsAreInLineOrderAndInsideTheFile) {
+    for (const Planted& planted : plantedMistakes()) {
+        TempFolder folder;
+        writePictures(folder);
+        const Checked checked = checkIn(folder, planted);
+        const std::string text = readFile(checked.routePath);
+        const uint32_t lineCount =
+            1 + static_cast<uint32_t>(std::count(
+                    text.begin(), text.end(), text.find('\n') != std::string::npos ? '\n' : '\r'));
+        uint32_t last = 0;
+        for (const Finding& f : checked.file.findings) {
+            EXPECT_GE(f.line, last) << planted.what << "\n" << listed(checked.file);
+            EXPECT_GE(f.line, 1u) << planted.what;
+            EXPECT_LE(f.line, lineCount) << planted.what << "\n" << listed(checked.file);
+            EXPECT_GE(f.column, 1u) << planted.what;
+            last = f.line;
+        }
+    }
+}
+
+// A file that cannot be read is the import's failure row, at its first line.
+TEST(Check, AFileThatCannotBeReadIsOneFinding) {
+    TempFolder folder;
+    mkdir(folder.file("folder.tdf").c_str(), 0755);
+    for (const std::string name : {"folder.tdf", "missing.tdf"}) {
+        CheckRun run;
+        const FileFindings file = checkRouteFile(folder.file(name).c_str(), name, run);
+        ASSERT_EQ(file.findings.size(), 1u) << name;
+        EXPECT_EQ(std::string(findingKind(file.findings[0].code).name), "cannot-read");
+        EXPECT_EQ(file.findings[0].row, "失敗");
+        EXPECT_EQ(run.routes, 0u);
+    }
+}
+
+TEST(Check, CarriesEveryRowOfThePlantedMistakes) {
+    for (const Planted& planted : plantedMistakes()) {
+        if (planted.routesBefore > 0) continue;  // the registry's count is the run's own
+        TempFolder folder;
+        writePictures(folder);
+        expectRowsCarried(checkIn(folder, planted).routePath, planted.what);
+    }
+}
+
+// Where the fuzz corpus of the import keeps its inputs: a route file and its pictures in one.
+void splitImportInput(const std::string& input, const TempFolder& folder) {
+    const std::string mark = "\n--picture--\n";
+    std::string data = input;
+    if (data.compare(0, 6, "#fail ") == 0) data = data.substr(data.find('\n') + 1);
+    size_t end = data.find(mark);
+    folder.write("route.tdf", data.substr(0, end));
+    for (int number = 1; end != std::string::npos && number <= 8; ++number) {
+        const size_t start = end + mark.size();
+        end = data.find(mark, start);
+        folder.write(
+            "p" + std::to_string(number) + ".bmp",
+            data.substr(start, end == std::string::npos ? std::string::npos : end - start));
+    }
+}
+
+TEST(Check, CarriesEveryRowOverTheImportCorpusAndTheSample) {
+    const std::string corpus = STAVORA_SOURCE_DIR "/tests/fuzz/corpus/import";
+    std::vector<std::string> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+        inputs.push_back(entry.path().string());
+    }
+    std::sort(inputs.begin(), inputs.end());
+    ASSERT_FALSE(inputs.empty());
+    for (const std::string& input : inputs) {
+        TempFolder folder;
+        splitImportInput(readFile(input), folder);
+        expectRowsCarried(folder.file("route.tdf"), input);
+    }
+    TempFolder folder;
+    expectRowsCarried(copySample(folder), "the sample");
+}
+
+TEST(Check, TheSampleHasNothingToSay) {
+    TempFolder folder;
+    CheckRun run;
+    const std::string path = copySample(folder);
+    EXPECT_EQ(listed(checkRouteFile(path.c_str(), "minato.tdf", run)), "");
+    EXPECT_EQ(run.routes, 1u);
+}
+
+// The forms, over findings made by hand: the compilers' line, JSON with and without a row, and
+// the SARIF log's rule for each code.
+TEST(CheckFormats, WriteEachFindingInEachForm) {
+    Finding row = makeFinding(FindingCode::missingText, 3, 7, {"路線名", "[路線]", "is empty"});
+    row.hasRow = true;
+    row.row = "通知([路線]の路線名に指定された文字列がありません。)";
+    const std::vector<FileFindings> files = {
+        {"a b/路線.tdf", {row, makeFinding(FindingCode::noteOpen, 12, 2, {})}}};
+    EXPECT_EQ(
+        formatFindings(FindingFormat::gnu, files, "1.0"),
+        "a b/路線.tdf:3:7: warning: 路線名 in [路線] is empty: the import keeps an empty text "
+        "and reports it [missing-text]\n"
+        "a b/路線.tdf:12:2: warning: \"(\" is not closed: the rest of the line is the note "
+        "[note-open]\n");
+    EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0"), "[]\n");
+    EXPECT_EQ(pathUri("a b/路線.tdf"), "a%20b/%E8%B7%AF%E7%B7%9A.tdf");
+    EXPECT_EQ(pathUri("C:\\routes\\x.tdf"), "file:///C:/routes/x.tdf");
+    FindingFormat format;
+    EXPECT_TRUE(findingFormatNamed("sarif", format));
+    EXPECT_EQ(format, FindingFormat::sarif);
+    EXPECT_FALSE(findingFormatNamed("xml", format));
+}
+
+// Each finding of the table has a planted mistake (a file that cannot be read has a test of its
+// own).
+TEST(Check, EveryFindingHasAPlantedMistake) {
+    std::set<std::string> planted = {"cannot-read"};
+    for (const Planted& p : plantedMistakes()) planted.insert(p.code);
+    for (size_t i = 0; i < findingKindCount; ++i) {
+        EXPECT_EQ(planted.count(findingKinds[i].name), 1u) << findingKinds[i].name;
+    }
+}
+
+// Every code is named once, and the table is in the order of its codes.
+TEST(CheckFormats, EveryCodeHasOneEntry) {
+    std::set<std::string> names;
+    for (size_t i = 0; i < findingKindCount; ++i) {
+        EXPECT_EQ(static_cast<size_t>(findingKinds[i].code), i) << findingKinds[i].name;
+        EXPECT_TRUE(names.insert(findingKinds[i].name).second) << findingKinds[i].name;
+    }
+}
+
+}  // namespace

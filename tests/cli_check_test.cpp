@@ -1,0 +1,149 @@
+// `stavora check` and the converter's folder and output order, run as a separate process on real
+// files: its forms as a reader of each takes them, its exit statuses.
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "tests/cli_run.h"
+#include "tests/support.h"
+
+namespace {
+
+const std::string sample = STAVORA_SOURCE_DIR "/examples/sample/minato.tdf";
+
+// Two mistakes the import gives rows for (an empty name, a missing map) and one it does not (a
+// station key without its zeros).
+const std::string mistakes = "[路線]\r\n路線名=\r\n路線図=none.bmp\r\n駅数=0\r\n駅1=港\r\n";
+
+TEST(CliCheck, TheSampleHasNothingToSayInAnyForm) {
+    TempFolder folder;
+    const struct {
+        const char* form;
+        std::string out;
+    } forms[] = {{"", ""}, {"--format gnu ", ""}, {"--format json ", "[]\n"}};
+    for (const auto& f : forms) {
+        Outcome r = run(std::string("check ") + f.form + "'" + sample + "'", folder.path);
+        EXPECT_EQ(r.status, 0) << f.form << r.err;
+        EXPECT_EQ(r.out, f.out) << f.form;
+        EXPECT_EQ(r.err, "") << f.form;
+    }
+    Outcome sarif = run("check --format sarif '" + sample + "'", folder.path);
+    EXPECT_EQ(sarif.status, 0);
+    const nlohmann::json log = nlohmann::json::parse(sarif.out);
+    EXPECT_EQ(log["version"], "2.1.0");
+    EXPECT_TRUE(log["runs"][0]["results"].empty());
+    EXPECT_EQ(log["runs"][0]["tool"]["driver"]["name"], "stavora");
+}
+
+TEST(CliCheck, PrintsEachFindingAsCompilersDo) {
+    TempFolder folder;
+    folder.write("route.tdf", cp932(mistakes));
+    Outcome r = run("check route.tdf", folder.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "");
+    const std::regex line(
+        R"(route\.tdf:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): .+ \[[a-z0-9-]+\])");
+    size_t count = 0;
+    for (size_t start = 0; start < r.out.size(); ++count) {
+        const size_t end = r.out.find('\n', start);
+        ASSERT_NE(end, std::string::npos) << r.out;
+        EXPECT_TRUE(std::regex_match(r.out.substr(start, end - start), line))
+            << r.out.substr(start, end - start);
+        start = end + 1;
+    }
+    EXPECT_EQ(count, 3u) << r.out;
+    EXPECT_NE(r.out.find("route.tdf:2:1: warning: 路線名 in [路線] is empty"), std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("route.tdf:5:1: warning: 駅1 is never read"), std::string::npos) << r.out;
+}
+
+TEST(CliCheck, JsonCarriesTheImportsRowsOnly) {
+    TempFolder folder;
+    folder.write("route.tdf", cp932(mistakes));
+    Outcome r = run("check --format json route.tdf", folder.path);
+    EXPECT_EQ(r.status, 1);
+    const nlohmann::json findings = nlohmann::json::parse(r.out);
+    ASSERT_EQ(findings.size(), 3u) << r.out;
+    const struct {
+        int line;
+        const char* code;
+        const char* row;  // null: none
+    } expected[] = {
+        {2, "missing-text", "通知([路線]の路線名に指定された文字列がありません。)"},
+        {3, "picture-not-found", "通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)"},
+        {5, "key-without-zeros", nullptr},
+    };
+    for (size_t i = 0; i < findings.size(); ++i) {
+        const nlohmann::json& f = findings[i];
+        EXPECT_EQ(f["file"], "route.tdf");
+        EXPECT_EQ(f["line"], expected[i].line);
+        EXPECT_EQ(f["column"], 1);
+        EXPECT_EQ(f["severity"], "warning");
+        EXPECT_EQ(f["code"], expected[i].code);
+        EXPECT_TRUE(f["message"].is_string());
+        if (expected[i].row) {
+            EXPECT_EQ(f["row"], expected[i].row);
+        } else {
+            EXPECT_FALSE(f.contains("row")) << f.dump();
+        }
+    }
+}
+
+TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
+    TempFolder folder;
+    for (const char* arguments : {"check", "check --format", "check --format xml a.tdf",
+                                  "check --bogus a.tdf", "check --format=yaml a.tdf"}) {
+        Outcome r = run(arguments, folder.path);
+        EXPECT_EQ(r.status, 2) << arguments;
+        EXPECT_EQ(r.out, "") << arguments;
+        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] ROUTE.TDF..."),
+                  std::string::npos)
+            << arguments << ": " << r.err;
+    }
+    // Files it cannot read are findings, not usage errors.
+    Outcome missing = run("check missing.tdf", folder.path);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out.rfind("missing.tdf:1:1: error: the route file cannot be read", 0), 0u)
+        << missing.out;
+}
+
+// More than 100 routes checked together: the 101st is told, as the import would refuse it.
+TEST(CliCheck, TellsOfTheHundredAndFirstRoute) {
+    TempFolder folder;
+    std::string arguments = "check";
+    for (int i = 0; i <= 100; ++i) arguments += " '" + sample + "'";
+    Outcome r = run(arguments, folder.path);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out.find("too-many-routes"), r.out.rfind("too-many-routes")) << r.out;
+    EXPECT_NE(r.out.find(": error: this is route 101 of the files checked together"),
+              std::string::npos)
+        << r.out;
+}
+
+TEST(CliConvert, MakesTheOutputFolder) {
+    TempFolder folder;
+    Outcome r = run("convert --out made/deeper '" + sample + "'", folder.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fileExists(folder.file("made/deeper/StavoraDB.PDB")));
+}
+
+// Rows and notices sent into one file come in the order they happened: each import's rows, its
+// notice, its final row; then the export's notice and row.
+TEST(CliConvert, RowsAndNoticesKeepTheirOrderInOneFile) {
+    TempFolder folder;
+    folder.write("gaps.tdf", cp932("[路線]\r\n路線名=\r\n路線図=none.bmp\r\n"));
+    const std::string command = "cd '" + folder.path +
+                                "' && '" STAVORA_CLI
+                                "' convert --out . gaps.tdf >all.txt 2>&1 | cat";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readFile(folder.file("all.txt")),
+              folder.path +
+                  "/gaps.tdf\tｲﾝﾎﾟｰﾄ\t通知([路線]の路線名に指定された文字列がありません。)\n"
+                  "none.bmp\tｲﾝﾎﾟｰﾄ\t通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)\n"
+                  "stavora: ｲﾝﾎﾟｰﾄが終了しました。\n" +
+                  folder.path + "/gaps.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" + "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n" +
+                  folder.path + "/./StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
+}
+
+}  // namespace
