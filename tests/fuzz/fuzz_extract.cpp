@@ -21,33 +21,12 @@
 #include "import/route_reader.h"
 #include "platform/memory.h"
 #include "store/route.h"
+#include "tests/fuzz/fuzz_files.h"
 #include "tests/seams/recorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// One folder for the whole run, on a memory file system where there is one, removed at exit.
-struct Workspace {
-    std::string folder;
-    Workspace() {
-        const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/stavora-fuzz-extract-XXXXXX";
-        if (!mkdtemp(&pattern[0])) std::abort();
-        folder = pattern;
-    }
-    ~Workspace() {
-        std::error_code error;
-        fs::remove_all(folder, error);
-    }
-    std::string file(const std::string& name) const { return folder + "/" + name; }
-    void clear() const {
-        std::error_code error;
-        for (const char* name : {"ex", "back", "StavoraDB.PDB", "StavoraDB.TMP"}) {
-            fs::remove_all(file(name), error);
-        }
-    }
-};
 
 // The recipe's bytes, one at a time; 0 once they run out.
 struct Recipe {
@@ -157,16 +136,6 @@ Route* route(Recipe& r) {
     return route;
 }
 
-std::string readAll(const std::string& path) {
-    std::string bytes;
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return bytes;
-    char buffer[65536];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
-
 void fail(const char* why) {
     std::fprintf(stderr, "%s\n", why);
     std::abort();
@@ -175,7 +144,7 @@ void fail(const char* why) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static Workspace workspace;
+    static FuzzFolder workspace("extract");
     workspace.clear();
     ReportRecorder recorder{};
     startRecording(recorder);
@@ -192,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         if (!exportDatabase(workspace.folder.c_str())) fail("the store does not export");
         registryReleaseAll();
-        database = readAll(workspace.file("StavoraDB.PDB"));
+        database = readFuzzFile(workspace.file("StavoraDB.PDB"));
     }
 
     ExtractResult result;
@@ -222,7 +191,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fs::create_directories(workspace.file("back"));
         if (!exportDatabase(workspace.file("back").c_str())) fail("the route files do not export");
         registryReleaseAll();
-        if (readAll(workspace.file("back/StavoraDB.PDB")) != database) {
+        if (readFuzzFile(workspace.file("back/StavoraDB.PDB")) != database) {
             fail("extracted without a named loss, but converted to another database");
         }
     }
