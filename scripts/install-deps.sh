@@ -71,14 +71,22 @@ install "libclang-rt-$clang_major-dev"
 # Microsoft's SARIF Multitool, a SARIF reader and validator that also ships the SARIF 2.1.0
 # schema, from the npm registry (a self-contained Linux program in its package). Unpacked into
 # /opt/stavora-sarif, where tests/CMakeLists.txt looks for it; npm comes from Debian when the
-# machine has none.
+# machine has none. The package runs as root on the test machine, so it is run only when it is
+# the very package pinned here, byte for byte.
 sarif_version=5.7.0
+sarif_sha256=27d8e3e96dde578a23b7c45035b8d741fece5731e2700aa068015b8c44d1514e
 sarif_dir=/opt/stavora-sarif
 if [ ! -x "$sarif_dir/package/Sarif.Multitool" ] ||
     [ "$(cat "$sarif_dir/version" 2>/dev/null)" != "$sarif_version" ]; then
   command -v npm >/dev/null || install npm
   tmp=$(mktemp -d)
   (cd "$tmp" && npm pack --silent "@microsoft/sarif-multitool-linux@$sarif_version" >/dev/null)
+  if ! (cd "$tmp" && echo "$sarif_sha256  microsoft-sarif-multitool-linux-$sarif_version.tgz" |
+      sha256sum --check --quiet); then
+    echo "install-deps.sh: the SARIF Multitool package is not the one pinned here" >&2
+    rm -rf "$tmp"
+    exit 1
+  fi
   $SUDO rm -rf "$sarif_dir"
   $SUDO mkdir -p "$sarif_dir"
   $SUDO tar -xzf "$tmp"/microsoft-sarif-multitool-linux-*.tgz -C "$sarif_dir"
