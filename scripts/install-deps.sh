@@ -80,7 +80,7 @@ if [ ! -x "$sarif_dir/package/Sarif.Multitool" ] ||
     [ "$(cat "$sarif_dir/version" 2>/dev/null)" != "$sarif_version" ]; then
   command -v npm >/dev/null || install npm
   tmp=$(mktemp -d)
-  (cd "$tmp" && npm pack --silent "@microsoft/sarif-multitool-linux@$sarif_version" >/dev/null)
+  (cd "$tmp" && npm pack --loglevel=error "@microsoft/sarif-multitool-linux@$sarif_version" >/dev/null)
   if ! (cd "$tmp" && echo "$sarif_sha256  microsoft-sarif-multitool-linux-$sarif_version.tgz" |
       sha256sum --check --quiet); then
     echo "install-deps.sh: the SARIF Multitool package is not the one pinned here" >&2
