@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "export/pdb_reader.h"
-#include "extract/database_tree.h"
+#include "export/database_tree.h"
 #include "extract/faithful_text.h"
 
 // What the route file cannot say, at the line (from 1) where it shows.

@@ -1,4 +1,4 @@
-#include "extract/database_tree.h"
+#include "export/database_tree.h"
 
 #include <cstdio>
 #include <cstring>

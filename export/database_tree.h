@@ -1,5 +1,6 @@
 // A database read back into its routes, stations, timetables and guides, every field checked
-// against its record, for writing the route files it came from.
+// against its record: what `stavora dump` describes and `stavora extract` writes route files
+// from.
 #pragma once
 
 #include <cstddef>
