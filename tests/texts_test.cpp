@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "log/terminal_text.h"
 #include "platform/text.h"
 #include "tests/unicode_text.h"
 
@@ -56,3 +57,23 @@ TEST(Texts, Utf16BecomesCodePage932ACharacterAUnit) {
 }
 
 }  // namespace
+
+// A name from a file reaches the terminal with its control characters shown, not obeyed: no
+// colour, no forged line or column; other text, Japanese and a backslash included, unchanged.
+TEST(TerminalText, ShowsControlCharactersAndKeepsTheRest) {
+    const struct {
+        const char* in;
+        const char* shown;
+    } cases[] = {
+        {"港町", "港町"},
+        {"a\\b", "a\\b"},
+        {"\x1B[31mred", "\\x1B[31mred"},
+        {"one\nfake.tdf:1:1: error", "one\\x0Afake.tdf:1:1: error"},
+        {"cr\rtab\t", "cr\\x0Dtab\\x09"},
+        {"del\x7F", "del\\x7F"},
+        {"csi\xC2\x9B" "31m", "csi\\x9B31m"},
+        {"nbsp\xC2\xA0", "nbsp\xC2\xA0"},
+        {"cut\xC2", "cut\xC2"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(terminalText(c.in), c.shown) << c.in;
+}
