@@ -2,29 +2,33 @@
 # Installs what the build and the tests need on a fresh Debian machine. Idempotent: packages that
 # are already there are left alone. Run as root (or with sudo available). Every command a script
 # or a test runs comes from a package named here (or from Debian's essential set).
-#   install-deps.sh native    compilers, GoogleTest, Google Benchmark, Palm::PDB, picture tools,
-#                             the stb PNG encoder, the JSON library (nlohmann-json3-dev),
-#                             fuzzing (clang and its runtime) and valgrind, and the SARIF
-#                             readers the check's tests use (a JSON Schema validator, and
-#                             Microsoft's SARIF Multitool with the SARIF 2.1.0 schema from npm)
-#   install-deps.sh windows   the above plus mingw-w64, Wine (32 and 64 bit), Xvfb, the X tools
+#   install-deps.sh build     what building the converter needs, and no more: the compiler,
+#                             cmake, the stb PNG encoder and the JSON library (nlohmann-json3-dev);
+#                             what scripts/run-sample.sh uses
+#   install-deps.sh native    the above plus what the native tests use: GoogleTest, Google
+#                             Benchmark, Palm::PDB, picture tools, fuzzing (clang and its runtime),
+#                             valgrind, and the SARIF readers the check's tests use (a JSON Schema
+#                             validator, and Microsoft's SARIF Multitool with the SARIF 2.1.0
+#                             schema from npm)
+#   install-deps.sh windows   the native set plus mingw-w64, Wine (32 and 64 bit), Xvfb, the X tools
 #                             the end-to-end run drives and captures the screen with, the fonts,
 #                             and the locale sources a Japanese UTF-8 locale is built from
 #   install-deps.sh packages  the above plus what packaging and its tests use: makensis (nsis),
 #                             dpkg-shlibdeps and dpkg-buildflags (dpkg-dev), lintian, unzip, man
 set -euo pipefail
-usage="usage: scripts/install-deps.sh native|windows|packages"
+usage="usage: scripts/install-deps.sh build|native|windows|packages"
 [ $# -le 1 ] || { echo "$usage" >&2; exit 2; }
 mode=${1:-native}
 
-# cmake (with ctest), g++, make: the build; clang: the fuzz targets; perl with Palm::PDB: the
-# independent database reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests
-# write with real tools, and the screenshots; libstb-dev: the PNG encoder of dump --pictures;
+# cmake, g++, make: the build; libstb-dev: the PNG encoder of dump --pictures;
 # nlohmann-json3-dev: the JSON writer of check --format json|sarif (header-only, so the cross
-# builds take the same header); python3-jsonschema: the SARIF schema checked in the tests.
-native_pkgs=(cmake g++ make libgtest-dev googletest libbenchmark-dev clang
-  libpalm-perl perl imagemagick netpbm valgrind python3 libstb-dev nlohmann-json3-dev
-  python3-jsonschema)
+# builds take the same header).
+build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev)
+# ctest comes with cmake; clang: the fuzz targets; perl with Palm::PDB: the independent database
+# reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests write with real tools, and
+# the screenshots; python3-jsonschema: the SARIF schema checked in the tests.
+native_pkgs=("${build_pkgs[@]}" libgtest-dev googletest libbenchmark-dev clang
+  libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema)
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see
@@ -34,6 +38,7 @@ windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tool
 package_pkgs=(nsis dpkg-dev lintian unzip man-db)
 
 case $mode in
+  build) pkgs=("${build_pkgs[@]}") ;;
   native) pkgs=("${native_pkgs[@]}") ;;
   windows) pkgs=("${native_pkgs[@]}" "${windows_pkgs[@]}") ;;
   packages) pkgs=("${native_pkgs[@]}" "${windows_pkgs[@]}" "${package_pkgs[@]}") ;;
@@ -58,10 +63,12 @@ install() {  # install PACKAGE...: those not yet installed
   $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
-if [ "$mode" != native ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+if [ "$mode" != build ] && [ "$mode" != native ] && ! dpkg --print-foreign-architectures | grep -qx i386; then
   $SUDO dpkg --add-architecture i386
 fi
 install "${pkgs[@]}"
+# Building the converter needs nothing more.
+[ "$mode" = build ] && exit 0
 
 # libFuzzer and the sanitizer runtimes come with clang's own version: whichever clang is
 # installed (Debian's default or a newer one), its runtime package.

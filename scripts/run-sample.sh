@@ -4,8 +4,9 @@
 # their own, so neither rebuilds the other's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh native
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+scripts/install-deps.sh build
+# The tests are not built here, so GoogleTest and the test tools are not needed.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DSTAVORA_TESTS=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target stavora
 mkdir -p out
 build/bin/stavora convert --out out examples/sample/minato.tdf
