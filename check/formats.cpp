@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "log/terminal_text.h"
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -20,8 +22,11 @@ std::string gnuLines(const std::vector<FileFindings>& files) {
     for (const FileFindings& file : files) {
         for (const Finding& f : file.findings) {
             const FindingKind& kind = findingKind(f.code);
-            out += file.file + ':' + std::to_string(f.line) + ':' + std::to_string(f.column) +
-                   ": " + severityName(kind.severity) + ": " + f.message + " [" + kind.name + "]\n";
+            // Names in a message come from the route file: one line per finding, whatever
+            // they hold.
+            out += terminalText(file.file) + ':' + std::to_string(f.line) + ':' +
+                   std::to_string(f.column) + ": " + severityName(kind.severity) + ": " +
+                   terminalText(f.message) + " [" + kind.name + "]\n";
         }
     }
     return out;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
 
@@ -23,8 +24,10 @@ std::string columnText(const ConsoleSink& console, const char* text) {
 
 void printRow(void* context, const char* name, const char* operation, const char* result) {
     const ConsoleSink& console = *static_cast<ConsoleSink*>(context);
-    std::string line =
-        columnText(console, name) + '\t' + utf8(operation) + '\t' + utf8(result) + '\n';
+    // A name from a route file may hold a TAB or a line break: shown, so that it forges no
+    // column and no row.
+    std::string line = terminalText(columnText(console, name)) + '\t' + utf8(operation) + '\t' +
+                       utf8(result) + '\n';
     std::fputs(line.c_str(), stdout);
     std::fflush(stdout);
 }

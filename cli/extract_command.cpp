@@ -8,15 +8,17 @@
 #include <vector>
 
 #include "extract/extract.h"
+#include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
 namespace {
 
-// A path in the system's bytes as the UTF-8 text that stavora prints.
+// A path in the system's bytes as the UTF-8 text that stavora prints, escaped for the terminal.
 std::string shown(const std::string& path) {
-    return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
+    return terminalText(commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size())
+                                           : path);
 }
 
 // Reads the whole file into `bytes` (left unfilled before the read: a database may be tens of
@@ -39,48 +41,27 @@ const char* readWhole(const char* path, std::unique_ptr<uint8_t[]>& bytes, size_
 
 }  // namespace
 
-int extractCommand(int argc, char** argv, const char* usage) {
-    const char* file = nullptr;
-    const char* folder = nullptr;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0) {
-            if (++i >= argc || folder || argv[i][0] == '\0') {
-                std::fputs(usage, stderr);
-                return 2;
-            }
-            folder = argv[i];
-        } else if ((std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') || file) {
-            std::fputs(usage, stderr);
-            return 2;
-        } else {
-            file = argv[i];
-        }
-    }
-    if (!file) {
-        std::fputs(usage, stderr);
-        return 2;
-    }
+int extractCommand(const std::string& file, const std::string& folder) {
     std::unique_ptr<uint8_t[]> bytes;
     size_t size = 0;
-    if (const char* problem = readWhole(file, bytes, size)) {
+    if (const char* problem = readWhole(file.c_str(), bytes, size)) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(), problem);
         return 1;
     }
     ExtractResult result;
-    const ExtractOutcome outcome =
-        extractDatabase(bytes.get(), size, file, folder ? folder : "", result);
+    const ExtractOutcome outcome = extractDatabase(bytes.get(), size, file, folder, result);
     if (outcome == ExtractOutcome::refused || outcome == ExtractOutcome::notWritten) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(result.errorPath).c_str(),
-                     result.error.c_str());
+                     terminalText(result.error).c_str());
         return 1;
     }
     for (const ExtractWarning& warning : result.warnings) {
         if (warning.line > 0) {
             std::fprintf(stderr, "%s:%zu: warning: %s\n", shown(warning.file).c_str(), warning.line,
-                         warning.text.c_str());
+                         terminalText(warning.text).c_str());
         } else {
             std::fprintf(stderr, "%s: warning: %s\n", shown(warning.file).c_str(),
-                         warning.text.c_str());
+                         terminalText(warning.text).c_str());
         }
     }
     for (const std::string& routeFile : result.routeFiles) {

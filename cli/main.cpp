@@ -15,6 +15,7 @@
 
 #include "check/check.h"
 #include "check/formats.h"
+#include "cli/arguments.h"
 #include "cli/console_sink.h"
 #include "cli/extract_command.h"
 #include "cli/picture_png.h"
@@ -23,6 +24,7 @@
 #include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
+#include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -38,14 +40,16 @@ const char usageText[] =
     "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
 
-const char helpText[] =
-    "Converts route files into the handheld's database and shows what a database holds.\n\n"
+// Each command's paragraph of the help: `stavora --help` prints them all, `stavora CMD --help`
+// its own.
+const char convertHelp[] =
     "  convert [--out DIR] ROUTE.TDF...\n"
     "      Imports each route file in order, then exports every imported route into\n"
     "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
     "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
     "      to standard error. Exit status 0 when everything succeeded (also with\n"
-    "      notice rows), 1 when anything failed.\n"
+    "      notice rows), 1 when anything failed.\n";
+const char checkHelp[] =
     "  check [--format gnu|json|sarif] ROUTE.TDF...\n"
     "      Reads each route file as convert would, registering nothing and writing\n"
     "      no file, and prints every finding at its place in the file: every row the\n"
@@ -56,7 +60,8 @@ const char helpText[] =
     "        minato.tdf:7:1: warning: 駅3 is never read: its number needs 4 digits;\n"
     "        write 駅0003 [key-without-zeros]\n"
     "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
-    "      Exit status 0 without findings, 1 with any.\n"
+    "      Exit status 0 without findings, 1 with any.\n";
+const char dumpHelp[] =
     "  dump [--pictures DIR] FILE.PDB\n"
     "      Prints the routes, stations, timetables and guides of a database.\n"
     "      With --pictures, also writes every picture that has pixels into DIR (made\n"
@@ -64,7 +69,8 @@ const char helpText[] =
     "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
     "      and NNNN-guide.png by record number. Each picture line names its file.\n"
     "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
-    "      written (nothing is printed then) or a picture cannot be drawn.\n"
+    "      written (nothing is printed then) or a picture cannot be drawn.\n";
+const char extractHelp[] =
     "  extract [--out DIR] FILE.PDB\n"
     "      Writes the route files and pictures that convert to the same database:\n"
     "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
@@ -73,13 +79,22 @@ const char helpText[] =
     "      route file written is printed. What a route file cannot say is named as\n"
     "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
     "      after a warning, and when the database is refused or a file cannot be\n"
-    "      written (then nothing is written).\n"
-    "  --help       this text\n"
+    "      written (then nothing is written).\n";
+const char programIntro[] =
+    "Converts route files into the handheld's database and shows what a database holds.\n\n";
+const char programHelp[] =
+    "  --help       this text; COMMAND --help, the command's own\n"
     "  --version    the program's version\n";
 
 int usage() {
     std::fputs(usageText, stderr);
     return 2;
+}
+
+// A command line refused: why, then the usage; exit status 2.
+int refused(const char* command, const std::string& problem) {
+    std::fprintf(stderr, "stavora: %s: %s\n", command, terminalText(problem).c_str());
+    return usage();
 }
 
 std::string absolute(const char* path) {
@@ -98,20 +113,10 @@ std::string currentFolder() {
     return here.empty() ? std::string(1, pathSeparator) : here;
 }
 
-int convert(int argc, char** argv) {
-    std::string outFolder;
-    std::vector<std::string> routes;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--out") == 0) {
-            if (++i >= argc) return usage();
-            outFolder = argv[i];
-        } else if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') {
-            return usage();
-        } else {
-            routes.push_back(argv[i]);
-        }
-    }
-    if (routes.empty()) return usage();
+int convert(const Arguments& args) {
+    const std::string& outFolder = args.values[0];
+    std::vector<std::string> routes = args.operands;
+    if (routes.empty()) return refused("convert", "no route file is named");
 
     ConsoleSink console;
     for (std::string& route : routes) {
@@ -138,41 +143,37 @@ std::string shownPath(const std::string& path) {
     return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
 }
 
+// A path as a message on the terminal shows it.
+std::string terminalPath(const std::string& path) {
+    return terminalText(shownPath(path));
+}
+
 // Writes the listed pictures into `prefix`'s folder; false, with a message, at the first that
 // cannot be written.
 bool writePictures(const std::string& folder, const std::string& prefix,
                    const PictureListing& listing) {
     if (!folderCreate(folder.c_str())) {
-        std::fprintf(stderr, "stavora: %s: the folder cannot be made\n", shownPath(folder).c_str());
+        std::fprintf(stderr, "stavora: %s: the folder cannot be made\n",
+                     terminalPath(folder).c_str());
         return false;
     }
     for (const StoredPicture& picture : listing.pictures) {
         const std::string path = prefix + pictureFileName(picture);
         if (!writePicturePng(picture, path.c_str())) {
-            std::fprintf(stderr, "stavora: %s: cannot be written\n", shownPath(path).c_str());
+            std::fprintf(stderr, "stavora: %s: cannot be written\n", terminalPath(path).c_str());
             return false;
         }
     }
     return true;
 }
 
-int dump(int argc, char** argv) {
-    const char* file = nullptr;
-    const char* pictureFolder = nullptr;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pictures") == 0) {
-            if (++i >= argc || pictureFolder || argv[i][0] == '\0') return usage();
-            pictureFolder = argv[i];
-        } else if ((std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') || file) {
-            return usage();
-        } else {
-            file = argv[i];
-        }
-    }
-    if (!file) return usage();
+int dump(const Arguments& args) {
+    if (args.operands.size() != 1) return refused("dump", "one database file is expected");
+    const char* file = args.operands[0].c_str();
+    const char* pictureFolder = args.given[0] ? args.values[0].c_str() : nullptr;
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", shownPath(file).c_str());
+        std::fprintf(stderr, "stavora: %s: cannot be opened\n", terminalPath(file).c_str());
         return 1;
     }
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
@@ -183,7 +184,8 @@ int dump(int argc, char** argv) {
     listing.shownFolder = shownPath(prefix);
     if (!describeDatabase(bytes.data(), bytes.size(), text, error,
                           pictureFolder ? &listing : nullptr)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", shownPath(file).c_str(), error.c_str());
+        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
+                     terminalText(error).c_str());
         return 1;
     }
     // The lines name the files, so nothing is printed unless they were all written.
@@ -193,27 +195,19 @@ int dump(int argc, char** argv) {
         std::fprintf(stderr,
                      "stavora: %s: %u of the pictures cannot be drawn: their bytes do not match "
                      "their width and height\n",
-                     shownPath(file).c_str(), listing.mismatched);
+                     terminalPath(file).c_str(), listing.mismatched);
         return 1;
     }
     return 0;
 }
 
-int check(int argc, char** argv) {
+int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
-    std::vector<std::string> routes;
-    for (int i = 2; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0) {
-            if (++i >= argc || !findingFormatNamed(argv[i], format)) return usage();
-        } else if (std::strncmp(argv[i], "--format=", 9) == 0) {
-            if (!findingFormatNamed(argv[i] + 9, format)) return usage();
-        } else if (std::strncmp(argv[i], "--", 2) == 0 && argv[i][2] != '\0') {
-            return usage();
-        } else {
-            routes.push_back(argv[i]);
-        }
+    if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
+        return refused("check", "--format takes gnu, json or sarif, not " + args.values[0]);
     }
-    if (routes.empty()) return usage();
+    const std::vector<std::string>& routes = args.operands;
+    if (routes.empty()) return refused("check", "no route file is named");
     std::vector<FileFindings> files;
     CheckRun checkRun;
     bool any = false;
@@ -228,23 +222,56 @@ int check(int argc, char** argv) {
     return any ? 1 : 0;
 }
 
+int extract(const Arguments& args) {
+    if (args.operands.size() != 1) return refused("extract", "one database file is expected");
+    return extractCommand(args.operands[0], args.values[0]);
+}
+
+// The commands, their options (in the order of Arguments::values) and their help.
+const struct {
+    const char* name;
+    std::vector<OptionSpec> options;
+    const char* help;
+    int (*run)(const Arguments&);
+} commands[] = {
+    {"convert", {{"--out"}}, convertHelp, convert},
+    {"check", {{"--format"}}, checkHelp, check},
+    {"dump", {{"--pictures"}}, dumpHelp, dump},
+    {"extract", {{"--out"}}, extractHelp, extract},
+};
+
+void printHelp() {
+    std::fputs(usageText, stdout);
+    std::fputs("\n", stdout);
+    std::fputs(programIntro, stdout);
+    for (const auto& command : commands) std::fputs(command.help, stdout);
+    std::fputs(programHelp, stdout);
+}
+
 int run(int argc, char** argv) {
     if (argc < 2) return usage();
-    if (std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(usageText, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(helpText, stdout);
+    if (std::strcmp(argv[1], "--help") == 0 && argc == 2) {
+        printHelp();
         return 0;
     }
-    if (std::strcmp(argv[1], "--version") == 0) {
+    if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
         std::puts("stavora " STAVORA_VERSION);
         return 0;
     }
-    if (std::strcmp(argv[1], "convert") == 0) return convert(argc, argv);
-    if (std::strcmp(argv[1], "dump") == 0) return dump(argc, argv);
-    if (std::strcmp(argv[1], "extract") == 0) return extractCommand(argc, argv, usageText);
-    if (std::strcmp(argv[1], "check") == 0) return check(argc, argv);
-    return usage();
+    for (const auto& command : commands) {
+        if (std::strcmp(argv[1], command.name) != 0) continue;
+        Arguments args;
+        if (!readArguments(std::vector<std::string>(argv + 2, argv + argc), command.options,
+                           args)) {
+            return refused(command.name, args.problem);
+        }
+        if (args.help) {
+            std::fputs(command.help, stdout);
+            return 0;
+        }
+        return command.run(args);
+    }
+    return refused(argv[1][0] == '-' ? "option" : "command", std::string("unknown: ") + argv[1]);
 }
 
 // Output that never arrived is a failure like any other, whatever the command made of it.

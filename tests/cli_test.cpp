@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "tests/cli_run.h"
 #include "tests/support.h"
@@ -82,6 +83,75 @@ TEST(Cli, RejectsBadArgumentsAndDamagedDatabases) {
         EXPECT_EQ(r.status, 1) << d.error;
         EXPECT_EQ(r.err, "stavora: damaged.pdb: " + d.error + "\n");
     }
+}
+
+// Every command reads its arguments by the same rules: `--opt value` and `--opt=value`, "--"
+// ends the options, and an unknown, empty, repeated or missing option value is refused with its
+// name (exit 2, the usage, nothing on standard output).
+TEST(Cli, EveryCommandTakesAndRefusesArgumentsAlike) {
+    TempFolder folder;
+    const struct {
+        const char* command;
+        const char* option;
+    } commands[] = {
+        {"convert", "--out"}, {"check", "--format"}, {"dump", "--pictures"}, {"extract", "--out"}};
+    for (const auto& c : commands) {
+        const std::string command = c.command, option = c.option;
+        const struct {
+            std::string arguments, problem;
+        } refusals[] = {
+            {option + " a " + option + " b x", option + " is given twice"},
+            {option + " '' x", option + " needs a value that is not empty"},
+            {option + "= x", option + " needs a value that is not empty"},
+            {"x " + option, option + " needs a value"},
+            {"--bogus x", "unknown option --bogus"},
+            {"-f json x", "unknown option -f"},
+        };
+        for (const auto& r : refusals) {
+            SCOPED_TRACE(command + " " + r.arguments);
+            const Outcome out = run(command + " " + r.arguments, folder.path);
+            EXPECT_EQ(out.status, 2);
+            EXPECT_EQ(out.out, "");
+            EXPECT_EQ(out.err.substr(0, out.err.find('\n')),
+                      "stavora: " + command + ": " + r.problem);
+            EXPECT_NE(out.err.find("usage: stavora"), std::string::npos);
+        }
+        // Its own help on standard output, exit 0.
+        const Outcome help = run(command + " --help", folder.path);
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_EQ(help.out.find("  " + command + " ["), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+
+    // "--" ends the options: a route file may be called "--x.tdf"; "=" gives the value.
+    ASSERT_EQ(std::system(("cp '" + sample + "' '" + folder.file("--x.tdf") + "'").c_str()), 0);
+    const Outcome convert = run("convert --out=db -- --x.tdf", folder.path);
+    EXPECT_EQ(convert.status, 0) << convert.err;
+    EXPECT_TRUE(fileExists(folder.file("db/StavoraDB.PDB")));
+    EXPECT_EQ(run("check --format=json -- --x.tdf", folder.path).status, 1);
+    // The copy has no pictures beside it: the folder is made, with nothing to put in it.
+    EXPECT_EQ(run("dump --pictures=pics -- db/StavoraDB.PDB", folder.path).status, 0);
+    struct stat pics;
+    EXPECT_TRUE(stat(folder.file("pics").c_str(), &pics) == 0 && S_ISDIR(pics.st_mode));
+    EXPECT_EQ(run("extract --out=back db/StavoraDB.PDB", folder.path).status, 0);
+}
+
+// A name from a route file that holds control characters reaches the terminal shown, never
+// obeyed: the rows of convert and the lines of check stay one line each, without ESC.
+TEST(Cli, NamesFromRouteFilesReachTheTerminalEscaped) {
+    TempFolder folder;
+    folder.write("esc.tdf", cp932("[路線]\r\n路線名=線\r\n路線図=a\x1B[2Jb\tc.bmp\r\n"));
+    const Outcome convert = run("convert esc.tdf", folder.path);
+    EXPECT_NE(convert.out.find("a\\x1B[2Jb\\x09c.bmp\tｲﾝﾎﾟｰﾄ\t通知("), std::string::npos)
+        << convert.out;
+    const Outcome check = run("check esc.tdf", folder.path);
+    EXPECT_NE(check.out.find("a\\x1B[2Jb\\x09c.bmp"), std::string::npos) << check.out;
+    for (const std::string& text : {convert.out, convert.err, check.out, check.err}) {
+        EXPECT_EQ(text.find('\x1B'), std::string::npos) << text;
+    }
+    // JSON escapes its own strings: the name is kept as it is there.
+    const Outcome json = run("check --format json esc.tdf", folder.path);
+    EXPECT_NE(json.out.find("a\\u001b[2Jb\\tc.bmp"), std::string::npos) << json.out;
 }
 
 // Rows, dumps and help that never reached standard output are a failure, told on standard

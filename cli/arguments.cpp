@@ -1,0 +1,53 @@
+#include "cli/arguments.h"
+
+namespace {
+
+// The option of `options` named `name`, or options.size().
+size_t optionNamed(const std::vector<OptionSpec>& options, const std::string& name) {
+    size_t i = 0;
+    while (i < options.size() && name != options[i].name) ++i;
+    return i;
+}
+
+bool refuse(Arguments& out, const std::string& problem) {
+    out.problem = problem;
+    return false;
+}
+
+}  // namespace
+
+bool readArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+                   Arguments& out) {
+    out = Arguments();
+    out.values.assign(options.size(), std::string());
+    out.given.assign(options.size(), false);
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (optionsEnded || word.size() < 2 || word[0] != '-') {
+            out.operands.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (word == "--help") {
+            out.help = true;
+            continue;
+        }
+        const size_t equals = word.find('=');
+        const std::string name = word.substr(0, equals);
+        const size_t option = optionNamed(options, name);
+        if (option == options.size()) return refuse(out, "unknown option " + name);
+        if (out.given[option]) return refuse(out, name + " is given twice");
+        if (equals == std::string::npos && i + 1 >= args.size()) {
+            return refuse(out, name + " needs a value");
+        }
+        const std::string value = equals == std::string::npos ? args[++i] : word.substr(equals + 1);
+        if (value.empty()) return refuse(out, name + " needs a value that is not empty");
+        out.values[option] = value;
+        out.given[option] = true;
+    }
+    return true;
+}
