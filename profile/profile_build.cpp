@@ -235,6 +235,7 @@ void readLines(ProfileIndex& index, const ProfileDecoded& decoded) {
                    false,
                    at};
         }
+        assert(key.nameStart + key.nameLength <= end && key.valueStart + key.valueLength <= end);
         ProfileSection& section = index.sections.back();
         // A key without a name directly after another one without a name is dropped, as the
         // system's reader does.

@@ -1,5 +1,6 @@
 #include "profile/profile_index.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "cp932/characters.h"
@@ -242,6 +243,7 @@ size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, s
         out[0] = '\0';
         return 0;
     }
+    assert(found->valueStart + found->valueLength <= index.text.size());
     return copyValue(index.text.data() + found->valueStart, found->valueLength, outSize, out,
                      outSize);
 }
