@@ -71,22 +71,27 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
 
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
     FileFindings result{shown, {}};
+    ProfileFileRead read = ProfileFileRead::outOfMemory;
     try {
         ProfileIndex index;
         ProfileFileBytes bytes;
-        const ProfileFileRead read = readProfileFile(path, index, &bytes);
-        if (read == ProfileFileRead::unreadable) {
-            result.findings.push_back(
-                makeFinding(FindingCode::cannotRead, 1, 1, {"it cannot be opened or read"}));
-            result.findings.back().hasRow = true;
-            result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
-            return result;
+        read = readProfileFile(path, index, &bytes);
+        if (read == ProfileFileRead::read) {
+            checkIndex(path, index,
+                       std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size), run,
+                       result.findings);
         }
-        if (read == ProfileFileRead::outOfMemory) throw std::bad_alloc();
-        checkIndex(path, index,
-                   std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size), run,
-                   result.findings);
     } catch (const std::bad_alloc&) {
+        read = ProfileFileRead::outOfMemory;
+    }
+    if (read == ProfileFileRead::unreadable) {
+        result.findings.push_back(
+            makeFinding(FindingCode::cannotRead, 1, 1, {"it cannot be opened or read"}));
+        result.findings.back().hasRow = true;
+        result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
+        return result;
+    }
+    if (read == ProfileFileRead::outOfMemory) {
         result.findings.clear();
         result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
     }
