@@ -1,3 +1,4 @@
+// The places and names that findings point at, and the text helpers of every job.
 #include "check/checker.h"
 
 #include <cstring>
@@ -41,8 +42,6 @@ void appendUtf8(std::string& out, uint32_t code) {
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
 }
-
-// The half-width katakana U+FF66 to U+FF9D as full-width ones; a following voiced or semi-voiced
 
 void Checker::add(FindingCode code, LinePlace at, const std::vector<std::string>& arguments) {
     findings.push_back(makeFinding(code, at.line, at.column, arguments));

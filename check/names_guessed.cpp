@@ -1,3 +1,4 @@
+// Names as an author may mistype them, compared as an author means them.
 #include "check/names_guessed.h"
 
 #include <cstring>
@@ -29,6 +30,7 @@ uint32_t codePointAt(const std::string& s, size_t pos, size_t& length) {
     return code;
 }
 
+// The half-width katakana U+FF66 to U+FF9D as full-width ones; a following voiced or semi-voiced
 // mark joins the character before it.
 const char16_t halfWidthKana[] =
     u"ヲァィゥェォャュョッーアイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモ"

@@ -1,3 +1,4 @@
+// The reading recorded: the look-ups of the route reader answered from the index and noted.
 #include "check/recording.h"
 
 #include <cstring>
