@@ -215,7 +215,7 @@ void unicodeCodeUnits(const unsigned char* data, size_t size, ProfileMark mark,
 
 // The decoded text's invariant (profile/profile_decode.h): every lead byte has its trail byte,
 // of 0x40 or more, after it.
-bool keepsInvariant(const CoreString& text) {
+[[maybe_unused]] bool keepsInvariant(const CoreString& text) {
     for (size_t pos = 0; pos < text.size(); ++pos) {
         if (!isLeadByte(static_cast<unsigned char>(text[pos]))) continue;
         if (pos + 1 == text.size() || !isTrailByte(static_cast<unsigned char>(text[pos + 1])))
