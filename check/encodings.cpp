@@ -84,7 +84,6 @@ void lackingFindings(Checker& checker) {
             if (at >= key.nameStart && at < key.nameStart + key.nameLength)
                 consequence = ", and the key it names is never found";
         }
-        checker.add(FindingCode::noCp932Form, profileTextPlace(index, at),
-                    {character, consequence});
+        checker.add(FindingCode::noCp932Form, lacking.at, {character, consequence});
     }
 }

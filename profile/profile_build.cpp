@@ -298,6 +298,8 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     fillTables(index);
     for (ProfileSkipped& skipped : index.skipped)
         skipped.at = profileTextPlace(index, skipped.offset);
+    for (ProfileLacking& lacking : index.lacking)
+        lacking.at = profileTextPlace(index, lacking.offset);
 }
 
 ProfileLine profileTextPlace(const ProfileIndex& index, size_t offset) {

@@ -191,11 +191,11 @@ void appendUnicode(const CodeUnits& codeUnits, CoreString& text, ProfileLackings
                               isLow(codeUnits[i + 1]);
             const uint32_t code =
                 pair ? 0x10000 + ((unit - 0xD800u) << 10) + (codeUnits[i + 1] - 0xDC00u) : unit;
-            lacking.push_back({static_cast<uint32_t>(pos), code, false});
+            lacking.push_back({static_cast<uint32_t>(pos), code, false, {0, 0}});
             if (pair) {
                 pos += characterLength(text.data(), pos, length);
                 ++i;
-                lacking.push_back({static_cast<uint32_t>(pos), code, true});
+                lacking.push_back({static_cast<uint32_t>(pos), code, true, {0, 0}});
             }
         }
         pos += characterLength(text.data(), pos, length);

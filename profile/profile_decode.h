@@ -33,6 +33,14 @@ ProfileMark profileMark(const unsigned char* data, size_t size);
 // How many bytes the mark takes.
 size_t profileMarkSize(ProfileMark mark);
 
+// Where a key's or a section's line is in the file, for telling a route author: the line from 1
+// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
+// its first character that is no blank (the key's name, the section's "["), from 1 and
+// counting characters.
+struct ProfileLine {
+    uint32_t line, column;
+};
+
 // A "?" of the decoded text that stands for a character code page 932 lacks: its offset, and
 // the character it stands for (a UTF-16 code unit alone, or the pair of a character beyond
 // U+FFFF, whose two "?" both name it; `second` marks the second).
@@ -40,6 +48,7 @@ struct ProfileLacking {
     uint32_t offset;
     uint32_t code;
     bool second;
+    ProfileLine at;  // where it is in the file, filled in by the profile index's pass
 };
 using ProfileLackings = std::vector<ProfileLacking, CoreAllocator<ProfileLacking>>;
 

@@ -11,14 +11,6 @@
 #include "profile/profile.h"
 #include "profile/profile_decode.h"
 
-// Where a key's or a section's line is in the file, for telling a route author: the line from 1
-// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
-// its first character that is no blank (the key's name, the section's "["), from 1 and
-// counting characters.
-struct ProfileLine {
-    uint32_t line, column;
-};
-
 struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
     uint32_t valueStart, valueLength;  // its value, blanks trimmed
