@@ -50,8 +50,8 @@ struct ProfileIndex {
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
     // What ends a line as editors number them (ProfileLine): LF, or in a file without LF, CR.
-    // Taken from the file's characters, since decoding can join a line break to the character
-    // before it.
+    // Taken from the file's own line breaks, those included that decoding joined to the
+    // character before them (profile/profile_decode.h: ProfileJoinedBreak).
     char lineBreak = '\n';
     // Where each of the editor's lines starts in `text`, from line 1 at 0, increasing.
     std::vector<uint32_t, CoreAllocator<uint32_t>> lineStarts;
