@@ -444,6 +444,8 @@ TEST(ProfileLines, KeepEachKeyAndSectionsLineAndColumn) {
         // are still counted on the file's breaks.
         {"after a lead byte at a line's end, LF", "[s]\na=\x82\nb=2\nc=3\n", "c", 4, 1, 1, 1},
         {"after a lead byte at a line's end, CR", "[s]\ra=\x82\rb=2\rc=3\r", "c", 4, 1, 1, 1},
+        // A lead byte at the file's end has the file decoded a character at a time.
+        {"the same, decoded a character at a time", "[s]\na=\x82\nb=2\nc=3\n\x82", "c", 4, 1, 1, 1},
         {"a section after such a line, CR", "x=\x82\r\r[s]\rc=3\r", "c", 4, 1, 3, 1},
         {"a lead byte that takes the CR of a CR LF", "[s]\r\na=\x82\r\nc=3\r\n", "c", 3, 1, 1, 1},
     };
