@@ -45,6 +45,13 @@ inline size_t characterPrefix(const char* text, size_t length, size_t limit) {
     return pos;
 }
 
+// The blanks trimmed around the lines, names and values of a profile file: tab, vertical tab,
+// form feed, Ctrl-Z (the DOS end of file) and space, as the system's reader trims them. Each is
+// below 0x40, so never the second byte of a character.
+inline bool isProfileBlank(unsigned char c) {
+    return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
+}
+
 // An ASCII capital letter as its small letter; any other byte as it is.
 inline unsigned char asciiLower(unsigned char c) {
     return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;

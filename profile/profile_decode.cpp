@@ -1,5 +1,6 @@
 #include "profile/profile_decode.h"
 
+#include <cassert>
 #include <cstring>
 
 #include "cp932/characters.h"
@@ -17,10 +18,17 @@ bool isTrailByte(unsigned char c) {
 // the middle dot "・"; a lead byte before a zero byte or the end of the file, likewise.
 constexpr char middleDot[] = "\x81\x45";
 
+// Notes a line break that a lead byte took with it, the dot it became ending at `after`.
+void noteJoined(unsigned char taken, size_t after, ProfileJoinedBreaks& joined) {
+    if (taken == '\n' || taken == '\r')
+        joined.push_back({static_cast<uint32_t>(after), static_cast<char>(taken)});
+}
+
 // A character at a time: a lead byte takes its trail byte with it, or becomes the dot, with the
 // byte after it when that is no trail byte; a lead byte before a zero byte or at the end
 // becomes the dot, and the zero stays. A pair is folded as the system folds it (cp932/fold.h).
-void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text) {
+void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text,
+                        ProfileJoinedBreaks& joined) {
     for (size_t pos = 0; pos < size; ++pos) {
         unsigned char c = data[pos];
         if (!isLeadByte(c)) {
@@ -31,6 +39,7 @@ void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text
                 foldPair(&text[text.size() - 2]);
             } else {
                 text.append(middleDot, 2);
+                noteJoined(data[pos + 1], text.size(), joined);
             }
             ++pos;
         } else {
@@ -42,7 +51,8 @@ void appendPerCharacter(const unsigned char* data, size_t size, CoreString& text
 // The same, fast: a pair, good or not, stays two bytes, so the bytes are copied whole and only
 // the bad pairs mended and the folding ones folded. Only a lead byte before a zero or at the end
 // makes the text grow; a file with one of those is decoded a character at a time instead.
-void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
+void appendCp932(const unsigned char* data, size_t size, CoreString& text,
+                 ProfileJoinedBreaks& joined) {
     const size_t start = text.size();
     text.append(reinterpret_cast<const char*>(data), size);
     char* out = &text[start];
@@ -57,13 +67,15 @@ void appendCp932(const unsigned char* data, size_t size, CoreString& text) {
             if (!isTrailByte(data[pos + 1])) {
                 out[pos] = middleDot[0];
                 out[pos + 1] = middleDot[1];
+                noteJoined(data[pos + 1], start + pos + 2, joined);
             } else {
                 foldPair(out + pos);
             }
             pos += 2;
         } else {
             text.resize(start);
-            appendPerCharacter(data, size, text);
+            joined.clear();
+            appendPerCharacter(data, size, text, joined);
             return;
         }
     }
@@ -108,7 +120,9 @@ const Utf8Lead* utf8Lead(unsigned char c) {
 // A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it. What is no
 // character becomes U+FFFD: a byte that starts no sequence, alone; a sequence cut by a byte that
 // does not continue it, up to that byte; a second byte out of its lead's range, with its lead;
-// and a sequence longer than what is left of the file, with all the rest of the file.
+// and a sequence longer than what is left of the file, with all the rest of the file (a line
+// break among those last bytes ends no line that holds anything of the index, so it is not
+// noted as joined).
 void appendUtf8CodeUnits(const unsigned char* data, size_t size, CodeUnits& codeUnits) {
     codeUnits.reserve(size);
     for (size_t pos = 0; pos < size;) {
@@ -159,51 +173,89 @@ void appendUtf8CodeUnits(const unsigned char* data, size_t size, CodeUnits& code
 
 // Unicode text to code page 932 text, a character for every code unit, as the system reads a
 // Unicode file: a code unit without a code page 932 character becomes "?", so a character beyond
-// U+FFFF, two code units, becomes "??". The offsets of those "?" in `text` go to `lacking`, in
-// order.
-void appendUnicode(const CodeUnits& codeUnits, CoreString& text, ProfileOffsets& lacking) {
+// U+FFFF, two code units, becomes "??". Each of those "?" goes to `lacking`, in order, with the
+// character it stands for.
+void appendUnicode(const CodeUnits& codeUnits, CoreString& text, ProfileLackings& lacking) {
     std::vector<unsigned char, CoreAllocator<unsigned char>> lackingCodeUnits(codeUnits.size(), 0);
     text.resize(codeUnits.size() * 2);
     size_t length =
         utf16ToCp932(codeUnits.data(), codeUnits.size(), &text[0], lackingCodeUnits.data());
     text.resize(length);
+    const auto isHigh = [](uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
+    const auto isLow = [](uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
     for (size_t i = 0, pos = 0; i < codeUnits.size(); ++i) {
-        if (lackingCodeUnits[i]) lacking.push_back(static_cast<uint32_t>(pos));
+        assert(pos < length);  // a character for every code unit
+        if (lackingCodeUnits[i]) {
+            const uint16_t unit = codeUnits[i];
+            const bool pair = isHigh(unit) && i + 1 < codeUnits.size() && lackingCodeUnits[i + 1] &&
+                              isLow(codeUnits[i + 1]);
+            const uint32_t code =
+                pair ? 0x10000 + ((unit - 0xD800u) << 10) + (codeUnits[i + 1] - 0xDC00u) : unit;
+            lacking.push_back({static_cast<uint32_t>(pos), code, false, {0, 0}});
+            if (pair) {
+                pos += characterLength(text.data(), pos, length);
+                ++i;
+                lacking.push_back({static_cast<uint32_t>(pos), code, true, {0, 0}});
+            }
+        }
         pos += characterLength(text.data(), pos, length);
     }
 }
 
+// The UTF-16 code units a Unicode profile file is read as, in order, the mark left out.
+void unicodeCodeUnits(const unsigned char* data, size_t size, ProfileMark mark,
+                      CodeUnits& codeUnits) {
+    const size_t skip = profileMarkSize(mark);
+    if (mark == ProfileMark::utf8) {
+        appendUtf8CodeUnits(data + skip, size - skip, codeUnits);
+    } else {
+        appendUtf16CodeUnits(data + skip, size - skip, mark == ProfileMark::utf16be, codeUnits);
+    }
+}
+
+// The decoded text's invariant (profile/profile_decode.h): every lead byte has its trail byte,
+// of 0x40 or more, after it.
+[[maybe_unused]] bool keepsInvariant(const CoreString& text) {
+    for (size_t pos = 0; pos < text.size(); ++pos) {
+        if (!isLeadByte(static_cast<unsigned char>(text[pos]))) continue;
+        if (pos + 1 == text.size() || !isTrailByte(static_cast<unsigned char>(text[pos + 1])))
+            return false;
+        ++pos;
+    }
+    return true;
+}
+
 }  // namespace
 
+ProfileMark profileMark(const unsigned char* data, size_t size) {
+    if (size >= 2 && data[0] == 0xFF && data[1] == 0xFE) return ProfileMark::utf16le;
+    if (size >= 2 && data[0] == 0xFE && data[1] == 0xFF) return ProfileMark::utf16be;
+    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+        return ProfileMark::utf8;
+    return ProfileMark::none;
+}
+
+size_t profileMarkSize(ProfileMark mark) {
+    return mark == ProfileMark::none ? 0 : mark == ProfileMark::utf8 ? 3 : 2;
+}
+
 void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
-                       ProfileOffsets& lacking) {
-    bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
-    bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-    bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
-    if (!utf16 && !utf16be && !utf8) {
+                       ProfileDecoded& decoded) {
+    decoded.mark = profileMark(data, size);
+    if (decoded.mark == ProfileMark::none) {
         if (profilePlainPaths) {
-            appendPerCharacter(data, size, text);
+            appendPerCharacter(data, size, text, decoded.joined);
         } else {
-            appendCp932(data, size, text);
+            appendCp932(data, size, text, decoded.joined);
         }
     } else {
         CodeUnits codeUnits;
-        profileCodeUnits(data, size, codeUnits);
-        appendUnicode(codeUnits, text, lacking);
+        unicodeCodeUnits(data, size, decoded.mark, codeUnits);
+        appendUnicode(codeUnits, text, decoded.lacking);
         // The conversion gives each character the code the system gives it, which folds to
         // itself; folded all the same, in case another system's tables differ. A pair stays
         // two bytes, so the offsets in `lacking` stay true.
         if (!text.empty()) foldDuplicateCodes(&text[0], text.size());
     }
-}
-
-void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits) {
-    const bool utf16 = size >= 2 && data[0] == 0xFF && data[1] == 0xFE;
-    const bool utf16be = size >= 2 && data[0] == 0xFE && data[1] == 0xFF;
-    const bool utf8 = size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF;
-    if (utf8) {
-        appendUtf8CodeUnits(data + 3, size - 3, codeUnits);
-    } else if (utf16 || utf16be) {
-        appendUtf16CodeUnits(data + 2, size - 2, utf16be, codeUnits);
-    }
+    assert(keepsInvariant(text));
 }

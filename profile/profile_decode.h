@@ -27,20 +27,52 @@ constexpr bool profilePlainPaths = STAVORA_PLAIN_PATHS != 0;
 // character is one the system's folding leaves as it is (cp932/fold.h): a name looked up is
 // folded the same way before it is compared with the names of the text.
 
-// Offsets, in the decoded text, of the "?" that stand for characters code page 932 lacks.
-using ProfileOffsets = std::vector<uint32_t, CoreAllocator<uint32_t>>;
+// The byte-order mark a profile file starts with, which decides how it is read.
+enum class ProfileMark : uint8_t { none, utf16le, utf16be, utf8 };
+ProfileMark profileMark(const unsigned char* data, size_t size);
+// How many bytes the mark takes.
+size_t profileMarkSize(ProfileMark mark);
+
+// Where a key's or a section's line is in the file, for telling a route author: the line from 1
+// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
+// its first character that is no blank (the key's name, the section's "["), from 1 and
+// counting characters.
+struct ProfileLine {
+    uint32_t line, column;
+};
+
+// A "?" of the decoded text that stands for a character code page 932 lacks: its offset, and
+// the character it stands for (a UTF-16 code unit alone, or the pair of a character beyond
+// U+FFFF, whose two "?" both name it; `second` marks the second).
+struct ProfileLacking {
+    uint32_t offset;
+    uint32_t code;
+    bool second;
+    ProfileLine at;  // where it is in the file, filled in by the profile index's pass
+};
+using ProfileLackings = std::vector<ProfileLacking, CoreAllocator<ProfileLacking>>;
+
+// A line break of the file that decoding joined to the character before it (a lead byte takes
+// the byte after it, whatever it is): the decoded offset right after that character, and the
+// break ('\n' or '\r'). The text's own line breaks no longer show it; editors still break the
+// line there.
+struct ProfileJoinedBreak {
+    uint32_t after;
+    char byte;
+};
+using ProfileJoinedBreaks = std::vector<ProfileJoinedBreak, CoreAllocator<ProfileJoinedBreak>>;
+
+// What decoding learnt of the file beside its text, in the order of the text.
+struct ProfileDecoded {
+    ProfileMark mark = ProfileMark::none;
+    ProfileLackings lacking;
+    ProfileJoinedBreaks joined;
+};
 
 // Decodes the file's `size` bytes into `text`, empty before (see the invariant above). A Unicode
 // file's characters without a code page 932 form each become "?" (one for every UTF-16 code
-// unit), and the offset of each such "?" goes to `lacking`, in order. Every double-byte
-// character comes out folded as the system folds it (cp932/fold.h), so that text read from a
-// file and a name looked up compare as the system compares them. Throws std::bad_alloc when
-// memory runs out.
+// unit), each noted in `decoded.lacking`. Every double-byte character comes out folded as the
+// system folds it (cp932/fold.h), so that text read from a file and a name looked up compare as
+// the system compares them. Throws std::bad_alloc when memory runs out.
 void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
-                       ProfileOffsets& lacking);
-
-// The UTF-16 code units a Unicode profile file (one with a byte-order mark) is read as, in
-// order, the mark left out: what decodeProfileText brings to code page 932. Empty for a file in
-// code page 932. Throws std::bad_alloc when memory runs out.
-using ProfileCodeUnits = std::vector<uint16_t, CoreAllocator<uint16_t>>;
-void profileCodeUnits(const unsigned char* data, size_t size, ProfileCodeUnits& codeUnits);
+                       ProfileDecoded& decoded);

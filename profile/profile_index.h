@@ -9,14 +9,7 @@
 
 #include "platform/memory.h"
 #include "profile/profile.h"
-
-// Where a key's or a section's line is in the file, for telling a route author: the line from 1
-// as editors number it (each LF ends a line; in a file without LF, each CR) and the column of
-// its first character that is no blank (the key's name, the section's "["), from 1 and
-// counting characters.
-struct ProfileLine {
-    uint32_t line, column;
-};
+#include "profile/profile_decode.h"
 
 struct ProfileKey {
     uint32_t nameStart, nameLength;    // the key's name in ProfileIndex::text
@@ -33,6 +26,16 @@ struct ProfileSection {
     ProfileLine at;                  // its header's; the section without a name has line 0
 };
 
+// A line the index leaves out though it looks like a section's header: a "[" without its "]"
+// (unclosed), or a header with text after its "]" (the text is ignored).
+enum class ProfileSkippedKind : uint8_t { unclosed, textAfterHeader };
+struct ProfileSkipped {
+    ProfileSkippedKind kind;
+    uint32_t section;  // the section the line is in (a header's own, for text after it)
+    uint32_t offset;   // in ProfileIndex::text: the "[", or the text after the "]"
+    ProfileLine at;    // where `offset` is
+};
+
 // A slot of an open-addressing table: an index + 1 (0 = empty) and the hash of its name.
 struct ProfileSlot {
     uint32_t entry, hash;
@@ -47,15 +50,27 @@ struct ProfileIndex {
     // with a given folded name within a given section.
     ProfileSlots sectionSlots, keySlots;
     // What ends a line as editors number them (ProfileLine): LF, or in a file without LF, CR.
-    // Taken from the file's bytes, since decoding can join a line break to the character
-    // before it.
+    // Taken from the file's own line breaks, those included that decoding joined to the
+    // character before them (profile/profile_decode.h: ProfileJoinedBreak).
     char lineBreak = '\n';
+    // Where each of the editor's lines starts in `text`, from line 1 at 0, increasing.
+    std::vector<uint32_t, CoreAllocator<uint32_t>> lineStarts;
+    // The byte-order mark the file starts with, and the "?" of a Unicode file that stand for
+    // characters code page 932 lacks (in the order of the text).
+    ProfileMark mark = ProfileMark::none;
+    ProfileLackings lacking;
+    // The lines that look like headers but start no section, in the order of the file.
+    std::vector<ProfileSkipped, CoreAllocator<ProfileSkipped>> skipped;
 };
 
-// Parses `size` bytes of a profile file into `index`, decoded as profile/profile_decode.h says;
-// a section or key whose name holds a "?" that stands for a character code page 932 lacks is
-// never found. Throws std::bad_alloc when memory runs out.
+// Parses `size` bytes of a profile file into `index`, decoded as profile/profile_decode.h says,
+// in one pass over its lines; a section or key whose name holds a "?" that stands for a
+// character code page 932 lacks is never found. Throws std::bad_alloc when memory runs out.
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index);
+
+// The line and column, as editors count them (see ProfileLine), of the character at `offset` of
+// the index's text; an offset at a line's end is the column after its last character.
+ProfileLine profileTextPlace(const ProfileIndex& index, size_t offset);
 
 // The look-ups leave the index as it is: any number of threads may ask one index at once, each
 // with a cursor of its own, which the look-up starts from and moves to what it found (see

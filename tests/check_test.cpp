@@ -170,23 +170,79 @@ struct Checked {
     std::string routePath;
 };
 
-Checked checkIn(const TempFolder& folder, const Planted& planted) {
-    std::string bytes = planted.route;
-    if (planted.encoding == Encoding::cp932) bytes = cp932(bytes);
-    if (planted.encoding == Encoding::utf8WithMark) bytes = "\xEF\xBB\xBF" + bytes;
-    if (planted.encoding == Encoding::utf16WithoutMark) {
-        std::string units;
-        // The route file's characters are all below U+10000: one unit each.
-        for (size_t i = 0; i < bytes.size();) {
-            const unsigned char lead = static_cast<unsigned char>(bytes[i]);
-            const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : 3;
-            uint32_t unit = n == 1 ? lead : lead & (n == 2 ? 0x1F : 0x0F);
-            for (size_t k = 1; k < n; ++k) unit = unit << 6 | (bytes[i + k] & 0x3F);
-            units += static_cast<char>(unit & 0xFF);
-            units += static_cast<char>(unit >> 8);
-            i += n;
+// UTF-8 text as UTF-16LE code units.
+std::string utf16le(const std::string& utf8) {
+    std::string units;
+    auto put = [&](uint32_t unit) {
+        units += static_cast<char>(unit & 0xFF);
+        units += static_cast<char>(unit >> 8);
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
+        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
+        for (size_t k = 1; k < n; ++k) code = code << 6 | (utf8[i + k] & 0x3F);
+        if (code >= 0x10000) {
+            put(0xD800 | (code - 0x10000) >> 10);
+            put(0xDC00 | ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
         }
-        bytes = units;
+        i += n;
+    }
+    return units;
+}
+
+// How a planted mistake's route file is written: its line breaks, and whether it is written in
+// the encoding it names or as a Unicode file with a byte-order mark instead.
+enum class Unicode { asNamed, utf16WithMark, utf8WithMark };
+struct Form {
+    const char* what;
+    const char* lineBreak;
+    Unicode unicode;
+    std::string before;  // bytes in front of the file, in code page 932
+    uint32_t linesBefore;
+};
+
+const Form crlf{"CR LF", "\r\n", Unicode::asNamed, "", 0};
+
+// Every form gives the same lines and columns: counted on the file's own line breaks, and by
+// characters of the text as it is read.
+const Form forms[] = {
+    crlf,
+    {"LF", "\n", Unicode::asNamed, "", 0},
+    {"CR", "\r", Unicode::asNamed, "", 0},
+    {"UTF-16LE with a mark", "\r\n", Unicode::utf16WithMark, "", 0},
+    {"UTF-8 with a mark", "\r\n", Unicode::utf8WithMark, "", 0},
+};
+
+// A form applies to a planted mistake written in code page 932 or as Unicode with a mark.
+bool applies(const Form& form, const Planted& planted) {
+    if (form.unicode == Unicode::asNamed) return true;
+    return planted.encoding == Encoding::cp932 || planted.encoding == Encoding::utf8WithMark;
+}
+
+std::string withBreaks(std::string text, const char* lineBreak) {
+    std::string out;
+    for (size_t at; (at = text.find("\r\n")) != std::string::npos; text.erase(0, at + 2))
+        out += text.substr(0, at) + lineBreak;
+    return out + text;
+}
+
+Checked checkIn(const TempFolder& folder, const Planted& planted, const Form& form = crlf) {
+    const std::string route = withBreaks(planted.route, form.lineBreak);
+    std::string bytes = route;
+    if (form.unicode == Unicode::utf16WithMark) {
+        bytes = "\xFF\xFE" + utf16le(route);
+    } else if (form.unicode == Unicode::utf8WithMark) {
+        bytes = "\xEF\xBB\xBF" + route;
+    } else if (planted.encoding == Encoding::cp932) {
+        bytes = form.before + cp932(route);
+    } else if (planted.encoding == Encoding::utf8WithMark) {
+        bytes = "\xEF\xBB\xBF" + route;
+    } else if (planted.encoding == Encoding::utf16WithoutMark) {
+        // The route file's characters are all below U+10000: one unit each.
+        bytes = utf16le(route);
     }
     const std::string path = folder.write("route.tdf", bytes);
     CheckRun run;
@@ -209,22 +265,46 @@ TEST(Check, ACleanRouteFileHasNoFindings) {
     EXPECT_EQ(listed(checked.file), "");
 }
 
-TEST(Check, FindsEachPlantedMistakeAtItsLine) {
-    for (const Planted& planted : plantedMistakes()) {
-        TempFolder folder;
-        writePictures(folder);
-        const Checked checked = checkIn(folder, planted);
-        const auto& findings = checked.file.findings;
-        auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
-            return findingKind(f.code).name == planted.code && f.line == planted.line &&
-                   f.column == planted.column;
-        });
-        EXPECT_NE(found, findings.end()) << planted.what << ": no " << planted.code << " at "
-                                         << planted.line << ":" << planted.column << " among\n"
-                                         << listed(checked.file);
-        if (found != findings.end()) {
-            EXPECT_NE(found->message.find(planted.messageHolds), std::string::npos)
-                << planted.what << ": " << found->message;
+void expectPlantedFound(const Planted& planted, const Form& form) {
+    TempFolder folder;
+    writePictures(folder);
+    const Checked checked = checkIn(folder, planted, form);
+    const auto& findings = checked.file.findings;
+    const uint32_t line = planted.line + form.linesBefore;
+    auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
+        return findingKind(f.code).name == planted.code && f.line == line &&
+               f.column == planted.column;
+    });
+    EXPECT_NE(found, findings.end())
+        << planted.what << " (" << form.what << "): no " << planted.code << " at " << line << ":"
+        << planted.column << " among\n"
+        << listed(checked.file);
+    // A message may name a line of the file as planted, which lines before it move.
+    if (found != findings.end() && form.linesBefore == 0) {
+        EXPECT_NE(found->message.find(planted.messageHolds), std::string::npos)
+            << planted.what << " (" << form.what << "): " << found->message;
+    }
+}
+
+TEST(Check, FindsEachPlantedMistakeAtItsLineInEveryForm) {
+    for (const Form& form : forms) {
+        for (const Planted& planted : plantedMistakes()) {
+            if (applies(form, planted)) expectPlantedFound(planted, form);
+        }
+    }
+}
+
+// A lead byte at a line's end takes the line break with it as the file is read, joining two
+// comment lines: the lines after them are still numbered on the file's own breaks.
+TEST(Check, NumbersLinesOnTheFilesBreaksAfterALeadByteAtALinesEnd) {
+    const Form joined[] = {
+        {"LF", "\n", Unicode::asNamed, ";\x82\n;\n", 2},
+        {"CR", "\r", Unicode::asNamed, ";\x82\r;\r", 2},
+        {"CR LF", "\r\n", Unicode::asNamed, ";\x82\r\n;\r\n", 2},
+    };
+    for (const Form& form : joined) {
+        for (const Planted& planted : plantedMistakes()) {
+            if (planted.encoding == Encoding::cp932) expectPlantedFound(planted, form);
         }
     }
 }
@@ -234,7 +314,7 @@ TEST(Check, FindingsAreInLineOrderAndInsideTheFile) {
     for (const Planted& planted : plantedMistakes()) {
         TempFolder folder;
         writePictures(folder);
-        const Checked checked = checkIn(folder, planted);
+        const Checked checked = checkIn(folder, planted, forms[2]);
         const std::string text = readFile(checked.routePath);
         const uint32_t lineCount =
             1 + static_cast<uint32_t>(std::count(

@@ -440,6 +440,14 @@ TEST(ProfileLines, KeepEachKeyAndSectionsLineAndColumn) {
         {"the line after such a CR", "[s]\na=\x8A\xBF\rb=2\nc=3\n", "c", 3, 1, 1, 1},
         {"a file of CR alone", "[s]\ra=1\r\rb=2\r", "b", 4, 1, 1, 1},
         {"a key without \"=\"", "[s]\n\n  b\n", "b", 3, 3, 1, 1},
+        // A lead byte at a line's end takes the line break with it when decoded: the lines
+        // are still counted on the file's breaks.
+        {"after a lead byte at a line's end, LF", "[s]\na=\x82\nb=2\nc=3\n", "c", 4, 1, 1, 1},
+        {"after a lead byte at a line's end, CR", "[s]\ra=\x82\rb=2\rc=3\r", "c", 4, 1, 1, 1},
+        // A lead byte at the file's end has the file decoded a character at a time.
+        {"the same, decoded a character at a time", "[s]\na=\x82\nb=2\nc=3\n\x82", "c", 4, 1, 1, 1},
+        {"a section after such a line, CR", "x=\x82\r\r[s]\rc=3\r", "c", 4, 1, 3, 1},
+        {"a lead byte that takes the CR of a CR LF", "[s]\r\na=\x82\r\nc=3\r\n", "c", 3, 1, 1, 1},
     };
     for (const auto& c : cases) {
         ProfileIndex index;
@@ -468,6 +476,80 @@ TEST(ProfileLines, KeepEachKeyAndSectionsLineAndColumn) {
     EXPECT_EQ(noKey.section, 1u);
     EXPECT_EQ(noKey.key, profileNotFound);
     EXPECT_EQ(findProfilePlace(index, cursor, "t", "a").section, profileNotFound);
+}
+
+}  // namespace
+
+namespace {
+
+ProfileIndex indexOf(const std::string& file) {
+    ProfileIndex index;
+    buildProfileIndex(reinterpret_cast<const unsigned char*>(file.data()), file.size(), index);
+    return index;
+}
+
+// A place inside a value, as check points at a minute of an hour line: counted on the file's
+// line breaks, whatever decoding joined.
+TEST(ProfileLines, PlaceAnOffsetOnTheFilesOwnLines) {
+    const struct {
+        const char* what;
+        std::string file;
+        const char* needle;  // the text whose first byte is looked for
+        uint32_t line, column;
+    } cases[] = {
+        {"CR LF", "[s]\r\nk=05 75\r\n", "75", 2, 6},
+        {"LF", "[s]\nk=05 75\n", "75", 2, 6},
+        {"CR", "[s]\rk=05 75\r", "75", 2, 6},
+        {"a joined LF", "[s]\nk=\x82\n05 75\n", "75", 3, 4},
+        {"a joined CR", "[s]\rk=\x82\r05 75\r", "75", 3, 4},
+        {"a lone CR in an LF file", "[s]\nk=\x8A\xBF\r05 75\n", "75", 2, 8},
+        {"a double-byte character is one column", "[s]\nk=\x8A\xBF 75\n", "75", 2, 5},
+    };
+    for (const auto& c : cases) {
+        const ProfileIndex index = indexOf(c.file);
+        const size_t offset = index.text.find(c.needle);
+        ASSERT_NE(offset, CoreString::npos) << c.what;
+        const ProfileLine at = profileTextPlace(index, offset);
+        EXPECT_EQ(at.line, c.line) << c.what;
+        EXPECT_EQ(at.column, c.column) << c.what;
+    }
+}
+
+// Lines that look like headers and start no section, as the one pass meets them, in every
+// form of line break.
+TEST(ProfileLines, RecordTheHeaderLinesThatStartNoSection) {
+    const struct {
+        const char* what;
+        std::string file;
+        ProfileSkippedKind kind;
+        uint32_t section;  // the section the line is in
+        uint32_t line, column;
+    } cases[] = {
+        {"unclosed, CR LF", "[a]\r\n  [b\r\nk=1\r\n", ProfileSkippedKind::unclosed, 1, 2, 3},
+        {"unclosed, LF", "[a]\n  [b\nk=1\n", ProfileSkippedKind::unclosed, 1, 2, 3},
+        {"unclosed, CR", "[a]\r  [b\rk=1\r", ProfileSkippedKind::unclosed, 1, 2, 3},
+        {"unclosed before any section, CR", "\r[b\r[a]\r", ProfileSkippedKind::unclosed, 0, 2, 1},
+        {"text after, CR LF", "k=1\r\n[a] x\r\n", ProfileSkippedKind::textAfterHeader, 1, 2, 5},
+        {"text after, LF", "k=1\n[a] x\n", ProfileSkippedKind::textAfterHeader, 1, 2, 5},
+        {"text after, CR", "k=1\r[a] x\r", ProfileSkippedKind::textAfterHeader, 1, 2, 5},
+        {"text after, after a joined LF", "k=\x82\n\n[a]]x\n", ProfileSkippedKind::textAfterHeader,
+         1, 3, 5},
+        {"a \"]\" that is a trail byte closes nothing", "[a\x81]\n", ProfileSkippedKind::unclosed,
+         0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const ProfileIndex index = indexOf(c.file);
+        ASSERT_EQ(index.skipped.size(), 1u) << c.what;
+        const ProfileSkipped& skipped = index.skipped[0];
+        EXPECT_EQ(skipped.kind, c.kind) << c.what;
+        EXPECT_EQ(skipped.section, c.section) << c.what;
+        EXPECT_EQ(skipped.at.line, c.line) << c.what;
+        EXPECT_EQ(skipped.at.column, c.column) << c.what;
+    }
+    // A line that is a header, keys and blank lines are not skipped; nor is a "[" that a joined
+    // break puts inside a key's line ("k=・[a] x" is one line of the text).
+    EXPECT_TRUE(indexOf("[a]\r\r k = 1 \r[b] \r\t\r").skipped.empty());
+    EXPECT_TRUE(indexOf("k=\x82\r[a] x\r").skipped.empty());
 }
 
 }  // namespace

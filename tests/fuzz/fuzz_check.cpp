@@ -5,6 +5,7 @@
 // check must give back all the memory it took.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -50,11 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRun run;
     const FileFindings file = checkRouteFile(route.c_str(), "route.tdf", run);
     const std::string text(input, 0, input.find(fuzzPictureMark));
-    // Lines as editors number them: by LF, or in a file without LF by CR; a file with a
-    // byte-order mark of UTF-16 has its line breaks in two bytes, one of which is the LF or CR.
-    const char lineBreak = text.find('\n') != std::string::npos ? '\n' : '\r';
-    size_t lines = 1;
-    for (char c : text) lines += c == lineBreak;
+    // Lines as editors number them: by LF, or in a file without LF by CR. A file with a
+    // byte-order mark of UTF-16 has its line breaks in two bytes, one of which is the LF or CR,
+    // and may hold either byte in other characters: the larger count bounds the lines.
+    size_t lineFeeds = 0, returns = 0;
+    for (char c : text) {
+        lineFeeds += c == '\n';
+        returns += c == '\r';
+    }
+    const size_t lines = 1 + std::max(lineFeeds, returns);
     for (const Finding& f : file.findings) {
         if (f.line < 1 || f.line > lines || f.column < 1) {
             std::fprintf(stderr, "finding at %u:%u outside the %zu lines\n", f.line, f.column,

@@ -2,7 +2,8 @@
 // and key the file names and into buffers of every small size, stays inside its buffer, comes
 // back zero-terminated, and gives what the same look-up gives from a fresh cursor. The look-ups
 // share one cursor, as an import does, so a start from the cursor that found another key than
-// the first of its name in the first section of its name shows as a difference.
+// the first of its name in the first section of its name shows as a difference. Every key's
+// place, counted as the index is built, is the one its kept line starts give.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -48,6 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const std::bad_alloc&) {
         return 0;
     }
+    // Line starts increase from 0, each inside the text.
+    if (index.lineStarts.empty() || index.lineStarts[0] != 0) std::abort();
+    for (size_t i = 1; i < index.lineStarts.size(); ++i) {
+        if (index.lineStarts[i] <= index.lineStarts[i - 1] ||
+            index.lineStarts[i] > index.text.size()) {
+            std::abort();
+        }
+    }
     ProfileCursor cursor;
     lookUp(index, cursor, "路線", "路線名");
     lookUp(index, cursor, "", "");
@@ -63,6 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 key.valueStart + key.valueLength > index.text.size()) {
                 std::abort();
             }
+            // The line counted in the pass and the line starts it kept agree.
+            const ProfileLine at = profileTextPlace(index, key.nameStart);
+            if (at.line != key.at.line || at.column != key.at.column) std::abort();
             CoreString keyName = index.text.substr(key.nameStart, key.nameLength);
             lookUp(index, cursor, sectionName.c_str(), keyName.c_str());
             // The key after it, as an import asks next.

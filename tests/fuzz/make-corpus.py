@@ -79,6 +79,21 @@ put("profile", "folded-codes.ini",
     b"[\xee\xe0]\nk=\x87\x90\n[\xfb\xfc]\nj=2\n[Station\xee\xe0Name]\nKey\x87\x90Longer=\x85\x40\n"
     b"[s]\n\x81\xe0=1\n\x87\x90=2\n")
 
+# A lead byte at a line's end takes the line break with it; lines that look like headers and
+# start no section, in files of CR alone.
+put("profile", "lead-byte-line-end-lf.ini", b"[s]\na=\x82\nb=2\nc=3\n[t\x82\n]x\n")
+put("profile", "lead-byte-line-end-cr.ini", b"[s]\ra=\x82\rb=2\rc=3\r[t\x82\r]x\r")
+put("profile", "cr-only-skipped.ini", b"[a]\r  [b\rk=1\r[c] x\r\x82\r[d\r")
+
+# ---- check: route files with mistakes at lines that decoding moves or CR alone ends
+check_route = ["[路線]", "路線名=線", "路線図=p1.bmp", "駅数=1", "駅0001=港", "[港] 駅",
+               "駅図=p1.bmp", "時刻表数=1", "時刻表0001=平日", "周辺案内数=0", "[平日",
+               "[平日]", "06=05 75"]
+for name, lead, brk in (("lf", b";\x82\n;\n", "\n"), ("cr", b";\x82\r;\r", "\r")):
+    put("check", "lead-byte-line-end-" + name,
+        lead + sj(brk.join(check_route) + brk) + picture_mark + bmp(dot))
+put("check", "cr-only-skipped", sj("\r".join(check_route) + "\r") + picture_mark + bmp(dot))
+
 # ---- bmp: the sample's pictures and the variants the reader knows
 for name in sorted(os.listdir(sample)):
     if name.endswith(".bmp") and name.isascii():

@@ -1,0 +1,117 @@
+// `stavora check`: one route file's check under way. The profile index the reading was answered
+// from, the reading recorded, and the findings so far, with the places in the file that findings
+// point at. Each job that turns the reading into findings is a member defined in a file of its
+// own, named beside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "check/findings.h"
+#include "check/recording.h"
+#include "profile/profile_index.h"
+
+struct Route;
+
+// The most routes the store holds; the import refuses the next.
+constexpr unsigned storeRoutes = 100;
+// The longest text and note the database keeps.
+constexpr size_t keptTextBytes = 255;
+
+// A place in the file, as editors count it (profile/profile_index.h).
+using LinePlace = ProfileLine;
+
+// Code page 932 text as a message shows it.
+std::string messageUtf8(const char* text, size_t length);
+std::string messageUtf8(const std::string& cp932);
+std::string quoted(const std::string& cp932);
+// A section's name as a message shows it; an empty name reads the keys before any section.
+std::string sectionLabel(const std::string& cp932);
+// `number` in decimal, with zeros in front up to `width` digits.
+std::string padded(long number, int width);
+// Appends code point `code` to `out` as UTF-8.
+void appendUtf8(std::string& out, uint32_t code);
+
+inline bool startsWith(const std::string& text, const char* prefix) {
+    return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+struct NumberedKey;
+
+struct Checker {
+    const ProfileIndex& index;
+    Recording& recording;
+    std::vector<Finding> findings;
+
+    Checker(const ProfileIndex& i, Recording& r) : index(i), recording(r) {}
+
+    // Places and names (check/checker.cpp).
+    void add(FindingCode code, LinePlace at, const std::vector<std::string>& arguments);
+    void addRow(FindingCode code, LinePlace at, const std::vector<std::string>& arguments,
+                const char* row);
+    std::string name(uint32_t start, uint32_t length) const;
+    std::string sectionName(ProfileEntry s) const;
+    std::string keyName(ProfileEntry k) const;
+    LinePlace keyPlace(ProfileEntry k) const;
+    LinePlace sectionPlace(ProfileEntry s) const;
+    // Where the value of key `k` starts, or `skip` bytes into it.
+    LinePlace valuePlace(ProfileEntry k, size_t skip = 0) const;
+    // Bytes a value's look-up leaves out in front of it: its opening quote.
+    size_t quoteSkip(ProfileEntry k, std::string_view answer) const;
+    // Where an author looks for look-up `r`: its key, its section, or the value that named it.
+    LinePlace readPlace(size_t r) const;
+    // The answer a look-up gave, from the index.
+    std::string valueOf(const ReadNote& read) const;
+    std::string keyOf(const ReadNote& read) const;
+    // The names a look-up asked for; kept for those that found no key or drew a row.
+    const AskedNames& asked(const ReadNote& read) const;
+    // Only a look-up that found no key needs the one that named its section; it kept its names.
+    void findNamers();
+
+    // What the reading gave (check/read_findings.cpp).
+    void rowFindings();
+    void sectionsNotFound();
+    // Which sections some look-up found, worked out once.
+    const std::vector<bool>& sectionsRead();
+
+    // The values read (check/value_findings.cpp).
+    void valueFindings();
+    void valueLengths(const ReadNote& read, const std::string& value);
+    void countValue(const ReadNote& read);
+
+    // Hour lines and hour keys (check/hour_lines.cpp).
+    void hourValue(const ReadNote& read, std::string_view v);
+    static bool plainHourLine(const char* text, size_t length);
+    template <class Place>
+    bool fullWidth(std::string_view v, size_t p, Place at);
+    bool hourKey(ProfileEntry k, const std::string& name);
+
+    // Keys and sections nothing read (check/unread_findings.cpp).
+    void unreadFindings();
+    void duplicateSection(ProfileEntry s);
+    void duplicateKey(ProfileEntry s, ProfileEntry k);
+    template <size_t N>
+    bool numberedKey(ProfileEntry k, const std::string& name, const NumberedKey (&keys)[N],
+                     ProfileEntry s,
+                     const std::map<std::pair<ProfileEntry, std::string>, uint32_t>& counts);
+
+    // The look-up that named read `r`'s section (a station's or a timetable's name), if any.
+    std::map<std::string, size_t> namers;
+    std::vector<size_t> namerOf;
+    std::vector<std::string> meantNames;
+    std::vector<bool> readSections;
+};
+
+// The route's records as the export would write them, each by the look-up of its name
+// (check/read_findings.cpp).
+void recordFindings(Checker& checker, const Route& route);
+// Lines that look like headers and start no section (check/skipped_lines.cpp).
+void skippedLineFindings(Checker& checker);
+// A file whose bytes are no code page 932 text but are read as such, and the characters of a
+// Unicode file that code page 932 lacks (check/encodings.cpp).
+void encodingFindings(Checker& checker, std::string_view bytes);
+void lackingFindings(Checker& checker);

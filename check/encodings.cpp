@@ -1,0 +1,89 @@
+// A route file's encoding as the import reads it: bytes that are no code page 932 text but are
+// read as such, and the characters of a Unicode file that code page 932 lacks. The first look at
+// the file's bytes; the second at what the profile index's one pass recorded.
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "check/checker.h"
+
+// A file whose bytes are no code page 932 text but are read as such.
+void encodingFindings(Checker& checker, std::string_view bytes) {
+    // A file with a byte-order mark is read as Unicode.
+    if (checker.index.mark != ProfileMark::none) return;
+    const bool anyZero = std::memchr(bytes.data(), 0, bytes.size()) != nullptr;
+    const size_t zeros =
+        anyZero ? static_cast<size_t>(std::count(bytes.begin(), bytes.end(), '\0')) : 0;
+    size_t oddZeros = 0;
+    for (size_t i = 1; zeros > 0 && i < bytes.size(); i += 2) oddZeros += bytes[i] == '\0';
+    if (bytes.size() >= 4 && zeros * 4 >= bytes.size()) {
+        checker.add(FindingCode::notCp932, {1, 1},
+                    {oddZeros * 2 >= zeros ? "UTF-16 (little-endian) without a byte-order mark"
+                                           : "UTF-16 (big-endian) without a byte-order mark",
+                     ""});
+        return;
+    }
+    // UTF-8: every byte of 0x80 and more in a whole sequence, and some of them.
+    size_t sequences = 0;
+    for (size_t i = 0; i < bytes.size();) {
+        const unsigned char c = static_cast<unsigned char>(bytes[i]);
+        const size_t n = c < 0x80                   ? 1
+                         : (c >= 0xC2 && c <= 0xDF) ? 2
+                         : (c >= 0xE0 && c <= 0xEF) ? 3
+                         : (c >= 0xF0 && c <= 0xF4) ? 4
+                                                    : 0;
+        if (n == 0 || i + n > bytes.size()) return;
+        for (size_t j = 1; j < n; ++j) {
+            if ((static_cast<unsigned char>(bytes[i + j]) & 0xC0) != 0x80) return;
+        }
+        sequences += n > 1;
+        i += n;
+    }
+    if (sequences == 0) return;
+    // The first name that holds such characters, as written and as it is read.
+    const ProfileIndex& index = checker.index;
+    std::string example;
+    uint32_t exampleLine = UINT32_MAX;
+    auto consider = [&](uint32_t start, uint32_t length, ProfileLine line, bool section) {
+        if (line.line >= exampleLine || index.text.size() != bytes.size()) return;
+        const std::string written(bytes.substr(start, length));
+        if (std::all_of(written.begin(), written.end(),
+                        [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            return;
+        }
+        const std::string open = section ? "[" : "\"", close = section ? "]" : "\"";
+        example = ", so " + open + written + close + " reads as " + open +
+                  messageUtf8(index.text.data() + start, length) + close;
+        exampleLine = line.line;
+    };
+    for (const ProfileSection& sec : index.sections) {
+        if (sec.at.line != 0) consider(sec.nameStart, sec.nameLength, sec.at, true);
+    }
+    for (const ProfileKey& key : index.keys) consider(key.nameStart, key.nameLength, key.at, false);
+    // The whole file is read otherwise than written: told at its start.
+    checker.add(FindingCode::notCp932, {1, 1}, {"UTF-8 without a byte-order mark", example});
+}
+
+// Characters of a Unicode file that code page 932 lacks, each where it stands.
+void lackingFindings(Checker& checker) {
+    const ProfileIndex& index = checker.index;
+    for (const ProfileLacking& lacking : index.lacking) {
+        // A character beyond U+FFFF is two "?", told once, at the first.
+        if (lacking.second) continue;
+        std::string character;
+        const uint32_t code = lacking.code;
+        appendUtf8(character, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
+        std::string consequence;
+        const uint32_t at = lacking.offset;
+        for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+            const ProfileSection& sec = index.sections[s];
+            if (at >= sec.nameStart && at < sec.nameStart + sec.nameLength)
+                consequence = ", and the section it names is never found";
+        }
+        for (const ProfileKey& key : index.keys) {
+            if (at >= key.nameStart && at < key.nameStart + key.nameLength)
+                consequence = ", and the key it names is never found";
+        }
+        checker.add(FindingCode::noCp932Form, lacking.at, {character, consequence});
+    }
+}

@@ -1,0 +1,128 @@
+// What the reading gave: the rows the import would give, the sections a name asked for and no
+// section holds, the records too large for the handheld, a route the import would refuse.
+#include <cstring>
+#include <set>
+
+#include "check/checker.h"
+#include "check/names_guessed.h"
+#include "export/pdb_format.h"
+#include "export/record_sizes.h"
+#include "log/texts.h"
+
+void Checker::rowFindings() {
+    for (const RowNote& row : recording.rows) {
+        const ReadNote& read = recording.reads[row.read];
+        const AskedNames& names = asked(read);
+        const LinePlace at = readPlace(row.read);
+        const char* result = row.result.c_str();
+        const std::string path =
+            row.name.empty()
+                ? messageUtf8(names.key) + " in " + sectionLabel(names.section) + " names no file"
+                : quoted(row.name);
+        if (startsWith(row.result, textMissingTextPrefix)) {
+            const char* how = read.place.key != profileNotFound ? "is empty"
+                              : read.place.section != profileNotFound
+                                  ? "is missing"
+                                  : "is missing (no such section)";
+            addRow(FindingCode::missingText, at,
+                   {messageUtf8(names.key), sectionLabel(names.section), how}, result);
+        } else if (row.result == textPictureNotFound) {
+            addRow(FindingCode::pictureNotFound, at, {path}, result);
+        } else if (row.result == textPictureNotMono) {
+            addRow(FindingCode::pictureNotMono, at, {path}, result);
+        } else if (row.result == textPictureTooLarge) {
+            addRow(FindingCode::pictureTooLarge, at, {path}, result);
+        } else {
+            addRow(FindingCode::pictureNotBmp, at, {path}, result);
+        }
+    }
+}
+
+// Which sections some look-up found, worked out once.
+const std::vector<bool>& Checker::sectionsRead() {
+    if (readSections.empty()) {
+        readSections.assign(index.sections.size(), false);
+        for (const ReadNote& read : recording.reads) {
+            if (read.place.section != profileNotFound) readSections[read.place.section] = true;
+        }
+    }
+    return readSections;
+}
+
+void Checker::sectionsNotFound() {
+    std::set<std::string> told;
+    for (size_t r = 0; r < recording.reads.size(); ++r) {
+        const ReadNote& read = recording.reads[r];
+        if (read.place.section != profileNotFound || namerOf[r] == SIZE_MAX ||
+            !told.insert(asked(read).section).second) {
+            continue;
+        }
+        const std::string& section = asked(read).section;
+        const ReadNote& namer = recording.reads[namerOf[r]];
+        const ProfilePlace& by = namer.place;
+        std::string what = "the name that " + messageUtf8(keyOf(namer)) + " in " +
+                           sectionLabel(by.section != profileNotFound ? sectionName(by.section)
+                                                                      : asked(namer).section) +
+                           " gives";
+        // Every section's name as meant, once, when the first section is missing.
+        if (meantNames.empty()) {
+            for (ProfileEntry s = 0; s < index.sections.size(); ++s)
+                meantNames.push_back(meantName(sectionName(s)));
+        }
+        std::string meant;
+        const std::string wanted = meantName(section);
+        // The same name as meant; else one edit away, of a section nothing else reads.
+        ProfileEntry like = profileNotFound;
+        for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
+            if (index.sections[s].findable && meantNames[s] == wanted) like = s;
+        }
+        for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
+            if (index.sections[s].findable && !sectionsRead()[s] &&
+                oneEditApart(sectionName(s), section)) {
+                like = s;
+            }
+        }
+        if (like != profileNotFound) {
+            meant = "; did you mean [" + messageUtf8(sectionName(like)) + "] on line " +
+                    std::to_string(index.sections[like].at.line) + "?";
+        }
+        add(FindingCode::sectionNotFound, readPlace(r), {messageUtf8(section), what, meant});
+    }
+}
+
+// The route's records as the export would write them, each by the look-up of its name.
+void recordFindings(Checker& checker, const Route& route) {
+    std::vector<size_t> stations, timetables, guides;
+    size_t routeName = SIZE_MAX;
+    const auto& reads = checker.recording.reads;
+    for (size_t r = 0; r < reads.size(); ++r) {
+        const ReadRole role = reads[r].role;
+        if (role == ReadRole::routeName && routeName == SIZE_MAX) routeName = r;
+        if (role == ReadRole::stationName) stations.push_back(r);
+        if (role == ReadRole::timetableName) timetables.push_back(r);
+        if (role == ReadRole::guideName) guides.push_back(r);
+    }
+    auto tell = [&](const char* kind, uint32_t size, const CountedString* name, size_t read) {
+        if (size <= pdbLargestHandheldRecord) return;
+        checker.addRow(FindingCode::recordTooLarge,
+                       read == SIZE_MAX ? LinePlace{1, 1} : checker.readPlace(read),
+                       {kind, quoted(std::string(countedText(name), countedLength(name))),
+                        std::to_string(size)},
+                       textRecordTooLargeRow);
+    };
+    tell("route", recordSize(route), route.name, routeName);
+    size_t t = 0, g = 0;
+    for (uint8_t s = 0; s < route.stationCount; ++s) {
+        const Station& station = route.stations[s];
+        tell("station", recordSize(station), station.name,
+             s < stations.size() ? stations[s] : SIZE_MAX);
+        for (uint8_t i = 0; i < station.timetableCount; ++i, ++t) {
+            tell("timetable", recordSize(station.timetables[i]), station.timetables[i].name,
+                 t < timetables.size() ? timetables[t] : SIZE_MAX);
+        }
+        for (uint8_t i = 0; i < station.guideCount; ++i, ++g) {
+            tell("guide", recordSize(station.guides[i]), station.guides[i].name,
+                 g < guides.size() ? guides[g] : SIZE_MAX);
+        }
+    }
+}

@@ -1,0 +1,59 @@
+// The values the reading took: cut at the look-up's buffer or at the kept length, counts that
+// are not the plain number they read as, hour lines.
+#include <algorithm>
+
+#include "check/checker.h"
+#include "cp932/characters.h"
+
+// A value the look-up cut at its buffer, a text kept to 255 bytes.
+void Checker::valueLengths(const ReadNote& read, const std::string& value) {
+    const ProfileEntry k = read.place.key;
+    const ProfileKey& key = index.keys[k];
+    const size_t skip = quoteSkip(k, value);
+    const size_t written = key.valueLength - 2 * skip;
+    if (written > value.size()) {
+        add(FindingCode::valueCut, valuePlace(k, skip + value.size()),
+            {std::to_string(written), std::to_string(value.size())});
+    } else if (read.kind == ReadKind::text && value.size() > keptTextBytes) {
+        const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
+        add(FindingCode::textCut, valuePlace(k, skip + kept),
+            {std::to_string(value.size()), std::to_string(kept)});
+    }
+}
+
+void Checker::countValue(const ReadNote& read) {
+    const ProfileKey& key = index.keys[read.place.key];
+    const std::string v = name(key.valueStart, key.valueLength);
+    if (v.empty()) return;
+    const bool plain = std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const uint32_t kept = read.number & 0xFF;
+    if (plain && read.number <= 255 && v.size() < 10) return;
+    add(plain ? FindingCode::countTooLarge : FindingCode::countNotPlain, valuePlace(read.place.key),
+        {messageUtf8(keyOf(read)), quoted(v), std::to_string(kept)});
+}
+
+void Checker::valueFindings() {
+    for (const ReadNote& read : recording.reads) {
+        if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
+        if (read.kind == ReadKind::count) {
+            countValue(read);
+            continue;
+        }
+        const ProfileKey& key = index.keys[read.place.key];
+        // Most values are short and unquoted: the answer is the value as written, with
+        // nothing to say of its length; and an hour line of digits and blanks alone needs
+        // no closer look.
+        const char* text = index.text.data() + key.valueStart;
+        const size_t length = key.valueLength;
+        const bool quotes =
+            length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
+        if (length <= keptTextBytes && !quotes) {
+            if (read.kind == ReadKind::hour && !plainHourLine(text, length))
+                hourValue(read, std::string_view(text, length));
+            continue;
+        }
+        const std::string value = valueOf(read);
+        valueLengths(read, value);
+        if (read.kind == ReadKind::hour) hourValue(read, value);
+    }
+}
