@@ -85,7 +85,7 @@ struct Checker {
 
     // Hour lines and hour keys (check/hour_lines.cpp).
     void hourValue(const ReadNote& read, std::string_view v);
-    static bool plainHourLine(const char* text, size_t length);
+    static bool hourLineHasNothingToSay(const char* text, size_t length);
     template <class Place>
     bool fullWidth(std::string_view v, size_t p, Place at);
     bool hourKey(ProfileEntry k, const std::string& name);

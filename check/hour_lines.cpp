@@ -58,7 +58,7 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
 // from which it holds ASCII alone: nothing in it an author did not mean.
 // Eight bytes at a time while they hold neither a "(" nor a byte of 0x80 or more, as most
 // lines do: a byte's flag is its top bit, set for a digit, for a digit after a digit, ...
-bool Checker::plainHourLine(const char* text, size_t length) {
+bool Checker::hourLineHasNothingToSay(const char* text, size_t length) {
     constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
     size_t i = 0, digits = 0, minutes = 0;  // digits: of the run the last byte ended
     for (; i + 8 <= length; i += 8) {

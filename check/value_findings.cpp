@@ -48,7 +48,7 @@ void Checker::valueFindings() {
         const bool quotes =
             length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
         if (length <= keptTextBytes && !quotes) {
-            if (read.kind == ReadKind::hour && !plainHourLine(text, length))
+            if (read.kind == ReadKind::hour && !hourLineHasNothingToSay(text, length))
                 hourValue(read, std::string_view(text, length));
             continue;
         }
