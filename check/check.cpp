@@ -10,7 +10,7 @@
 
 #include "check/text_places.h"
 #include "cp932/characters.h"
-#include "export/pdb_format.h"
+#include "pdb/pdb_format.h"
 #include "export/record_sizes.h"
 #include "import/route_keys.h"
 #include "import/route_reader.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "export/pdb_reader.h"
-#include "export/database_tree.h"
+#include "pdb/database_description.h"
+#include "pdb/database_tree.h"
 #include "extract/faithful_text.h"
 
 // What the route file cannot say, at the line (from 1) where it shows.

@@ -1,10 +1,10 @@
-#include "export/database_tree.h"
+#include "pdb/database_tree.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "bytes/byte_reader.h"
-#include "export/pdb_format.h"
+#include "pdb/pdb_format.h"
 #include "store/route.h"
 
 namespace {

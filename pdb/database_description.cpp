@@ -1,11 +1,11 @@
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "export/database_tree.h"
-#include "export/pdb_format.h"
+#include "pdb/database_tree.h"
+#include "pdb/pdb_format.h"
 #include "platform/text.h"
 #include "store/route.h"
 
