@@ -19,10 +19,10 @@
 #include "cli/extract_command.h"
 #include "cli/picture_png.h"
 #include "cp932/characters.h"
-#include "pdb/pdb_format.h"
-#include "pdb/database_description.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
+#include "pdb/database_description.h"
+#include "pdb/pdb_format.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -189,13 +189,6 @@ int dump(int argc, char** argv) {
     // The lines name the files, so nothing is printed unless they were all written.
     if (pictureFolder && !writePictures(pictureFolder, prefix, listing)) return 1;
     std::fputs(text.c_str(), stdout);
-    if (listing.mismatched) {
-        std::fprintf(stderr,
-                     "stavora: %s: %u of the pictures cannot be drawn: their bytes do not match "
-                     "their width and height\n",
-                     shownPath(file).c_str(), listing.mismatched);
-        return 1;
-    }
     return 0;
 }
 
