@@ -224,6 +224,56 @@ std::vector<LossCase> lossCases() {
           {13, "hour 25 is not one of 01 to 24"},
           {15, "hour 8 has 61 departures, and the reader keeps the first 60"},
           {16, "hour 6 comes after hour 8"}}},
+        // "00(n…n) 07": 258 bytes as a person writes it, 259 with a byte more of note; the
+        // reader would read the second as "00(n…n) 0", so it is written as short as it can be.
+        {"hour lines of 258 and 259 bytes as a person writes them",
+         [] {
+             Route* r = routeOf("r", {"s"}, 1);
+             setHours(r->stations[0].timetables[0], {{5, {{0, std::string(251, 'n')}, {7, ""}}},
+                                                     {6, {{0, std::string(252, 'n')}, {7, ""}}}});
+             add(r);
+         },
+         {}},
+        {"an hour line longer than the reader reads however it is written",
+         [] {
+             Route* r = routeOf("r", {"s"}, 1);
+             // At its shortest "0(ab)1(ab)…44(ab": 259 bytes.
+             HourOfDepartures full{9, {}};
+             for (uint8_t m = 0; m < 45; ++m) full.departures.push_back({m, "ab"});
+             setHours(r->stations[0].timetables[0], {full});
+             add(r);
+         },
+         {{14, "hour 9's line is 259 bytes, and the reader reads the first 258"}}},
+        {"single bytes that are no character, which the reader passes through",
+         [] {
+             Route* r = routeOf("r", {"s\x80"}, 1, 1);
+             rename(r->stations[0].timetables[0].name, "t\xA0");
+             setHours(r->stations[0].timetables[0], {{5, {{1, "\xFD\xFE\xFF"}, {2, "\x80"}}}});
+             rename(r->stations[0].guides[0].text, "\x80\xA0\xFD\xFE\xFF");
+             add(r);
+         },
+         {}},
+        // 0xEEE0 and 0xFBFC are one character: the reader folds the first into the second, and
+        // both names find the first section.
+        {"two stations whose names differ only in a character held twice",
+         [] {
+             Route* r = routeOf("r", {"\xEE\xE0", "\xFB\xFC"});
+             repaint(r->stations[0].map, makePicture(16, 2, 0x81));
+             add(r);
+         },
+         {{5, "station 1's name holds characters that the reader takes back as others"},
+          {6, "station 2 \"" + utf8("\xFB\xFC") + "\" reads the section of an earlier station"}}},
+        {"two timetables whose names differ only in a character held twice",
+         [] {
+             Route* r = routeOf("r", {"s"}, 2);
+             rename(r->stations[0].timetables[0].name, "a\xFB\xFC");
+             rename(r->stations[0].timetables[1].name, "A\xEE\xE0");
+             setHours(r->stations[0].timetables[0], someHours);
+             add(r);
+         },
+         {{11, "timetable 2's name holds characters that the reader takes back as others"},
+          {11,
+           "timetable 2 \"A" + utf8("\xEE\xE0") + "\" reads the section of an earlier timetable"}}},
     };
 }
 
@@ -240,7 +290,8 @@ TEST_F(Extract, WritesWhatConvertsBackOrNamesTheLoss) {
              at = end + 1) {
             lines.push_back(extract.err.substr(at, end - at));
         }
-        ASSERT_EQ(lines.size(), c.warnings.size()) << extract.err;
+        EXPECT_EQ(lines.size(), c.warnings.size()) << extract.err;
+        if (lines.size() != c.warnings.size()) continue;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string head = "ex/0001-" + utf8(std::string(1, 'r')) +
                                      ".tdf:" + std::to_string(c.warnings[i].first) + ": warning: ";
