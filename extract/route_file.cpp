@@ -428,6 +428,8 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         }
         if (hour > previous) previous = hour;
     }
+    // The tree measured the hours against their record: the walk ends where they end.
+    assert(p == timetable.hours + timetable.hoursBytes);
 }
 
 void addTimetable(Former& f, const TimetableNode& timetable, const std::string& name,

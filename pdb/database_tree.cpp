@@ -137,6 +137,7 @@ bool readTimetable(Reader& r, uint32_t number, TimetableNode& out) {
     if (c.ok && !measureHours(c.bytes.data, c.bytes.size, start, out.hourCount, &end)) {
         c.ok = false;
     }
+    assert(end >= start && end <= c.bytes.size);
     c.pos = end;
     out.hours = c.bytes.data + start;
     out.hoursBytes = end - start;
