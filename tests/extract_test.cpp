@@ -522,6 +522,8 @@ TEST(ExtractFileNames, KeepOnlyWhatEveryFileSystemTakes) {
         {std::string(63, 'a') + cp932("線"), std::string(63, 'a')},
         {"\x81", "_"},
         {"a\x81", "a_"},
+        // Single bytes that are no character of the code page's table: U+0080 is a control.
+        {"a\x80\xA0\xFD\xFE\xFF\xA1", "a_____\xA1"},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(safeNamePart(name), safe) << name;
     FaithfulText memo;
