@@ -2,16 +2,37 @@
 
 #include <cstring>
 
-const CoreString& readBack(FaithfulText& memo, const char* text, size_t length) {
-    // A byte before the text, as a line has one, so that a text starting as a byte-order mark
-    // is read as the middle of a line is; the end of the decoded bytes stands for what follows
-    // the text in the line, which is never a trail byte to a lead byte at its end.
-    memo.written.assign(1, '=');
-    memo.written.append(text, length);
+#include "cp932/characters.h"
+
+namespace {
+
+// True when the decoder would take `text` at the start of its bytes for a byte-order mark's
+// first byte; in a line, something always comes before a text.
+bool startsAsMark(const char* text, size_t length) {
+    const unsigned char c = length > 0 ? static_cast<unsigned char>(text[0]) : 0;
+    return c == 0xEF || c == 0xFE || c == 0xFF;
+}
+
+void decode(FaithfulText& memo, const char* text, size_t length) {
     memo.read.clear();
     memo.lacking.clear();
-    decodeProfileText(reinterpret_cast<const unsigned char*>(memo.written.data()),
-                      memo.written.size(), memo.read, memo.lacking);
+    decodeProfileText(reinterpret_cast<const unsigned char*>(text), length, memo.read,
+                      memo.lacking);
+}
+
+}  // namespace
+
+const CoreString& readBack(FaithfulText& memo, const char* text, size_t length) {
+    if (!startsAsMark(text, length)) {
+        // The end of the decoded bytes stands for what follows the text in its line (a line's
+        // end, ")", "]", a quote), which is never a trail byte to a lead byte at its end.
+        decode(memo, text, length);
+        return memo.read;
+    }
+    // A byte before the text, as a line has one, so that it is read as the middle of a line is.
+    memo.written.assign(1, '=');
+    memo.written.append(text, length);
+    decode(memo, memo.written.data(), memo.written.size());
     memo.read.erase(0, 1);
     return memo.read;
 }
@@ -19,8 +40,10 @@ const CoreString& readBack(FaithfulText& memo, const char* text, size_t length) 
 bool readsBackAlike(FaithfulText& memo, const char* text, size_t length) {
     // ASCII reads as itself: most texts are answered without decoding.
     size_t pos = 0;
-    while (pos < length && static_cast<unsigned char>(text[pos]) < 0x80) ++pos;
-    if (pos == length) return true;
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t run = 8; pos + 8 <= length && run == 8; pos += run) run = asciiRun(bytes + pos);
+    while (pos < length && bytes[pos] < 0x80) ++pos;
+    if (pos >= length) return true;
     if (length == memo.last.size() && std::memcmp(text, memo.last.data(), length) == 0) {
         return memo.lastAlike;
     }

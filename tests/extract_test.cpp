@@ -251,7 +251,8 @@ std::vector<LossCase> lossCases() {
              Route* r = routeOf("r", {"s\x80"}, 1, 1);
              rename(r->stations[0].timetables[0].name, "t\xA0");
              setHours(r->stations[0].timetables[0], {{5, {{1, "\xFD\xFE\xFF"}, {2, "\x80"}}}});
-             rename(r->stations[0].guides[0].text, "\x80\xA0\xFD\xFE\xFF");
+             rename(r->stations[0].guides[0].text,
+                    "\xFF\xFE\x80\xA0\xFD");  // not a byte-order mark
              add(r);
          },
          {}},

@@ -231,7 +231,7 @@ put("dump", "hour-lines.pdb", one_route([(b"s", no_picture, [(b"t", [
     hour(5, [(0, b"n" * 251), (7, None)]), hour(6, [(0, b"n" * 252), (7, None)])])], [])]))
 put("dump", "single-bytes.pdb", one_route([(b"s\x80", no_picture, [
     (b"t\xa0", [hour(5, [(1, b"\xfd\xfe\xff"), (2, b"\x80")])])],
-    [(b"g", no_picture, b"\x80\xa0\xfd\xfe\xff")])]))
+    [(b"g", no_picture, b"\xff\xfe\x80\xa0\xfd")])]))
 # Two stations whose names are one character held twice: one section to the reader.
 put("dump", "folded-names.pdb", one_route([
     (b"\xee\xe0", struct.pack(">HHH", 4, 16, 2) + b"\x81" * 4, [], []),
