@@ -35,14 +35,14 @@ std::string quoted(const TextRef& text) {
     return "\"" + shown(text.data, text.length) + "\"";
 }
 
-// "160x160, 3200 bytes", and with a listing the picture's file or why it has none.
+// "160x160, 3200 bytes", and with a listing the file of a picture with pixels.
 std::string pictureText(Description& d, const StoredPicture& picture) {
     char text[64];
     std::snprintf(text, sizeof text, "%ux%u, %u bytes", unsigned{picture.width},
                   unsigned{picture.height}, unsigned{picture.size});
     if (!d.listing || !picture.bits || picture.width == 0 || picture.height == 0) return text;
-    assert(picture.size ==
-           monoRowBytes(picture.width) * picture.height);  // the tree refuses others
+    // The tree refuses a picture whose size is not the one its width and height take.
+    assert(picture.size == monoRowBytes(picture.width) * picture.height);
     d.listing->pictures.push_back(picture);
     return std::string(text) + ", file " + d.listing->shownFolder + pictureFileName(picture);
 }
