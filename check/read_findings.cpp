@@ -5,9 +5,9 @@
 
 #include "check/checker.h"
 #include "check/names_guessed.h"
-#include "export/pdb_format.h"
 #include "export/record_sizes.h"
 #include "log/texts.h"
+#include "pdb/pdb_format.h"
 
 void Checker::rowFindings() {
     for (const RowNote& row : recording.rows) {

@@ -20,11 +20,11 @@
 #include "cli/extract_command.h"
 #include "cli/picture_png.h"
 #include "cp932/characters.h"
-#include "export/pdb_format.h"
-#include "export/pdb_reader.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/terminal_text.h"
+#include "pdb/database_description.h"
+#include "pdb/pdb_format.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -181,7 +181,7 @@ int dump(const Arguments& args) {
     std::string text, error;
     PictureListing listing;
     const std::string prefix = pictureFolder ? folderPrefix(pictureFolder) : std::string();
-    listing.shownFolder = shownPath(prefix);
+    listing.shownFolder = terminalPath(prefix);
     if (!describeDatabase(bytes.data(), bytes.size(), text, error,
                           pictureFolder ? &listing : nullptr)) {
         std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
@@ -191,13 +191,6 @@ int dump(const Arguments& args) {
     // The lines name the files, so nothing is printed unless they were all written.
     if (pictureFolder && !writePictures(pictureFolder, prefix, listing)) return 1;
     std::fputs(text.c_str(), stdout);
-    if (listing.mismatched) {
-        std::fprintf(stderr,
-                     "stavora: %s: %u of the pictures cannot be drawn: their bytes do not match "
-                     "their width and height\n",
-                     terminalPath(file).c_str(), listing.mismatched);
-        return 1;
-    }
     return 0;
 }
 

@@ -1,7 +1,7 @@
 // Pictures of a database as PNG files, for seeing them as the handheld will show them.
 #pragma once
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 
 // Writes `picture` (with pixels, its size matching its width and height) to `path` as a PNG of
 // the same width and height, black for a set bit and white for a clear one, replacing any file

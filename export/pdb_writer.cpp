@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "export/byte_writer.h"
-#include "export/pdb_format.h"
+#include "pdb/pdb_format.h"
 #include "export/record_sizes.h"
 #include "log/report.h"
 #include "log/texts.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 
 // The BMP of `picture`: the 40-byte header, the palette [black, white], the rows bottom-up, each
 // padded to whole 32-bit words. A stored set bit is black, so every bit is written inverted;

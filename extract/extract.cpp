@@ -9,9 +9,9 @@
 
 #include "cp932/characters.h"
 #include "extract/bmp_file.h"
-#include "export/database_tree.h"
 #include "extract/file_names.h"
 #include "extract/route_file.h"
+#include "pdb/database_tree.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
 #include "platform/paths.h"

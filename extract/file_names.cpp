@@ -12,6 +12,13 @@ bool forbiddenByte(unsigned char c) {
     return c < 0x20 || c == 0x7F || std::strchr("/\\:*?\"<>|", c) != nullptr;
 }
 
+// A single byte above ASCII that is no character of the code page's table (0x80, 0xA0,
+// 0xFD-0xFF; 0x80 is the control U+0080): it reads back as itself, but no name holds it. The
+// half-width katakana, 0xA1-0xDF, are characters.
+bool noCharacterByte(unsigned char c) {
+    return c >= 0x80 && !(c >= 0xA1 && c <= 0xDF);
+}
+
 bool trimmedAtEnds(char c) {
     return c == ' ' || c == '.' || c == '\t';
 }
@@ -55,7 +62,7 @@ std::string safeNamePart(const std::string& name, FaithfulText& memo) {
     for (size_t pos = 0; pos < name.size();) {
         const size_t step = characterLength(name.data(), pos, name.size());
         const unsigned char c = static_cast<unsigned char>(name[pos]);
-        const bool bad = (step == 1 && (forbiddenByte(c) || isLeadByte(c))) ||
+        const bool bad = (step == 1 && (forbiddenByte(c) || noCharacterByte(c))) ||
                          (!convert && c >= 0x80 && !readsBackAlike(memo, name.data() + pos, step));
         if (bad) {
             out.push_back('_');

@@ -12,12 +12,12 @@
 constexpr size_t nameLengthLimit = 64;
 
 // `name` (code page 932) as a part of a file name: separators ("/", "\", ":"), the characters
-// Windows forbids in names (* ? " < > |), control characters and characters that do not
-// convert become "_"; blanks and dots at either end go; a name Windows reserves for a device
-// (CON, PRN, AUX, NUL, COM1-9, LPT1-9, with or without an extension) gets a "_" after it; the
-// result is at most nameLengthLimit bytes, never splitting a character. Empty when nothing is
-// left.
-// `memo` remembers which characters convert, for the length of an extraction.
+// Windows forbids in names (* ? " < > |), control characters, single bytes that are no
+// character and characters that read back as others (extract/faithful_text.h) become "_";
+// blanks and dots at either end go; a name Windows reserves for a device (CON, PRN, AUX, NUL,
+// COM1-9, LPT1-9, with or without an extension) gets a "_" after it; the result is at most
+// nameLengthLimit bytes, never splitting a character. Empty when nothing is left.
+// `memo` is the room kept from text to text for the length of an extraction.
 std::string safeNamePart(const std::string& name, FaithfulText& memo);
 std::string safeNamePart(const std::string& name);
 

@@ -1,5 +1,6 @@
 #include "extract/route_file.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <unordered_map>
@@ -14,11 +15,6 @@ namespace {
 
 constexpr size_t countLimit = 255;                       // counts are one byte in the store
 constexpr size_t hourLineLimit = profileBufferSize - 1;  // the most of a value the reader reads
-
-// The blanks the profile reader trims around names and values.
-bool isBlankByte(unsigned char c) {
-    return c == 0x09 || c == 0x0B || c == 0x0C || c == 0x1A || c == 0x20;
-}
 
 std::string shown(const std::string& text) {
     return "\"" + utf8Text<std::string>(text.data(), text.size()) + "\"";
@@ -67,11 +63,34 @@ struct Departure {
     size_t noteLength;
 };
 
+// A section's name as the profile reader reads it, hashed and compared as the reader compares
+// names: ASCII letters in either case alike (sameNameIgnoringCase).
+struct ReadNameHash {
+    size_t operator()(const std::string& name) const {
+        uint64_t hash = 1469598103934665603ull;
+        for (size_t pos = 0; pos < name.size();) {
+            const size_t step = characterLength(name.data(), pos, name.size());
+            for (size_t i = pos; i < pos + step; ++i) {
+                const unsigned char c = static_cast<unsigned char>(name[i]);
+                hash = (hash ^ (step == 1 ? asciiLower(c) : c)) * 1099511628211ull;
+            }
+            pos += step;
+        }
+        return static_cast<size_t>(hash);
+    }
+};
+struct ReadNameEqual {
+    bool operator()(const std::string& a, const std::string& b) const {
+        return sameNameIgnoringCase(a.data(), a.size(), b.data(), b.size());
+    }
+};
+
 struct Former {
     FaithfulText& memo;
     std::string prefix;  // "RRRR-", before every picture's name
     std::vector<Section> sections;
-    std::unordered_map<std::string, size_t> byName;  // by the name a look-up matches
+    // By the name as read: two names the reader takes for one find the same section.
+    std::unordered_map<std::string, size_t, ReadNameHash, ReadNameEqual> byName;
     std::vector<PendingLoss> losses;
     std::vector<NamedPicture>* pictures;
     // Scratch space of the hour being written, kept from hour to hour.
@@ -121,7 +140,7 @@ std::string valueText(const std::string& kept) {
     const unsigned char first = static_cast<unsigned char>(kept[0]);
     const unsigned char last = static_cast<unsigned char>(kept.back());
     const bool quoted = kept.size() >= 2 && (first == '"' || first == '\'') && last == first;
-    if (isBlankByte(first) || isBlankByte(last) || quoted) return "\"" + kept + "\"";
+    if (isProfileBlank(first) || isProfileBlank(last) || quoted) return "\"" + kept + "\"";
     return kept;
 }
 
@@ -140,25 +159,16 @@ std::string addText(Former& f, size_t section, const std::string& key, const Tex
 // both the header and the name it looks up.
 std::string headerName(const std::string& name) {
     size_t first = 0, last = name.size();
-    while (first < last && isBlankByte(static_cast<unsigned char>(name[first]))) ++first;
-    while (last > first && isBlankByte(static_cast<unsigned char>(name[last - 1]))) --last;
+    while (first < last && isProfileBlank(static_cast<unsigned char>(name[first]))) ++first;
+    while (last > first && isProfileBlank(static_cast<unsigned char>(name[last - 1]))) --last;
     return name.substr(first, last - first);
 }
 
-// The name a look-up matches: ASCII letters in either case are the same.
-std::string matchedName(const std::string& header) {
-    std::string folded = header;
-    for (size_t pos = 0; pos < folded.size();) {
-        const size_t step = characterLength(folded.data(), pos, folded.size());
-        if (step == 1 && folded[pos] >= 'A' && folded[pos] <= 'Z') folded[pos] += 'a' - 'A';
-        pos += step;
-    }
-    return folded;
-}
-
-// The section a name reads, made when no earlier name matches it.
+// The section a name reads, made when no earlier name reads the same: names alike but for the
+// case of ASCII letters, or for a character held twice, are one to the reader.
 size_t sectionFor(Former& f, const std::string& header) {
-    auto found = f.byName.emplace(matchedName(header), f.sections.size());
+    const CoreString& read = readBack(f.memo, header.data(), header.size());
+    auto found = f.byName.emplace(std::string(read.data(), read.size()), f.sections.size());
     if (found.second) {
         f.sections.emplace_back();
         f.sections.back().name = header;
@@ -206,20 +216,15 @@ bool sameStation(const StationNode& a, const StationNode& b) {
 }
 
 void addPicture(Former& f, size_t section, const std::string& key, const StoredPicture& picture,
-                const std::string& fileName, const Subject& what) {
+                const std::string& fileName) {
     if (isEmptyPicture(picture)) {
         addLine(f, section, key, "");  // no file: the import keeps the empty picture
         return;
     }
-    const size_t line = addLine(f, section, key, fileName);
+    // The tree refuses a picture whose size is not the one its width and height take.
+    assert(picture.size == monoRowBytes(picture.width) * picture.height);
+    addLine(f, section, key, fileName);
     f.pictures->push_back({fileName, picture});
-    const uint64_t expected = monoRowBytes(picture.width) * picture.height;
-    if (picture.size != expected) {
-        lose(f, section, line,
-             describe(what) + " holds " + std::to_string(picture.size) + " bytes where " +
-                 std::to_string(picture.width) + "x" + std::to_string(picture.height) + " takes " +
-                 std::to_string(expected) + ": its BMP holds " + std::to_string(expected));
-    }
 }
 
 // The count written for `count` items, and the loss when there are more than a count holds.
@@ -264,7 +269,7 @@ void hourLine(const std::vector<Departure>& departures, bool compact, std::strin
         out += d.noteLength;
         const bool last = i + 1 == departures.size();
         if (!(compact && last &&
-              !isBlankByte(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
+              !isProfileBlank(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
             *out++ = ')';
         }
     }
@@ -418,6 +423,8 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         }
         if (hour > previous) previous = hour;
     }
+    // The tree measured the hours against their record: the walk ends where they end.
+    assert(p == timetable.hours + timetable.hoursBytes);
 }
 
 void addTimetable(Former& f, const TimetableNode& timetable, const std::string& name,
@@ -438,8 +445,8 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
             lose(f, nameSection, nameLine,
                  describe(what) + " reads the section of an earlier timetable " +
                      shown(f.sections[section].name) +
-                     " (names alike but for the case of letters or blanks), whose departures "
-                     "differ: its own are lost");
+                     " (names alike but for the case of letters, blanks or a character held "
+                     "twice), whose departures differ: its own are lost");
         }
         return;
     }
@@ -470,16 +477,15 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
             lose(f, 0, nameLine,
                  describe(what) + " reads the section of an earlier station " +
                      shown(f.sections[section].name) +
-                     " (names alike but for the case of letters or blanks), whose map, "
-                     "timetables or guides differ: its own are lost");
+                     " (names alike but for the case of letters, blanks or a character held "
+                     "twice), whose map, timetables or guides differ: its own are lost");
         }
         return;
     }
     f.sections[section].station = &station;
     char stationPart[32];
     std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
-    addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp",
-               Subject{&what, "map", 0, nullptr, ""});
+    addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp");
     const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
                                        Subject{&what, "count of timetables", 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
@@ -499,8 +505,7 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name,
                 Subject{&what, "guide", g + 1, nullptr, "'s name"});
         addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
-                   f.prefix + guidePart + "-guide.bmp",
-                   Subject{&what, "guide", g + 1, nullptr, "'s picture"});
+                   f.prefix + guidePart + "-guide.bmp");
         addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text,
                 Subject{&what, "guide", g + 1, nullptr, "'s text"});
     }
@@ -521,8 +526,7 @@ void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
     const size_t routeSection = sectionFor(f, keyRouteSection);
     addText(f, routeSection, keyRouteName, route.name,
             Subject{nullptr, "the route's name", 0, nullptr, ""});
-    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp",
-               Subject{nullptr, "the route's map", 0, nullptr, ""});
+    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp");
     const size_t stations =
         addCount(f, routeSection, keyStationCount, route.stations.size(),
                  Subject{nullptr, "the route's count of stations", 0, nullptr, ""});

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "export/pdb_reader.h"
-#include "export/database_tree.h"
 #include "extract/faithful_text.h"
+#include "pdb/database_description.h"
+#include "pdb/database_tree.h"
 
 // What the route file cannot say, at the line (from 1) where it shows.
 struct RouteFileLoss {

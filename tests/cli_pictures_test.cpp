@@ -295,7 +295,7 @@ TEST(DumpPictures, AFolderThatCannotBeWrittenFails) {
     EXPECT_EQ(decodePng(folder.file("pics/0001-route.png")).width, 160);
 }
 
-TEST(DumpPictures, APictureWhoseBytesDoNotFitIsNamedNotDrawn) {
+TEST(DumpPictures, APictureWhoseBytesDoNotFitRefusesTheDatabase) {
     TempFolder folder;
     ASSERT_EQ(run("convert '" + sample + "'", folder.path).status, 0);
     std::string db = readFile(folder.file("StavoraDB.PDB"));
@@ -311,15 +311,11 @@ TEST(DumpPictures, APictureWhoseBytesDoNotFitIsNamedNotDrawn) {
 
     Outcome dump = run("dump --pictures pics odd.pdb", folder.path);
     EXPECT_EQ(dump.status, 1);
-    EXPECT_NE(dump.out.find("route 1 \"みなと臨海線\", map 170x160, 3200 bytes, no file: the bytes "
-                            "do not match the width and height\n"),
-              std::string::npos)
-        << dump.out;
+    EXPECT_EQ(dump.out, "");
     EXPECT_EQ(dump.err,
-              "stavora: odd.pdb: 1 of the pictures cannot be drawn: their bytes do not match "
-              "their width and height\n");
-    EXPECT_EQ(namedFiles(dump.out).size(), 7u);
-    EXPECT_EQ(filesIn(folder.file("pics")).count("0001-route.png"), 0u);
+              "stavora: odd.pdb: record 1: the route's picture of 170x160 holds 3200 bytes where "
+              "it takes 3520\n");
+    EXPECT_FALSE(fileExists(folder.file("pics")));
 }
 
 TEST(DumpPictures, RejectsBadArguments) {

@@ -15,6 +15,8 @@
 
 #include "export/pdb_writer.h"
 #include "extract/file_names.h"
+#include "pdb/database_tree.h"
+#include "pdb/pdb_format.h"
 #include "platform/memory.h"
 #include "store/route.h"
 #include "tests/cli_run.h"
@@ -224,6 +226,57 @@ std::vector<LossCase> lossCases() {
           {13, "hour 25 is not one of 01 to 24"},
           {15, "hour 8 has 61 departures, and the reader keeps the first 60"},
           {16, "hour 6 comes after hour 8"}}},
+        // "00(n…n) 07": 258 bytes as a person writes it, 259 with a byte more of note; the
+        // reader would read the second as "00(n…n) 0", so it is written as short as it can be.
+        {"hour lines of 258 and 259 bytes as a person writes them",
+         [] {
+             Route* r = routeOf("r", {"s"}, 1);
+             setHours(r->stations[0].timetables[0], {{5, {{0, std::string(251, 'n')}, {7, ""}}},
+                                                     {6, {{0, std::string(252, 'n')}, {7, ""}}}});
+             add(r);
+         },
+         {}},
+        {"an hour line longer than the reader reads however it is written",
+         [] {
+             Route* r = routeOf("r", {"s"}, 1);
+             // At its shortest "0(ab)1(ab)…44(ab": 259 bytes.
+             HourOfDepartures full{9, {}};
+             for (uint8_t m = 0; m < 45; ++m) full.departures.push_back({m, "ab"});
+             setHours(r->stations[0].timetables[0], {full});
+             add(r);
+         },
+         {{14, "hour 9's line is 259 bytes, and the reader reads the first 258"}}},
+        {"single bytes that are no character, which the reader passes through",
+         [] {
+             Route* r = routeOf("r", {"s\x80"}, 1, 1);
+             rename(r->stations[0].timetables[0].name, "t\xA0");
+             setHours(r->stations[0].timetables[0], {{5, {{1, "\xFD\xFE\xFF"}, {2, "\x80"}}}});
+             rename(r->stations[0].guides[0].text,
+                    "\xFF\xFE\x80\xA0\xFD");  // not a byte-order mark
+             add(r);
+         },
+         {}},
+        // 0xEEE0 and 0xFBFC are one character: the reader folds the first into the second, and
+        // both names find the first section.
+        {"two stations whose names differ only in a character held twice",
+         [] {
+             Route* r = routeOf("r", {"\xEE\xE0", "\xFB\xFC"});
+             repaint(r->stations[0].map, makePicture(16, 2, 0x81));
+             add(r);
+         },
+         {{5, "station 1's name holds characters that the reader takes back as others"},
+          {6, "station 2 \"" + utf8("\xFB\xFC") + "\" reads the section of an earlier station"}}},
+        {"two timetables whose names differ only in a character held twice",
+         [] {
+             Route* r = routeOf("r", {"s"}, 2);
+             rename(r->stations[0].timetables[0].name, "a\xFB\xFC");
+             rename(r->stations[0].timetables[1].name, "A\xEE\xE0");
+             setHours(r->stations[0].timetables[0], someHours);
+             add(r);
+         },
+         {{11, "timetable 2's name holds characters that the reader takes back as others"},
+          {11,
+           "timetable 2 \"A" + utf8("\xEE\xE0") + "\" reads the section of an earlier timetable"}}},
     };
 }
 
@@ -240,7 +293,8 @@ TEST_F(Extract, WritesWhatConvertsBackOrNamesTheLoss) {
              at = end + 1) {
             lines.push_back(extract.err.substr(at, end - at));
         }
-        ASSERT_EQ(lines.size(), c.warnings.size()) << extract.err;
+        EXPECT_EQ(lines.size(), c.warnings.size()) << extract.err;
+        if (lines.size() != c.warnings.size()) continue;
         for (size_t i = 0; i < lines.size(); ++i) {
             const std::string head = "ex/0001-" + utf8(std::string(1, 'r')) +
                                      ".tdf:" + std::to_string(c.warnings[i].first) + ": warning: ";
@@ -469,6 +523,8 @@ TEST(ExtractFileNames, KeepOnlyWhatEveryFileSystemTakes) {
         {std::string(63, 'a') + cp932("線"), std::string(63, 'a')},
         {"\x81", "_"},
         {"a\x81", "a_"},
+        // Single bytes that are no character of the code page's table: U+0080 is a control.
+        {"a\x80\xA0\xFD\xFE\xFF\xA1", "a_____\xA1"},
     };
     for (const auto& [name, safe] : cases) EXPECT_EQ(safeNamePart(name), safe) << name;
     FaithfulText memo;
@@ -608,6 +664,159 @@ TEST(ExtractFiles, RejectsBadArguments) {
     EXPECT_EQ(absent.err, "stavora: absent.pdb: cannot be opened\n");
     EXPECT_NE(run("--help", folder.path).out.find("extract [--out DIR] FILE.PDB"),
               std::string::npos);
+}
+
+// Databases laid out byte by byte, as the converter lays them out: for what no store can hold.
+std::string be16(uint32_t value) {
+    return {static_cast<char>(value >> 8 & 0xFF), static_cast<char>(value & 0xFF)};
+}
+std::string textField(const std::string& text) {
+    return static_cast<char>(text.size()) + text;
+}
+std::string numbersField(const std::vector<uint32_t>& numbers) {
+    std::string out = be16(static_cast<uint32_t>(numbers.size()));
+    for (uint32_t n : numbers) out += be16(n);
+    return out;
+}
+std::string noPicture() {
+    return std::string(6, '\0');
+}
+// The header, the record list (the converter's attributes and unique numbers), the gap and the
+// records.
+std::string databaseOf(const std::vector<std::string>& records) {
+    std::string db(pdbNameBytes, '\0');
+    db.replace(0, sizeof pdbDatabaseName - 1, pdbDatabaseName);
+    db += be16(pdbAttributes) + be16(pdbVersion);
+    for (int i = 0; i < 2; ++i) db += be16(pdbFixedDate >> 16) + be16(pdbFixedDate & 0xFFFF);
+    db += std::string(16, '\0') + pdbType + pdbCreator + std::string(8, '\0');
+    db += be16(static_cast<uint32_t>(records.size()));
+    uint32_t offset =
+        pdbHeaderBytes + pdbEntryBytes * static_cast<uint32_t>(records.size()) + pdbGapBytes;
+    for (size_t i = 0; i < records.size(); ++i) {
+        db += be16(offset >> 16) + be16(offset & 0xFFFF);
+        db += static_cast<char>(pdbRecordAttributes) + std::string(1, '\0') +
+              be16(static_cast<uint32_t>(i));
+        offset += static_cast<uint32_t>(records[i].size());
+    }
+    db += std::string(pdbGapBytes, '\0');
+    for (const std::string& record : records) db += record;
+    return db;
+}
+// One route "r" of `count` stations "s1", "s2", … with nothing in them.
+std::string routeOfEmptyStations(size_t count) {
+    std::vector<uint32_t> stations;
+    std::vector<std::string> records = {numbersField({1}), ""};
+    for (size_t s = 0; s < count; ++s) {
+        stations.push_back(static_cast<uint32_t>(s + 2));
+        records.push_back(textField("s" + std::to_string(s + 1)) + numbersField({}) +
+                          numbersField({}) + noPicture());
+    }
+    records[1] = textField("r") + numbersField(stations) + noPicture();
+    return databaseOf(records);
+}
+
+// A count holds 255: a route of 255 stations comes back whole, one of 256 loses the last.
+TEST(ExtractFiles, CountsUpToTheLargestARouteFileHolds) {
+    TempFolder folder;
+    for (size_t count : {255, 256}) {
+        SCOPED_TRACE(count);
+        const std::string database = routeOfEmptyStations(count);
+        folder.write("many.pdb", database);
+        fs::remove_all(folder.file("ex"));
+        Outcome extract = run("extract --out ex many.pdb", folder.path);
+        if (count == 255) {
+            EXPECT_EQ(extract.status, 0) << extract.err;
+            EXPECT_EQ(extract.err, "");
+            fs::create_directories(folder.file("back"));
+            ASSERT_EQ(run("convert --out back ex/0001-r.tdf", folder.path).status, 0);
+            EXPECT_TRUE(readFile(folder.file("back/StavoraDB.PDB")) == database);
+            EXPECT_EQ(palmPdbSummary(folder.file("back/StavoraDB.PDB")),
+                      palmPdbSummary(folder.file("many.pdb")));
+        } else {
+            EXPECT_EQ(extract.status, 1);
+            EXPECT_EQ(extract.err,
+                      "ex/0001-r.tdf:4: warning: the route's count of stations is 256, more than "
+                      "the 255 a count holds: the last 1 are left out\n");
+        }
+    }
+}
+
+// The converter makes no picture of more than 65,535 bytes, nor one whose bytes are not the rows
+// its width and height take: 113 bytes that ask for a 512 MiB BMP are refused, by extract and
+// dump alike, before anything is made or written.
+TEST(ExtractFiles, APictureOtherThanItsWidthAndHeightTakeIsRefused) {
+    TempFolder folder;
+    const auto routeWithMap = [](uint32_t size, uint32_t width, uint32_t height) {
+        return databaseOf({numbersField({1}), textField("fake") + numbersField({}) + be16(size) +
+                                                  be16(width) + be16(height) +
+                                                  std::string(size, '\xFF')});
+    };
+    const struct {
+        std::string database;
+        const char* error;
+    } cases[] = {
+        {routeWithMap(0, 65535, 65535),
+         "record 1: the route's picture of 65535x65535 holds 0 bytes where it takes 536862720"},
+        {routeWithMap(2, 16, 2),
+         "record 1: the route's picture of 16x2 holds 2 bytes where it "
+         "takes 4"},
+        {routeWithMap(6, 16, 2),
+         "record 1: the route's picture of 16x2 holds 6 bytes where it "
+         "takes 4"},
+        {routeWithMap(2, 0, 1),
+         "record 1: the route's picture of 0x1 holds 2 bytes where it "
+         "takes 0"},
+    };
+    EXPECT_EQ(cases[0].database.size(), 113u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        folder.write("big.pdb", c.database);
+        for (const char* command : {"extract --out ex big.pdb", "dump --pictures ex big.pdb"}) {
+            Outcome r = run(command, folder.path);
+            EXPECT_EQ(r.status, 1) << command;
+            EXPECT_EQ(r.out, "") << command;
+            EXPECT_EQ(r.err, std::string("stavora: big.pdb: ") + c.error + "\n") << command;
+            EXPECT_FALSE(fs::exists(folder.file("ex"))) << command;
+        }
+    }
+}
+
+// A timetable cut off inside a note: after its note mark, after its length byte, inside its
+// bytes. The database ends with the timetable, so a read past its record is a read past the
+// file's bytes (a fault under the address sanitizer).
+TEST(ExtractFiles, ATimetableCutInsideANoteIsRefused) {
+    const std::string head = textField("t") + "\x01\x05\x01" + std::string(1, '\x0A');
+    for (const std::string& hours :
+         {std::string("\x01", 1), std::string("\x01\x03", 2), std::string("\x01\x03xy", 4)}) {
+        SCOPED_TRACE(hours.size());
+        const std::string db = databaseOf(
+            {numbersField({1}), textField("r") + numbersField({2}) + noPicture(),
+             textField("s") + numbersField({3}) + numbersField({}) + noPicture(), head + hours});
+        const std::vector<uint8_t> exact(db.begin(), db.end());
+        DatabaseTree tree;
+        std::string error;
+        EXPECT_FALSE(readDatabaseTree(exact.data(), exact.size(), tree, error));
+        EXPECT_EQ(error, "record 3: timetable runs past the end of the record");
+    }
+}
+
+// A station's name holding ESC and a line break is shown escaped by dump, never obeyed or
+// broken across lines.
+TEST_F(Extract, DumpShowsNamesAsTextNeverAsControls) {
+    Route* r = routeOf("r\x1B[2J", {"a\x1B[31mb\nc"}, 1, 1);
+    rename(r->stations[0].guides[0].text, "x\ry\x9B");
+    setHours(r->stations[0].timetables[0], {{5, {{1, "n\x07"}}}});
+    add(r);
+    exportStore();
+    Outcome dump = run("dump StavoraDB.PDB", folder.path);
+    EXPECT_EQ(dump.status, 0) << dump.err;
+    for (const char* expected :
+         {"route 1 \"r\\x1B[2J\", map", "  station 2 \"a\\x1B[31mb\\x0Ac\", map",
+          "      05: 01(n\\x07)\n", "      text \"x\\x0Dy"}) {
+        EXPECT_NE(dump.out.find(expected), std::string::npos) << expected << "\n" << dump.out;
+    }
+    EXPECT_EQ(dump.out.find('\x1B'), std::string::npos);
+    EXPECT_EQ(std::count(dump.out.begin(), dump.out.end(), '\n'), 7) << dump.out;
 }
 
 }  // namespace

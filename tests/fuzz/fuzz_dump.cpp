@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 #include "store/route.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

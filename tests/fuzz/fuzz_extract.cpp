@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 #include "export/pdb_writer.h"
 #include "extract/extract.h"
 #include "import/route_reader.h"

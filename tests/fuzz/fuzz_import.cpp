@@ -12,7 +12,7 @@
 #include <cstring>
 #include <string>
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "platform/memory.h"

@@ -180,10 +180,86 @@ assert len(smallest) == 112
 put("dump", "smallest.pdb", smallest)
 put("dump", "wrong-type.pdb", smallest[:60] + b"TEXTSTVR" + smallest[68:])
 
+# Databases laid out byte by byte, for what no store holds: records after the header, the record
+# list and the gap, as the converter lays them out.
+def database(records):
+    head = name + struct.pack(">HHIIIIII", 8, 1, 0x06D144AE, 0x06D144AE, 0, 0, 0, 0) + b"DataSTVR"
+    head += struct.pack(">IIH", 0, 0, len(records))
+    offset = len(head) + 8 * len(records) + 2
+    for number, record in enumerate(records):
+        head += struct.pack(">IBBH", offset, 0x40, 0, number)
+        offset += len(record)
+    return head + b"\0\0" + b"".join(records)
+
+
+def text_field(data):
+    return bytes([len(data)]) + data
+
+
+def numbers(values):
+    return struct.pack(">H", len(values)) + b"".join(struct.pack(">H", v) for v in values)
+
+
+def hour(number, departures):
+    """An hour of (minute, note) departures, a note of None for none."""
+    out = bytes([number, len(departures)])
+    for minute, note in departures:
+        out += bytes([minute, 0]) if note is None else bytes([minute, 1]) + text_field(note)
+    return out
+
+
+no_picture = b"\0" * 6
+
+
+def one_route(stations):
+    """A route "r" of (name, map, timetables, guides) stations, timetables as (name, hours), guides
+    as (name, picture, text), numbered in the order the converter writes them."""
+    records = [numbers([1]), b""]
+    station_numbers = []
+    for station, picture, timetables, guides in stations:
+        number = len(records)
+        station_numbers.append(number)
+        first = number + 1
+        records.append(text_field(station) + numbers(list(range(first, first + len(timetables))))
+                       + numbers(list(range(first + len(timetables),
+                                            first + len(timetables) + len(guides)))) + picture)
+        for timetable, hours in timetables:
+            records.append(text_field(timetable) + bytes([len(hours)]) + b"".join(hours))
+        for guide, guide_picture, guide_text in guides:
+            records.append(text_field(guide) + guide_picture + text_field(guide_text))
+    records[1] = text_field(b"r") + numbers(station_numbers) + no_picture
+    return database(records)
+
+
+# A picture of 65,535 x 65,535 that holds no bytes: refused before any BMP is made.
+huge = database([numbers([1]), text_field(b"fake") + numbers([]) +
+                 struct.pack(">HHH", 0, 65535, 65535)])
+assert len(huge) == 113
+put("dump", "huge-picture.pdb", huge)
+# A timetable, the last record, cut off after a note's mark.
+put("dump", "note-cut.pdb", one_route([(b"s", no_picture, [(b"t", [b"\x05\x01\x0a\x01"])], [])]))
+for count in (255, 256):
+    put("dump", "stations-%d.pdb" % count,
+        one_route([(b"s%d" % (i + 1), no_picture, [], []) for i in range(count)]))
+# Hour lines of 258 and 259 bytes as a person writes them; the second is written short.
+put("dump", "hour-lines.pdb", one_route([(b"s", no_picture, [(b"t", [
+    hour(5, [(0, b"n" * 251), (7, None)]), hour(6, [(0, b"n" * 252), (7, None)])])], [])]))
+put("dump", "single-bytes.pdb", one_route([(b"s\x80", no_picture, [
+    (b"t\xa0", [hour(5, [(1, b"\xfd\xfe\xff"), (2, b"\x80")])])],
+    [(b"g", no_picture, b"\xff\xfe\x80\xa0\xfd")])]))
+# Two stations whose names are one character held twice: one section to the reader.
+put("dump", "folded-names.pdb", one_route([
+    (b"\xee\xe0", struct.pack(">HHH", 4, 16, 2) + b"\x81" * 4, [], []),
+    (b"\xfb\xfc", no_picture, [], [])]))
+put("dump", "control-names.pdb", one_route([(b"a\x1b[31mb\nc", no_picture, [
+    (b"t", [hour(5, [(1, b"n\x07")])])], [(b"g", no_picture, b"x\ry\x9b")])]))
+
 # ---- extract: the dump seeds as databases that stand ("PDB\n" first), and store recipes: each
 # byte picks a count, a name (alike but for case or blanks, quoted, the route's own section,
 # any bytes), a minute, a note or a picture's size
-for name in ("sample.pdb", "cut.pdb", "smallest.pdb", "wrong-type.pdb"):
+for name in ("sample.pdb", "cut.pdb", "smallest.pdb", "wrong-type.pdb", "huge-picture.pdb",
+             "note-cut.pdb", "stations-255.pdb", "stations-256.pdb", "hour-lines.pdb",
+             "single-bytes.pdb", "folded-names.pdb", "control-names.pdb"):
     path = os.path.join(corpus, "dump", "seed-" + name)
     if os.path.exists(path):
         put("extract", name, b"PDB\n" + read(path))

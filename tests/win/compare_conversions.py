@@ -266,8 +266,8 @@ def compare_extractions(work, linux, windows, databases):
 
 
 def mismatched_database(data):
-    """The database `data` with its route map one word wider than its bytes: a picture that
-    cannot be drawn."""
+    """The database `data` with its route map one word wider than its bytes: a picture the
+    converter never writes, which refuses the database."""
     data = bytearray(data)
     route = struct.unpack_from(">I", data, 78 + 8)[0]  # record 1's offset
     stations = struct.unpack_from(">H", data, route + 1 + data[route])[0]
@@ -292,7 +292,6 @@ def compare_messages(work, linux, windows):
     names = ("港町.pdb", "路線.tdf", "駅表.pdb")
     failures = 0
     for name in names:
-        # Only pictures to be written are drawn, and only then is a mismatch found.
         arguments = ["dump", "--pictures", "pics", name]
         reference = run([linux] + arguments, folder)
         if reference[0] != 1 or name not in reference[2]:

@@ -1,11 +1,13 @@
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "export/database_tree.h"
-#include "export/pdb_format.h"
+#include "log/terminal_text.h"
+#include "pdb/database_tree.h"
+#include "pdb/pdb_format.h"
 #include "platform/text.h"
 #include "store/route.h"
 
@@ -23,20 +25,24 @@ void line(Description& d, int depth, const std::string& text) {
     d.out->push_back('\n');
 }
 
-std::string quoted(const TextRef& text) {
-    return "\"" + utf8Text<std::string>(text.data, text.length) + "\"";
+// Text from the database as a line shows it: in UTF-8, its control characters shown, never
+// obeyed by the terminal.
+std::string shown(const char* text, size_t length) {
+    return terminalText(utf8Text<std::string>(text, length));
 }
 
-// "160x160, 3200 bytes", and with a listing the picture's file or why it has none.
+std::string quoted(const TextRef& text) {
+    return "\"" + shown(text.data, text.length) + "\"";
+}
+
+// "160x160, 3200 bytes", and with a listing the file of a picture with pixels.
 std::string pictureText(Description& d, const StoredPicture& picture) {
     char text[64];
     std::snprintf(text, sizeof text, "%ux%u, %u bytes", unsigned{picture.width},
                   unsigned{picture.height}, unsigned{picture.size});
     if (!d.listing || !picture.bits || picture.width == 0 || picture.height == 0) return text;
-    if (picture.size != monoRowBytes(picture.width) * picture.height) {
-        ++d.listing->mismatched;
-        return std::string(text) + ", no file: the bytes do not match the width and height";
-    }
+    // The tree refuses a picture whose size is not the one its width and height take.
+    assert(picture.size == monoRowBytes(picture.width) * picture.height);
     d.listing->pictures.push_back(picture);
     return std::string(text) + ", file " + d.listing->shownFolder + pictureFileName(picture);
 }
@@ -57,11 +63,12 @@ void describeHours(Description& d, const TimetableNode& timetable, int depth) {
             const bool noted = at[1] != 0;
             at += 2;
             if (!noted) continue;
-            hour += "(" + utf8Text<std::string>(reinterpret_cast<const char*>(at + 1), at[0]) + ")";
+            hour += "(" + shown(reinterpret_cast<const char*>(at + 1), at[0]) + ")";
             at += 1 + size_t{at[0]};
         }
         line(d, depth, hour);
     }
+    assert(at == timetable.hours + timetable.hoursBytes);
 }
 
 void describeStation(Description& d, const StationNode& station) {
@@ -92,10 +99,7 @@ bool describeDatabase(const uint8_t* data, size_t size, std::string& out, std::s
                       PictureListing* listing) {
     out.clear();
     error.clear();
-    if (listing) {
-        listing->pictures.clear();
-        listing->mismatched = 0;
-    }
+    if (listing) listing->pictures.clear();
     DatabaseTree tree;
     if (!readDatabaseTree(data, size, tree, error)) return false;
     Description d{&out, listing};
@@ -103,7 +107,7 @@ bool describeDatabase(const uint8_t* data, size_t size, std::string& out, std::s
     std::memcpy(name, data, pdbNameBytes);
     const unsigned records = unsigned{data[76]} << 8 | data[77];
     line(d, 0,
-         std::string("database \"") + name + "\", type Data, creator STVR, " +
+         "database \"" + shown(name, std::strlen(name)) + "\", type Data, creator STVR, " +
              std::to_string(records) + " records");
     for (const RouteNode& route : tree.routes) {
         line(d, 0,

@@ -23,15 +23,13 @@ std::string pictureFileName(const StoredPicture& picture);
 struct PictureListing {
     // Put before the file name that each drawable picture's line ends in (UTF-8).
     std::string shownFolder;
-    // Receives every picture with pixels whose size matches its width and height, in the order
-    // of the description.
+    // Receives every picture with pixels, in the order of the description (a database whose
+    // picture's size is not the one its width and height take is refused).
     std::vector<StoredPicture> pictures;
-    // Pictures with pixels whose size does not match their width and height: they cannot be
-    // drawn, and their lines say so.
-    unsigned mismatched = 0;
 };
 
-// Describes the database in `data` as indented lines of UTF-8 text in `out`. False when it is not
+// Describes the database in `data` as indented lines of UTF-8 text in `out`, every name and text
+// from it escaped for a terminal (log/terminal_text.h). False when it is not
 // a database of this program or any record is malformed; `error` then holds one line naming the
 // record. Never reads outside `data`. With `listing`, also lists the pictures (pointing into
 // `data`) and names their files on the picture lines.

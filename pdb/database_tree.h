@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/pdb_reader.h"
+#include "pdb/database_description.h"
 
 // A text as a record holds it: `length` bytes of code page 932 inside the database's bytes.
 struct TextRef {

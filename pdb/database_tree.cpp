@@ -1,10 +1,11 @@
-#include "export/database_tree.h"
+#include "pdb/database_tree.h"
 
+#include <cassert>
 #include <cstdio>
 #include <cstring>
 
 #include "bytes/byte_reader.h"
-#include "export/pdb_format.h"
+#include "pdb/pdb_format.h"
 #include "store/route.h"
 
 namespace {
@@ -15,6 +16,7 @@ struct Record {
 
 struct Reader {
     const uint8_t* data;
+    size_t fileSize;
     std::vector<Record> records;
     std::vector<bool> visited;
     std::string* error;
@@ -37,6 +39,7 @@ bool openRecord(Reader& r, uint32_t number, ByteCursor& c) {
     if (number != r.nextInOrder) r.outOfOrder = true;
     ++r.nextInOrder;
     const Record& record = r.records[number];
+    assert(record.size > 0 && record.offset + uint64_t{record.size} <= r.fileSize);
     c = ByteCursor{ByteReader{r.data + record.offset, record.size}, 0, true};
     return true;
 }
@@ -61,20 +64,43 @@ TextRef takeText(ByteCursor& c) {
     return TextRef{reinterpret_cast<const char*>(bytes), length};
 }
 
-StoredPicture takePicture(ByteCursor& c, uint32_t number, const char* kind) {
-    StoredPicture picture{number, kind, 0, 0, 0, nullptr};
+// A picture's size, width and height, and its bits once the size is known to be the one its
+// width and height take: the converter writes no other, and a size that disagrees would have a
+// BMP made for the width and height, whatever the bytes (65,535 x 65,535 takes 512 MiB). False,
+// naming the record, for such a picture; a picture cut off is left to the record's end check.
+bool takePicture(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
+                 StoredPicture& picture) {
+    picture = StoredPicture{number, kind, 0, 0, 0, nullptr};
     picture.size = takeU16BE(c);
     picture.width = takeU16BE(c);
     picture.height = takeU16BE(c);
+    const uint64_t takes = monoRowBytes(picture.width) * picture.height;
+    if (c.ok && takes != picture.size) {
+        char what[128];
+        std::snprintf(what, sizeof what,
+                      "the %s's picture of %ux%u holds %u bytes where it takes %llu", kind,
+                      unsigned{picture.width}, unsigned{picture.height}, unsigned{picture.size},
+                      static_cast<unsigned long long>(takes));
+        return fail(r, number, what);
+    }
     picture.bits = takeBytes(c, picture.size);
-    return picture;
+    return true;
 }
 
-std::vector<uint16_t> takeNumbers(ByteCursor& c) {
+// A count of record numbers and the numbers; false, naming the record, when the count is more
+// than the bytes left in the record hold, before anything is made for them.
+bool takeNumbers(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
+                 std::vector<uint16_t>& numbers) {
     const uint16_t count = takeU16BE(c);
-    std::vector<uint16_t> numbers;
-    for (uint16_t i = 0; i < count && c.ok; ++i) numbers.push_back(takeU16BE(c));
-    return numbers;
+    if (!c.ok || c.bytes.size - c.pos < size_t{count} * 2) {
+        char what[64];
+        std::snprintf(what, sizeof what, "%s runs past the end of the record", kind);
+        return fail(r, number, what);
+    }
+    numbers.resize(count);
+    for (uint16_t& n : numbers) n = takeU16BE(c);
+    assert(c.ok);
+    return true;
 }
 
 // The bytes the hours take from `start` of a record of `size` bytes: per hour its number and
@@ -111,6 +137,7 @@ bool readTimetable(Reader& r, uint32_t number, TimetableNode& out) {
     if (c.ok && !measureHours(c.bytes.data, c.bytes.size, start, out.hourCount, &end)) {
         c.ok = false;
     }
+    assert(end >= start && end <= c.bytes.size);
     c.pos = end;
     out.hours = c.bytes.data + start;
     out.hoursBytes = end - start;
@@ -122,7 +149,7 @@ bool readGuide(Reader& r, uint32_t number, GuideNode& out) {
     if (!openRecord(r, number, c)) return false;
     out.record = number;
     out.name = takeText(c);
-    out.picture = takePicture(c, number, "guide");
+    if (!takePicture(r, c, number, "guide", out.picture)) return false;
     out.text = takeText(c);
     return closeRecord(r, number, c, "guide");
 }
@@ -132,9 +159,12 @@ bool readStation(Reader& r, uint32_t number, StationNode& out) {
     if (!openRecord(r, number, c)) return false;
     out.record = number;
     out.name = takeText(c);
-    const std::vector<uint16_t> timetables = takeNumbers(c);
-    const std::vector<uint16_t> guides = takeNumbers(c);
-    out.map = takePicture(c, number, "station");
+    std::vector<uint16_t> timetables, guides;
+    if (!takeNumbers(r, c, number, "station", timetables) ||
+        !takeNumbers(r, c, number, "station", guides) ||
+        !takePicture(r, c, number, "station", out.map)) {
+        return false;
+    }
     if (!closeRecord(r, number, c, "station")) return false;
     out.timetables.resize(timetables.size());
     for (size_t t = 0; t < timetables.size(); ++t) {
@@ -152,8 +182,11 @@ bool readRoute(Reader& r, uint32_t number, RouteNode& out) {
     if (!openRecord(r, number, c)) return false;
     out.record = number;
     out.name = takeText(c);
-    const std::vector<uint16_t> stations = takeNumbers(c);
-    out.map = takePicture(c, number, "route");
+    std::vector<uint16_t> stations;
+    if (!takeNumbers(r, c, number, "route", stations) ||
+        !takePicture(r, c, number, "route", out.map)) {
+        return false;
+    }
     if (!closeRecord(r, number, c, "route")) return false;
     out.stations.resize(stations.size());
     for (size_t s = 0; s < stations.size(); ++s) {
@@ -256,12 +289,15 @@ bool readDatabaseTree(const uint8_t* data, size_t size, DatabaseTree& tree, std:
     tree.routes.clear();
     tree.containerLosses.clear();
     error.clear();
-    Reader r{data, {}, {}, &error, 0, false};
+    Reader r{data, size, {}, {}, &error, 0, false};
     const ByteReader file{data, size};
     if (!readRecordList(r, file)) return false;
     ByteCursor c;
-    openRecord(r, 0, c);
-    const std::vector<uint16_t> routes = takeNumbers(c);
+    const bool opened = openRecord(r, 0, c);
+    assert(opened);
+    (void)opened;
+    std::vector<uint16_t> routes;
+    if (!takeNumbers(r, c, 0, "directory", routes)) return false;
     if (!closeRecord(r, 0, c, "directory")) return false;
     tree.routes.resize(routes.size());
     for (size_t i = 0; i < routes.size(); ++i) {
