@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "extract/extract.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -17,24 +17,6 @@ namespace {
 // A path in the system's bytes as the UTF-8 text that stavora prints.
 std::string shown(const std::string& path) {
     return commandLineIsCp932 ? utf8Text<std::string>(path.data(), path.size()) : path;
-}
-
-// Reads the whole file into `bytes` (left unfilled before the read: a database may be tens of
-// megabytes); null, or why it cannot.
-const char* readWhole(const char* path, std::unique_ptr<uint8_t[]>& bytes, size_t& size) {
-    PlatformFile* file = fileOpenRead(path);
-    if (!file) return "cannot be opened";
-    uint64_t length = 0;
-    bool ok = fileSize(file, &length) && length <= 0xFFFFFFFFu;
-    uint32_t got = 0;
-    if (ok) {
-        bytes.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
-        ok = bytes && fileRead(file, bytes.get(), static_cast<uint32_t>(length), &got) &&
-             got == length;
-    }
-    fileClose(file);
-    size = static_cast<size_t>(length);
-    return ok ? nullptr : bytes ? "cannot be read" : "cannot be read: out of memory";
 }
 
 }  // namespace
@@ -60,15 +42,17 @@ int extractCommand(int argc, char** argv, const char* usage) {
         std::fputs(usage, stderr);
         return 2;
     }
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (const char* problem = readWhole(file, bytes, size)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(), problem);
+    WholeFile bytes;
+    ReadProblem problem;
+    if (!fileReadWhole(file, databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(),
+                     readProblemText(problem).c_str());
         return 1;
     }
+    const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
     ExtractResult result;
     const ExtractOutcome outcome =
-        extractDatabase(bytes.get(), size, file, folder ? folder : "", result);
+        extractDatabase(bytes.bytes, bytes.size, file, folder ? folder : "", result);
     if (outcome == ExtractOutcome::refused || outcome == ExtractOutcome::notWritten) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(result.errorPath).c_str(),
                      result.error.c_str());

@@ -8,8 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +24,7 @@
 #include "import/route_reader.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/route.h"
@@ -143,13 +143,17 @@ std::string shownPath(const std::string& path) {
 bool writePictures(const std::string& folder, const std::string& prefix,
                    const PictureListing& listing) {
     if (!folderCreate(folder.c_str())) {
-        std::fprintf(stderr, "stavora: %s: the folder cannot be made\n", shownPath(folder).c_str());
+        std::fprintf(stderr, "stavora: %s: %s\n", shownPath(folder).c_str(),
+                     withReason("the folder cannot be made", fileLastError()).c_str());
         return false;
     }
+    folderRemoveLeftovers(folder.c_str());
     for (const StoredPicture& picture : listing.pictures) {
         const std::string path = prefix + pictureFileName(picture);
-        if (!writePicturePng(picture, path.c_str())) {
-            std::fprintf(stderr, "stavora: %s: cannot be written\n", shownPath(path).c_str());
+        unsigned long error = 0;
+        if (!writePicturePng(picture, path.c_str(), &error)) {
+            std::fprintf(stderr, "stavora: %s: %s\n", shownPath(path).c_str(),
+                         withReason("cannot be written", error).c_str());
             return false;
         }
     }
@@ -170,18 +174,19 @@ int dump(int argc, char** argv) {
         }
     }
     if (!file) return usage();
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", shownPath(file).c_str());
+    WholeFile bytes;
+    ReadProblem problem;
+    if (!fileReadWhole(file, databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", shownPath(file).c_str(),
+                     readProblemText(problem).c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
     std::string text, error;
     PictureListing listing;
     const std::string prefix = pictureFolder ? folderPrefix(pictureFolder) : std::string();
     listing.shownFolder = shownPath(prefix);
-    if (!describeDatabase(bytes.data(), bytes.size(), text, error,
+    if (!describeDatabase(bytes.bytes, bytes.size, text, error,
                           pictureFolder ? &listing : nullptr)) {
         std::fprintf(stderr, "stavora: %s: %s\n", shownPath(file).c_str(), error.c_str());
         return 1;

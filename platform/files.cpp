@@ -1,0 +1,180 @@
+// The portable part of the file layer: reading a whole file, writing one whole, the words for
+// a failure, over the primitives of each operating system's side.
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+
+#include "platform/fault_gates.h"
+#include "platform/file_sides.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+
+namespace {
+
+thread_local unsigned long lastError = 0;
+
+// A stream's first block; each further one doubles it, up to the cap.
+constexpr size_t firstStreamBlock = size_t{64} << 10;
+// The most one fileRead call takes.
+constexpr uint32_t readStep = uint32_t{1} << 30;
+
+bool refuse(ReadProblem& problem, ReadFailure failure, unsigned long error) {
+    problem.failure = failure;
+    problem.error = error;
+    return false;
+}
+
+// Reads `count` bytes into `block` in steps fileRead takes; false on a read error, `*got` the
+// bytes that arrived (fewer only at the end).
+bool readInto(PlatformFile* file, unsigned char* block, size_t count, size_t* got) {
+    *got = 0;
+    while (*got < count) {
+        const uint32_t step = static_cast<uint32_t>(std::min<size_t>(count - *got, readStep));
+        uint32_t arrived = 0;
+        if (!fileRead(file, block + *got, step, &arrived)) return false;
+        *got += arrived;
+        if (arrived < step) break;
+    }
+    return true;
+}
+
+// A regular file: its size is bounded before anything is allocated for it.
+bool readRegular(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& problem) {
+    uint64_t size = 0;
+    if (!fileSize(file, &size)) return refuse(problem, ReadFailure::cannotRead, fileLastError());
+    if (size > cap || size >= SIZE_MAX) return refuse(problem, ReadFailure::overCap, 0);
+    unsigned char* block = static_cast<unsigned char*>(zeroAlloc(static_cast<size_t>(size) + 1));
+    if (!block) return refuse(problem, ReadFailure::outOfMemory, 0);
+    size_t got = 0;
+    if (!readInto(file, block, static_cast<size_t>(size), &got) || got != size) {
+        zeroFree(block);
+        // A file that shrank while read ends early without an error of the system's.
+        return refuse(problem, ReadFailure::cannotRead, got == size ? fileLastError() : 0);
+    }
+    out = {block, static_cast<size_t>(size)};
+    return true;
+}
+
+// A stream: read in growing blocks until its end, refused once it passes the cap.
+bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& problem) {
+    const size_t limit = cap >= SIZE_MAX - 1 ? SIZE_MAX - 1 : static_cast<size_t>(cap);
+    size_t room = std::min(firstStreamBlock, limit + 1);
+    unsigned char* block = static_cast<unsigned char*>(zeroAlloc(room + 1));
+    size_t size = 0;
+    for (;;) {
+        if (!block) return refuse(problem, ReadFailure::outOfMemory, 0);
+        size_t got = 0;
+        const bool read = readInto(file, block + size, room - size, &got);
+        size += got;
+        if (!read) {
+            zeroFree(block);
+            return refuse(problem, ReadFailure::cannotRead, fileLastError());
+        }
+        if (size > limit) {
+            zeroFree(block);
+            return refuse(problem, ReadFailure::overCap, 0);
+        }
+        if (size < room) break;  // the stream ended
+        // One byte past the cap tells a stream over it from one that ends there.
+        const size_t bigger = room > limit / 2 ? limit + 1 : room * 2;
+        unsigned char* grown = static_cast<unsigned char*>(zeroAlloc(bigger + 1));
+        if (grown) std::memcpy(grown, block, size);
+        zeroFree(block);
+        block = grown;
+        room = bigger;
+    }
+    out = {block, size};
+    return true;
+}
+
+// "64 MiB", "1 GiB", or bytes when neither fits whole.
+std::string capText(uint64_t cap) {
+    if (cap >= (uint64_t{1} << 30) && cap % (uint64_t{1} << 30) == 0) {
+        return std::to_string(cap >> 30) + " GiB";
+    }
+    if (cap >= (uint64_t{1} << 20) && cap % (uint64_t{1} << 20) == 0) {
+        return std::to_string(cap >> 20) + " MiB";
+    }
+    return std::to_string(cap) + " bytes";
+}
+
+}  // namespace
+
+void setFileLastError(unsigned long code) {
+    lastError = code;
+}
+
+unsigned long fileLastError() {
+    return lastError;
+}
+
+uint64_t temporaryRandom() {
+    const uint64_t seeded = faultGates.nameSeed.load();
+    if (seeded != 0) return faultGates.nameSeed++;
+    return systemRandom();
+}
+
+bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, WholeFile& out,
+                   ReadProblem& problem) {
+    out = {nullptr, 0};
+    problem = {ReadFailure::none, 0, cap};
+    bool stream = false;
+    PlatformFile* file = openWhole(path, source, &stream, problem);
+    if (!file) return false;
+    const bool ok =
+        stream ? readStream(file, cap, out, problem) : readRegular(file, cap, out, problem);
+    fileClose(file);
+    assert(ok == (out.bytes != nullptr));
+    return ok;
+}
+
+std::string readProblemText(const ReadProblem& problem) {
+    switch (problem.failure) {
+    case ReadFailure::none: return std::string();
+    case ReadFailure::cannotOpen: return withReason("cannot be opened", problem.error);
+    case ReadFailure::folder: return "cannot be read: it is a folder";
+    case ReadFailure::device: return "cannot be read: it is a device, not a file";
+    case ReadFailure::overCap:
+        return "cannot be read: it is larger than " + capText(problem.cap) +
+               ", the most that is read";
+    case ReadFailure::outOfMemory: return "cannot be read: out of memory";
+    case ReadFailure::cannotRead: return withReason("cannot be read", problem.error);
+    }
+    return "cannot be read";
+}
+
+std::string withReason(const std::string& text, unsigned long code) {
+    const std::string reason = systemReason(code);
+    return reason.empty() ? text : text + ": " + reason;
+}
+
+bool fileWriteWhole(const char* target, const void* data, size_t size) {
+    const size_t room = std::strlen(target) + temporaryPathExtra;
+    char* temporary = static_cast<char*>(zeroAlloc(room));
+    if (!temporary) return false;
+    bool outOfMemory = false;
+    PlatformFile* file = fileCreateTemporary(target, temporary, room, true, &outOfMemory);
+    bool ok = file != nullptr;
+    unsigned long error = ok ? 0 : fileLastError();
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t done = 0; ok && done < size;) {
+        const uint32_t step = static_cast<uint32_t>(std::min<size_t>(size - done, readStep));
+        ok = fileWrite(file, bytes + done, step);
+        if (!ok) error = fileLastError();
+        done += step;
+    }
+    if (file && !fileClose(file) && ok) {
+        ok = false;
+        error = fileLastError();
+    }
+    if (ok && !fileReplace(temporary, target)) {
+        ok = false;
+        error = fileLastError();
+    }
+    if (!ok) {
+        if (file || outOfMemory) fileRemove(temporary);
+        setFileLastError(error);
+    }
+    zeroFree(temporary);
+    return ok;
+}
