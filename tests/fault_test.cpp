@@ -238,7 +238,7 @@ void expectExportFailedCleanly(const std::vector<std::string>& rows, const std::
     EXPECT_EQ(rows[1],
               "row: " + folder + (pathFormed ? "/StavoraDB.PDB" : "") + " | ｴｸｽﾎﾟｰﾄ | " + row);
     EXPECT_EQ(readFile(folder + "/StavoraDB.PDB"), previous);
-    EXPECT_FALSE(fileExists(folder + "/StavoraDB.TMP"));
+    EXPECT_TRUE(temporaryFiles(folder).empty());
 }
 
 // A store of `routes` copies of the sample, and an older database of one copy beside it.
@@ -307,7 +307,7 @@ TEST_F(Faults, ExportSurvivesEveryFailedAllocation) {
                 // The file is complete and in place; only the recorder's copy of the success
                 // notice or row was lost.
                 EXPECT_LE(rows.size(), 1u);
-                EXPECT_FALSE(fileExists(folder.file("StavoraDB.TMP")));
+                EXPECT_TRUE(temporaryFiles(folder.path).empty());
                 previous = readFile(folder.file("StavoraDB.PDB"));
                 return true;
             }
