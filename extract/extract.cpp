@@ -1,8 +1,8 @@
 #include "extract/extract.h"
 
 #include <algorithm>
-#include <cstring>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -43,8 +43,8 @@ bool writeTemporary(const std::string& target, const std::string& bytes, std::st
                     unsigned long* error) {
     std::string path(target.size() + temporaryPathExtra, '\0');
     bool outOfMemory = false;
-    PlatformFile* file = fileCreateTemporary(target.c_str(), &path[0], path.size(), false,
-                                             &outOfMemory);
+    PlatformFile* file =
+        fileCreateTemporary(target.c_str(), &path[0], path.size(), false, &outOfMemory);
     path.resize(std::strlen(path.c_str()));
     if (!file) {
         *error = fileLastError();
@@ -132,8 +132,8 @@ void writeSome(Writing& w) {
 // over its name: a run cut short leaves at each name the old file or the new one. Until the
 // first rename, a failure removes everything written; after it, what was renamed stays.
 ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
-                         std::vector<Output>& outputs,
-                         std::vector<Pending>& pending, ExtractResult& result) {
+                         std::vector<Output>& outputs, std::vector<Pending>& pending,
+                         ExtractResult& result) {
     if (!folder.empty() && !folderCreate(folder.c_str())) {
         result.error = withReason("the folder cannot be made", fileLastError());
         result.errorPath = folder;
@@ -185,8 +185,7 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
 
 // writeEach, with everything it wrote removed again when memory runs out half-way.
 ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
-                        std::vector<Output>& outputs,
-                        ExtractResult& result) {
+                        std::vector<Output>& outputs, ExtractResult& result) {
     std::vector<Pending> pending;
     try {
         return writeEach(folder, prefix, outputs, pending, result);

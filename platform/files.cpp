@@ -1,12 +1,13 @@
 // The portable part of the file layer: reading a whole file, writing one whole, the words for
 // a failure, over the primitives of each operating system's side.
+#include "platform/files.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
 #include "platform/fault_gates.h"
 #include "platform/file_sides.h"
-#include "platform/files.h"
 #include "platform/memory.h"
 
 namespace {
@@ -130,15 +131,21 @@ bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, Whole
 
 std::string readProblemText(const ReadProblem& problem) {
     switch (problem.failure) {
-    case ReadFailure::none: return std::string();
-    case ReadFailure::cannotOpen: return withReason("cannot be opened", problem.error);
-    case ReadFailure::folder: return "cannot be read: it is a folder";
-    case ReadFailure::device: return "cannot be read: it is a device, not a file";
-    case ReadFailure::overCap:
-        return "cannot be read: it is larger than " + capText(problem.cap) +
-               ", the most that is read";
-    case ReadFailure::outOfMemory: return "cannot be read: out of memory";
-    case ReadFailure::cannotRead: return withReason("cannot be read", problem.error);
+        case ReadFailure::none:
+            return std::string();
+        case ReadFailure::cannotOpen:
+            return withReason("cannot be opened", problem.error);
+        case ReadFailure::folder:
+            return "cannot be read: it is a folder";
+        case ReadFailure::device:
+            return "cannot be read: it is a device, not a file";
+        case ReadFailure::overCap:
+            return "cannot be read: it is larger than " + capText(problem.cap) +
+                   ", the most that is read";
+        case ReadFailure::outOfMemory:
+            return "cannot be read: out of memory";
+        case ReadFailure::cannotRead:
+            return withReason("cannot be read", problem.error);
     }
     return "cannot be read";
 }

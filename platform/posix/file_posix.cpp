@@ -8,8 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cctype>
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -197,11 +197,13 @@ pid_t leftoverProcess(const char* name) {
 uint64_t systemRandom() {
     uint64_t random = 0;
     for (size_t got = 0; got < sizeof random;) {
-        const ssize_t n = ::getrandom(reinterpret_cast<char*>(&random) + got, sizeof random - got, 0);
+        const ssize_t n =
+            ::getrandom(reinterpret_cast<char*>(&random) + got, sizeof random - got, 0);
         if (n < 0 && errno == EINTR) continue;
         // Without the system's source (never seen on Linux), time and place still differ.
-        if (n <= 0) return random ^ static_cast<uint64_t>(::getpid()) << 32 ^
-                           static_cast<uint64_t>(::time(nullptr));
+        if (n <= 0)
+            return random ^ static_cast<uint64_t>(::getpid()) << 32 ^
+                   static_cast<uint64_t>(::time(nullptr));
         got += static_cast<size_t>(n);
     }
     return random;
@@ -209,9 +211,9 @@ uint64_t systemRandom() {
 
 bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSize) {
     const size_t folder = nameStart(target);
-    const int n = std::snprintf(out, outSize, "%.*s%s%ld-%016" PRIx64 "%s",
-                                static_cast<int>(folder), target, leftoverStart,
-                                static_cast<long>(::getpid()), random, leftoverEnd);
+    const int n =
+        std::snprintf(out, outSize, "%.*s%s%ld-%016" PRIx64 "%s", static_cast<int>(folder), target,
+                      leftoverStart, static_cast<long>(::getpid()), random, leftoverEnd);
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
@@ -226,8 +228,7 @@ PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t te
             setFileLastError(ENAMETOOLONG);
             return nullptr;
         }
-        const int fd =
-            ::open(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        const int fd = ::open(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) continue;
         return wrap(fd, syncOnClose, 0, outOfMemory);
     }

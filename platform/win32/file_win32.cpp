@@ -216,18 +216,17 @@ uint64_t systemRandom() {
         // Without the system's source, time and place still differ.
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        return static_cast<uint64_t>(now.QuadPart) ^ uint64_t{GetCurrentProcessId()} << 40;
+        return static_cast<uint64_t>(now.QuadPart) ^ uint64_t { GetCurrentProcessId() } << 40;
     }
     return uint64_t{high} << 32 | low;
 }
 
 bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSize) {
     const size_t folder = nameStart(target);
-    const int n = std::snprintf(out, outSize, "%.*s%s%lu-%08lx%08lx%s", static_cast<int>(folder),
-                                target, leftoverStart,
-                                static_cast<unsigned long>(GetCurrentProcessId()),
-                                static_cast<unsigned long>(random >> 32),
-                                static_cast<unsigned long>(random & 0xFFFFFFFFu), leftoverEnd);
+    const int n = std::snprintf(
+        out, outSize, "%.*s%s%lu-%08lx%08lx%s", static_cast<int>(folder), target, leftoverStart,
+        static_cast<unsigned long>(GetCurrentProcessId()), static_cast<unsigned long>(random >> 32),
+        static_cast<unsigned long>(random & 0xFFFFFFFFu), leftoverEnd);
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
@@ -244,10 +243,9 @@ PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t te
         }
         // CREATE_NEW fails on any name that exists, a symbolic link or a junction included;
         // FILE_FLAG_OPEN_REPARSE_POINT makes sure none is ever followed.
-        HANDLE handle = CreateFileA(temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                    nullptr, CREATE_NEW,
-                                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+        HANDLE handle = CreateFileA(
+            temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
         if (handle == INVALID_HANDLE_VALUE &&
             (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
             continue;
@@ -262,8 +260,7 @@ PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t te
 }
 
 void folderRemoveLeftovers(const char* folder) {
-    const std::string prefix =
-        folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
+    const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((prefix + leftoverStart + "*" + leftoverEnd).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;

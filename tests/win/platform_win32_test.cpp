@@ -107,10 +107,11 @@ TEST(Win32Files, WhatIsWrittenIsReadBack) {
               std::string("abc\0def", 7));
     zeroFree(whole.bytes);
     EXPECT_FALSE(fileReadWhole(path.c_str(), 6, WholeFileSource::fileOnly, whole, problem));
-    EXPECT_EQ(readProblemText(problem), "cannot be read: it is larger than 6 bytes, the most "
-                                        "that is read");
-    EXPECT_FALSE(fileReadWhole(folder.path().c_str(), 6, WholeFileSource::streamsToo, whole,
-                               problem));
+    EXPECT_EQ(readProblemText(problem),
+              "cannot be read: it is larger than 6 bytes, the most "
+              "that is read");
+    EXPECT_FALSE(
+        fileReadWhole(folder.path().c_str(), 6, WholeFileSource::streamsToo, whole, problem));
     EXPECT_EQ(readProblemText(problem), "cannot be read: it is a folder");
     EXPECT_FALSE(fileReadWhole("NUL", 6, WholeFileSource::fileOnly, whole, problem));
     EXPECT_EQ(readProblemText(problem), "cannot be read: it is a device, not a file");
