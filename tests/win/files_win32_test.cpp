@@ -278,10 +278,13 @@ std::string unixPath(const std::string& path) {
     return unix;
 }
 
-// A Unix symbolic link at `link` to `target` (Unix paths), made by the system's ln, which Wine
-// runs as it runs any program.
-bool unixLink(const std::string& target, const std::string& link) {
-    std::string command = "Z:\\bin\\ln -s \"" + target + "\" \"" + link + "\"";
+// A Unix symbolic link at `link` to `target` (Unix paths), made by the system's shell, which
+// Wine runs as it runs any program. A Unix program's handle cannot be waited on, and a link to
+// nowhere cannot be seen from Windows: the shell makes `marker` (a Windows path) once the link
+// is there, and that is waited for.
+bool unixLink(const std::string& target, const std::string& link, const std::string& marker) {
+    std::string command = "Z:\\bin\\sh -c \"ln -s '" + target + "' '" + link + "' && : > '" +
+                          unixPath(marker) + "'\"";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process;
@@ -289,10 +292,14 @@ bool unixLink(const std::string& target, const std::string& link) {
                         &startup, &process)) {
         return false;
     }
-    const bool ended = WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0;
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    return ended;
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > 20000) return false;
+        Sleep(1);
+    }
+    return DeleteFileA(marker.c_str()) != 0;
 }
 
 // Every file under `folder` with its bytes, and every folder, by the path inside it.
@@ -325,6 +332,7 @@ std::vector<std::string> listing(const std::string& folder) {
 // link or refuses with the row or message it gives for a name it cannot replace.
 TEST(Win32SpecialFiles, UnixLinksUnderEveryNameAreNeverWrittenThrough) {
     if (unixPath("C:\\").empty()) GTEST_SKIP() << "not under Wine";
+    TempFolder markers;
     Reports reports;
     registerBareRoute();
     TempFolder reference;
@@ -366,14 +374,15 @@ TEST(Win32SpecialFiles, UnixLinksUnderEveryNameAreNeverWrittenThrough) {
             size_t planted = 0;
             for (const std::string& file : files) {
                 const std::string path = out.path() + "\\" + file;
-                planted += unixLink(target, unixPath(path)) ? 1 : 0;
+                const std::string marker = markers.path() + "\\planted";
+                planted += unixLink(target, unixPath(path), marker) ? 1 : 0;
                 // Each try takes the next random part: with a link under every other one, each
                 // file's first try meets a link, whatever the order of the files.
                 for (size_t k = 0; k < files.size(); ++k) {
                     std::vector<char> temporary(path.size() + temporaryPathExtra);
                     ASSERT_TRUE(temporaryPath(path.c_str(), 0xBAD + 2 * k, temporary.data(),
                                               temporary.size()));
-                    planted += unixLink(target, unixPath(temporary.data())) ? 1 : 0;
+                    planted += unixLink(target, unixPath(temporary.data()), marker) ? 1 : 0;
                 }
             }
             ASSERT_EQ(planted, files.size() * (1 + files.size()));
