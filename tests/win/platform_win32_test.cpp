@@ -68,6 +68,20 @@ TEST(Win32Profile, OnlyReadableFilesOpen) {
     TempFolder folder;
     EXPECT_EQ(profileOpen((folder.path() + "\\absent.tdf").c_str()), nullptr);
     EXPECT_EQ(profileOpen(folder.path().c_str()), nullptr);
+    // A route file one byte past the cap (a sparse file: nothing is written into it).
+    const std::string huge = folder.path() + "\\huge.tdf";
+    for (const uint64_t size : {routeFileCap, routeFileCap + 1}) {
+        HANDLE file = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
+                                  nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(size);
+        EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+        ProfileSource* source = profileOpen(huge.c_str());
+        EXPECT_EQ(source != nullptr, size == routeFileCap) << size;
+        profileClose(source);
+    }
 }
 
 // A temporary file beside `target`, its path in `temporary`.
