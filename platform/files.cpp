@@ -58,7 +58,8 @@ bool readRegular(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& 
 
 // A stream: read in growing blocks until its end, refused once it passes the cap.
 bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& problem) {
-    const size_t limit = cap >= SIZE_MAX - 1 ? SIZE_MAX - 1 : static_cast<size_t>(cap);
+    // Half the address space at most, so that the last step (and its byte past the cap) fits.
+    const size_t limit = cap >= SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(cap);
     size_t room = std::min(firstStreamBlock, limit + 1);
     unsigned char* block = static_cast<unsigned char*>(zeroAlloc(room + 1));
     size_t size = 0;
