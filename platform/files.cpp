@@ -14,8 +14,9 @@ namespace {
 
 thread_local unsigned long lastError = 0;
 
-// A stream's first block; each further one doubles it, up to the cap.
+// A stream's first piece; each further one doubles it, up to the largest piece.
 constexpr size_t firstStreamBlock = size_t{64} << 10;
+constexpr size_t largestStreamPiece = size_t{64} << 20;
 // The most one fileRead call takes.
 constexpr uint32_t readStep = uint32_t{1} << 30;
 
@@ -56,36 +57,48 @@ bool readRegular(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& 
     return true;
 }
 
-// A stream: read in growing blocks until its end, refused once it passes the cap.
+// Pieces of a stream as they arrived, each from zeroAlloc, released on every way out; 64 of
+// them hold more than 4 GiB.
+struct Pieces {
+    unsigned char* block[64] = {};
+    size_t bytes[64] = {};
+    size_t count = 0;
+    ~Pieces() {
+        for (size_t i = 0; i < count; ++i) zeroFree(block[i]);
+    }
+};
+
+// A stream: read in pieces that grow up to a cap of their own, until its end, refused once it
+// passes the cap; then the pieces are joined into one block. A stream over the cap thus holds
+// no more than the cap and one piece, and one that fits twice its size for a moment.
 bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& problem) {
-    // Half the address space at most, so that the last step (and its byte past the cap) fits.
+    // Half the address space at most, so that every size below (and its byte past the cap) fits.
     const size_t limit = cap >= SIZE_MAX / 2 ? SIZE_MAX / 2 : static_cast<size_t>(cap);
-    size_t room = std::min(firstStreamBlock, limit + 1);
-    unsigned char* block = static_cast<unsigned char*>(zeroAlloc(room + 1));
+    Pieces pieces;
     size_t size = 0;
-    for (;;) {
-        if (!block) return refuse(problem, ReadFailure::outOfMemory, 0);
-        size_t got = 0;
-        const bool read = readInto(file, block + size, room - size, &got);
-        size += got;
-        if (!read) {
-            zeroFree(block);
-            return refuse(problem, ReadFailure::cannotRead, fileLastError());
-        }
-        if (size > limit) {
-            zeroFree(block);
+    for (size_t room = firstStreamBlock;; room = std::min(room * 2, largestStreamPiece)) {
+        // One byte past the cap tells a stream over it from one that ends there.
+        room = std::min(room, limit + 1 - size);
+        if (pieces.count == sizeof pieces.block / sizeof pieces.block[0]) {
             return refuse(problem, ReadFailure::overCap, 0);
         }
-        if (size < room) break;  // the stream ended
-        // One byte past the cap tells a stream over it from one that ends there.
-        const size_t bigger = room > limit / 2 ? limit + 1 : room * 2;
-        unsigned char* grown = static_cast<unsigned char*>(zeroAlloc(bigger + 1));
-        if (grown) std::memcpy(grown, block, size);
-        zeroFree(block);
-        block = grown;
-        room = bigger;
+        unsigned char* block = static_cast<unsigned char*>(zeroAlloc(room));
+        if (!block) return refuse(problem, ReadFailure::outOfMemory, 0);
+        pieces.block[pieces.count++] = block;
+        size_t got = 0;
+        const bool read = readInto(file, block, room, &got);
+        pieces.bytes[pieces.count - 1] = got;
+        size += got;
+        if (!read) return refuse(problem, ReadFailure::cannotRead, fileLastError());
+        if (size > limit) return refuse(problem, ReadFailure::overCap, 0);
+        if (got < room) break;  // the stream ended
     }
-    out = {block, size};
+    unsigned char* whole = static_cast<unsigned char*>(zeroAlloc(size + 1));
+    if (!whole) return refuse(problem, ReadFailure::outOfMemory, 0);
+    for (size_t i = 0, at = 0; i < pieces.count; at += pieces.bytes[i++]) {
+        std::memcpy(whole + at, pieces.block[i], pieces.bytes[i]);
+    }
+    out = {whole, size};
     return true;
 }
 
