@@ -495,7 +495,8 @@ TEST(ExtractFiles, AFolderThatCannotBeWrittenGetsNothing) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     pclose(pipe);
     EXPECT_NE(out.find("stavora: locked/0001-"), std::string::npos) << out;
-    EXPECT_NE(out.find(": cannot be written: Permission denied\nstatus 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": cannot be written: Permission denied\nstatus 1\n"), std::string::npos)
+        << out;
     EXPECT_TRUE(entries(folder.file("locked")).empty());
 }
 

@@ -71,8 +71,8 @@ TEST(Win32Profile, OnlyReadableFilesOpen) {
     // A route file one byte past the cap (a sparse file: nothing is written into it).
     const std::string huge = folder.path() + "\\huge.tdf";
     for (const uint64_t size : {routeFileCap, routeFileCap + 1}) {
-        HANDLE file = CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0,
-                                  nullptr);
+        HANDLE file =
+            CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(file, INVALID_HANDLE_VALUE);
         LARGE_INTEGER end;
         end.QuadPart = static_cast<LONGLONG>(size);
