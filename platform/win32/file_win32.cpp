@@ -412,10 +412,20 @@ std::string systemReason(unsigned long code) {
         }
     }
     if (text) LocalFree(text);
-    // The system's texts end in a full stop and a line break, which the message does not want.
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
-                               reason.back() == ' ' || reason.back() == '.')) {
-        reason.pop_back();
+    // The system's texts end in a full stop (in Japanese "。") and a line break, which the
+    // message does not want.
+    const std::string ideographicStop = "\xE3\x80\x82";
+    for (bool cut = true; cut;) {
+        cut = false;
+        if (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                                reason.back() == ' ' || reason.back() == '.')) {
+            reason.pop_back();
+            cut = true;
+        } else if (reason.size() >= 3 &&
+                   reason.compare(reason.size() - 3, 3, ideographicStop) == 0) {
+            reason.resize(reason.size() - 3);
+            cut = true;
+        }
     }
     if (reason.empty()) reason = "error " + std::to_string(code);
     return reason;

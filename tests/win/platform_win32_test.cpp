@@ -178,7 +178,12 @@ TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
     EXPECT_TRUE(fileRemove(target.c_str()));
     EXPECT_FALSE(fileRemove(target.c_str()));
     EXPECT_EQ(fileLastError(), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
-    EXPECT_FALSE(systemReason(fileLastError()).empty());
+    // The system's words, as one line that the message goes on from: no stop, no line break.
+    const std::string reason = systemReason(fileLastError());
+    ASSERT_GE(reason.size(), 3u);
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    EXPECT_NE(reason.back(), '.') << reason;
+    EXPECT_NE(reason.substr(reason.size() - 3), "\xE3\x80\x82") << reason;
 }
 
 TEST(Win32Files, ATemporaryFileIsMadeOnlyWhereTheNameIsFree) {
