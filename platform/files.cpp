@@ -48,10 +48,11 @@ bool readRegular(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& 
     unsigned char* block = static_cast<unsigned char*>(zeroAlloc(static_cast<size_t>(size) + 1));
     if (!block) return refuse(problem, ReadFailure::outOfMemory, 0);
     size_t got = 0;
-    if (!readInto(file, block, static_cast<size_t>(size), &got) || got != size) {
+    const bool read = readInto(file, block, static_cast<size_t>(size), &got);
+    if (!read || got != size) {
         zeroFree(block);
         // A file that shrank while read ends early without an error of the system's.
-        return refuse(problem, ReadFailure::cannotRead, got == size ? fileLastError() : 0);
+        return refuse(problem, ReadFailure::cannotRead, read ? 0 : fileLastError());
     }
     out = {block, static_cast<size_t>(size)};
     return true;
@@ -144,24 +145,26 @@ bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, Whole
 }
 
 std::string readProblemText(const ReadProblem& problem) {
-    switch (problem.failure) {
-        case ReadFailure::none:
-            return std::string();
-        case ReadFailure::cannotOpen:
-            return withReason("cannot be opened", problem.error);
-        case ReadFailure::folder:
-            return "cannot be read: it is a folder";
-        case ReadFailure::device:
-            return "cannot be read: it is a device, not a file";
-        case ReadFailure::overCap:
-            return "cannot be read: it is larger than " + capText(problem.cap) +
-                   ", the most that is read";
-        case ReadFailure::outOfMemory:
-            return "cannot be read: out of memory";
-        case ReadFailure::cannotRead:
-            return withReason("cannot be read", problem.error);
+    // By ReadFailure, in its order: the words, and whether the system's reason follows them.
+    static const struct {
+        const char* text;
+        bool withReason;
+    } words[] = {
+        {"", false},
+        {"cannot be opened", true},
+        {"cannot be read: it is a folder", false},
+        {"cannot be read: it is a device, not a file", false},
+        {"cannot be read: it is larger than ", false},
+        {"cannot be read: out of memory", false},
+        {"cannot be read", true},
+    };
+    static_assert(sizeof words / sizeof words[0] == size_t(ReadFailure::cannotRead) + 1,
+                  "words for every failure");
+    const auto& w = words[static_cast<size_t>(problem.failure)];
+    if (problem.failure == ReadFailure::overCap) {
+        return w.text + capText(problem.cap) + ", the most that is read";
     }
-    return "cannot be read";
+    return w.withReason ? withReason(w.text, problem.error) : w.text;
 }
 
 std::string withReason(const std::string& text, unsigned long code) {
@@ -172,7 +175,10 @@ std::string withReason(const std::string& text, unsigned long code) {
 bool fileWriteWhole(const char* target, const void* data, size_t size) {
     const size_t room = std::strlen(target) + temporaryPathExtra;
     char* temporary = static_cast<char*>(zeroAlloc(room));
-    if (!temporary) return false;
+    if (!temporary) {
+        setFileLastError(0);
+        return false;
+    }
     bool outOfMemory = false;
     PlatformFile* file = fileCreateTemporary(target, temporary, room, true, &outOfMemory);
     bool ok = file != nullptr;
