@@ -14,6 +14,7 @@
 #include "import/route_reader.h"
 #include "log/report.h"
 #include "log/texts.h"
+#include "platform/files.h"
 #include "profile/profile_file.h"
 #include "profile/profile_index.h"
 #include "store/route.h"
@@ -72,10 +73,11 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
     FileFindings result{shown, {}};
     ProfileFileRead read = ProfileFileRead::outOfMemory;
+    ReadProblem problem{};
     try {
         ProfileIndex index;
         ProfileFileBytes bytes;
-        read = readProfileFile(path, index, &bytes);
+        read = readProfileFile(path, index, &bytes, &problem);
         if (read == ProfileFileRead::read) {
             checkIndex(path, index,
                        std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size), run,
@@ -86,7 +88,7 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
     }
     if (read == ProfileFileRead::unreadable) {
         result.findings.push_back(
-            makeFinding(FindingCode::cannotRead, 1, 1, {"it cannot be opened or read"}));
+            makeFinding(FindingCode::cannotRead, 1, 1, {"it " + readProblemText(problem)}));
         result.findings.back().hasRow = true;
         result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
         return result;

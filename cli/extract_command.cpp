@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/text.h"
 
 namespace {
@@ -21,35 +21,19 @@ std::string shown(const std::string& path) {
                                            : path);
 }
 
-// Reads the whole file into `bytes` (left unfilled before the read: a database may be tens of
-// megabytes); null, or why it cannot.
-const char* readWhole(const char* path, std::unique_ptr<uint8_t[]>& bytes, size_t& size) {
-    PlatformFile* file = fileOpenRead(path);
-    if (!file) return "cannot be opened";
-    uint64_t length = 0;
-    bool ok = fileSize(file, &length) && length <= 0xFFFFFFFFu;
-    uint32_t got = 0;
-    if (ok) {
-        bytes.reset(new (std::nothrow) uint8_t[length > 0 ? length : 1]);
-        ok = bytes && fileRead(file, bytes.get(), static_cast<uint32_t>(length), &got) &&
-             got == length;
-    }
-    fileClose(file);
-    size = static_cast<size_t>(length);
-    return ok ? nullptr : bytes ? "cannot be read" : "cannot be read: out of memory";
-}
-
 }  // namespace
 
 int extractCommand(const std::string& file, const std::string& folder) {
-    std::unique_ptr<uint8_t[]> bytes;
-    size_t size = 0;
-    if (const char* problem = readWhole(file.c_str(), bytes, size)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(), problem);
+    WholeFile bytes;
+    ReadProblem problem;
+    if (!fileReadWhole(file.c_str(), databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(),
+                     terminalText(readProblemText(problem)).c_str());
         return 1;
     }
+    const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
     ExtractResult result;
-    const ExtractOutcome outcome = extractDatabase(bytes.get(), size, file, folder, result);
+    const ExtractOutcome outcome = extractDatabase(bytes.bytes, bytes.size, file, folder, result);
     if (outcome == ExtractOutcome::refused || outcome == ExtractOutcome::notWritten) {
         std::fprintf(stderr, "stavora: %s: %s\n", shown(result.errorPath).c_str(),
                      terminalText(result.error).c_str());

@@ -8,8 +8,7 @@
 #include <fcntl.h>
 #include <io.h>
 #endif
-#include <fstream>
-#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "pdb/pdb_format.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 #include "platform/paths.h"
 #include "platform/text.h"
 #include "store/route.h"
@@ -153,14 +153,18 @@ std::string terminalPath(const std::string& path) {
 bool writePictures(const std::string& folder, const std::string& prefix,
                    const PictureListing& listing) {
     if (!folderCreate(folder.c_str())) {
-        std::fprintf(stderr, "stavora: %s: the folder cannot be made\n",
-                     terminalPath(folder).c_str());
+        std::fprintf(
+            stderr, "stavora: %s: %s\n", terminalPath(folder).c_str(),
+            terminalText(withReason("the folder cannot be made", fileLastError())).c_str());
         return false;
     }
+    folderRemoveLeftovers(folder.c_str());
     for (const StoredPicture& picture : listing.pictures) {
         const std::string path = prefix + pictureFileName(picture);
-        if (!writePicturePng(picture, path.c_str())) {
-            std::fprintf(stderr, "stavora: %s: cannot be written\n", terminalPath(path).c_str());
+        unsigned long error = 0;
+        if (!writePicturePng(picture, path.c_str(), &error)) {
+            std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(path).c_str(),
+                         terminalText(withReason("cannot be written", error)).c_str());
             return false;
         }
     }
@@ -171,18 +175,19 @@ int dump(const Arguments& args) {
     if (args.operands.size() != 1) return refused("dump", "one database file is expected");
     const char* file = args.operands[0].c_str();
     const char* pictureFolder = args.given[0] ? args.values[0].c_str() : nullptr;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "stavora: %s: cannot be opened\n", terminalPath(file).c_str());
+    WholeFile bytes;
+    ReadProblem problem;
+    if (!fileReadWhole(file, databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
+        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
+                     terminalText(readProblemText(problem)).c_str());
         return 1;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                               std::istreambuf_iterator<char>());
+    const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
     std::string text, error;
     PictureListing listing;
     const std::string prefix = pictureFolder ? folderPrefix(pictureFolder) : std::string();
     listing.shownFolder = terminalPath(prefix);
-    if (!describeDatabase(bytes.data(), bytes.size(), text, error,
+    if (!describeDatabase(bytes.bytes, bytes.size, text, error,
                           pictureFolder ? &listing : nullptr)) {
         std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
                      terminalText(error).c_str());

@@ -35,28 +35,28 @@ bool greyPixels(const StoredPicture& picture, std::vector<unsigned char>& grey) 
     return true;
 }
 
-struct Output {
-    PlatformFile* file;
-    bool written;
-};
-
 // The encoder hands over the whole PNG in one piece.
-void writeAll(void* context, void* data, int size) {
-    Output* out = static_cast<Output*>(context);
-    out->written = size >= 0 && fileWrite(out->file, data, static_cast<uint32_t>(size));
+void keep(void* context, void* data, int size) {
+    std::vector<unsigned char>* png = static_cast<std::vector<unsigned char>*>(context);
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    if (size > 0) png->insert(png->end(), bytes, bytes + size);
 }
 
 }  // namespace
 
-bool writePicturePng(const StoredPicture& picture, const char* path) {
-    std::vector<unsigned char> grey;
-    if (!greyPixels(picture, grey)) return false;
-    Output out{fileCreate(path), false};
-    if (!out.file) return false;
-    const int encoded = stbi_write_png_to_func(writeAll, &out, picture.width, picture.height, 1,
-                                               grey.data(), picture.width);
-    const bool closed = fileClose(out.file);
-    if (encoded && out.written && closed) return true;
-    fileRemove(path);
+bool writePicturePng(const StoredPicture& picture, const char* path, unsigned long* error) {
+    *error = 0;
+    std::vector<unsigned char> grey, png;
+    try {
+        if (!greyPixels(picture, grey) ||
+            !stbi_write_png_to_func(keep, &png, picture.width, picture.height, 1, grey.data(),
+                                    picture.width)) {
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (fileWriteWhole(path, png.data(), png.size())) return true;
+    *error = fileLastError();
     return false;
 }

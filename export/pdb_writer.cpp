@@ -236,11 +236,19 @@ char* joinPath(const char* folder, const char* name) {
     return path;
 }
 
+// The database's temporary file beside `path`, once what killed runs left in `folder` is gone.
+PlatformFile* createTemporary(const char* folder, const char* path, char* temporary,
+                              size_t temporarySize, bool* outOfMemory) {
+    folderRemoveLeftovers(folder);
+    return fileCreateTemporary(path, temporary, temporarySize, true, outOfMemory);
+}
+
 }  // namespace
 
 bool exportDatabase(const char* folder) {
     char* path = joinPath(folder, pdbFileName);
-    char* temporary = joinPath(folder, pdbTemporaryName);
+    const size_t temporarySize = path ? std::strlen(path) + temporaryPathExtra : 0;
+    char* temporary = path ? static_cast<char*>(zeroAlloc(temporarySize)) : nullptr;
     bool ok = false;
     bool createOutOfMemory = false;
     if (!path || !temporary) {
@@ -251,7 +259,8 @@ bool exportDatabase(const char* folder) {
         warnNotExported(path, noticeExportEmpty, textExportEmptyRow);
     } else if (totalRecordCount() + 1 > pdbMaxRecords) {
         warnNotExported(path, noticeTooManyRecords, textExportTooManyRow);
-    } else if (PlatformFile* file = fileCreate(temporary, &createOutOfMemory)) {
+    } else if (PlatformFile* file =
+                   createTemporary(folder, path, temporary, temporarySize, &createOutOfMemory)) {
         const uint32_t records = totalRecordCount() + 1u;  // checked above to fit 16 bits
         uint32_t* sizes = static_cast<uint32_t*>(zeroAlloc(records * sizeof(uint32_t)));
         // The old database stays in place until the new one is complete on disk.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -20,8 +21,9 @@
 
 namespace {
 
-// Threads that make files at once: creating files in one folder gains little past four.
-constexpr size_t maxWritingThreads = 4;
+// Threads that make files at once: each file is made and then renamed in the one folder, and
+// past two the threads mostly wait for the folder (measured: two take 0.6 of four's time).
+constexpr size_t maxWritingThreads = 2;
 constexpr size_t filesPerThread = 200;
 
 // A file name made from code page 932 text, in the bytes the system's file functions take.
@@ -30,48 +32,45 @@ std::string systemName(const std::string& cp932Name) {
                               : utf8Text<std::string>(cp932Name.data(), cp932Name.size());
 }
 
-// A file written: under its own name when that was free, else under `temporary` until renamed.
+// A file written under a temporary name beside its target, until it is renamed over it.
 struct Pending {
-    std::string temporary, target;
-    bool written = false;
+    std::string temporary, target;  // `temporary` empty while nothing was made
 };
 
-enum class Made { made, nameTaken, failed };
-
-// Creates `path` as a new file holding `bytes`. A file that was made but could not be written is
-// removed again; only a name that could not be made is left to a temporary file.
-Made writeNew(const std::string& path, const std::string& bytes) {
-    PlatformFile* file = fileCreateNew(path.c_str());
-    if (!file) return Made::nameTaken;
-    const bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    if (fileClose(file) && ok) return Made::made;
-    fileRemove(path.c_str());
-    return Made::failed;
-}
-
-// Writes `bytes` under a new temporary name in the folder; false when no such file can be made
-// or written. A name already taken, by a file or a link, is passed over for the next.
-bool writeTemporary(const std::string& prefix, std::atomic<unsigned>& counter,
-                    const std::string& bytes, std::string& temporary) {
-    constexpr unsigned attempts = 64;
-    for (unsigned i = 0; i < attempts; ++i) {
-        temporary = prefix + ".stavora-extract-" + std::to_string(counter++) + ".tmp";
-        if (temporary.size() + 1 > maxPathBytes) return false;
-        PlatformFile* file = fileCreateNew(temporary.c_str());
-        if (!file) continue;
-        const bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-        if (fileClose(file) && ok) return true;
-        fileRemove(temporary.c_str());
+// Writes `bytes` beside `target` under a new temporary name, not yet brought to the disk
+// (folderSync brings them all at once); false when it cannot, with `*error` the system's error
+// code and nothing left behind.
+bool writeTemporary(const std::string& target, const std::string& bytes, std::string& temporary,
+                    unsigned long* error) {
+    std::string path(target.size() + temporaryPathExtra, '\0');
+    bool outOfMemory = false;
+    PlatformFile* file =
+        fileCreateTemporary(target.c_str(), &path[0], path.size(), false, &outOfMemory);
+    path.resize(std::strlen(path.c_str()));
+    if (!file) {
+        *error = fileLastError();
+        if (outOfMemory) fileRemove(path.c_str());
         return false;
     }
-    return false;
+    bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    *error = ok ? 0 : fileLastError();
+    if (!fileClose(file) && ok) {
+        ok = false;
+        *error = fileLastError();
+    }
+    if (!ok) {
+        fileRemove(path.c_str());
+        return false;
+    }
+    temporary = std::move(path);
+    return true;
 }
 
-// Removes what was written: temporary files, and files made under their own names, which did
-// not exist before.
-void removeWritten(const std::vector<Pending>& pending) {
-    for (const Pending& p : pending) {
-        if (p.written) fileRemove((p.temporary.empty() ? p.target : p.temporary).c_str());
+// Removes the temporary files from `from` on; those before were renamed already.
+void removeTemporaries(std::vector<Pending>& pending, size_t from = 0) {
+    for (size_t i = from; i < pending.size(); ++i) {
+        if (!pending[i].temporary.empty()) fileRemove(pending[i].temporary.c_str());
+        pending[i].temporary.clear();
     }
 }
 
@@ -90,13 +89,12 @@ struct Writing {
     std::vector<Output>& outputs;
     std::vector<Pending>& pending;  // one for each output, filled by the thread that wrote it
     std::atomic<size_t> next{0};
-    std::atomic<unsigned> counter{0};  // the next temporary name's number
     std::atomic<bool> stopped{false};
     std::mutex failure{};
     std::string error{}, errorPath{};  // the first failure's
 };
 
-void stop(Writing& w, const char* error, const std::string& path) {
+void stop(Writing& w, const std::string& error, const std::string& path) {
     std::lock_guard<std::mutex> lock(w.failure);
     if (w.stopped) return;
     w.error = error;
@@ -104,9 +102,10 @@ void stop(Writing& w, const char* error, const std::string& path) {
     w.stopped = true;
 }
 
-// One thread's part: a name that is free is made new (never through a link, as a link takes the
-// name), a name that is taken gets a temporary file; a name held by a folder or a read-only file
-// stops everything.
+const char heldText[] = "cannot be replaced (a folder or a read-only file holds the name)";
+
+// One thread's part: each file to a temporary name beside its target; a name held by a folder
+// or a read-only file, or a file that cannot be written, stops everything.
 void writeSome(Writing& w) {
     std::string picture;
     try {
@@ -116,35 +115,32 @@ void writeSome(Writing& w) {
             const std::string& bytes = output.picture ? picture : output.bytes;
             Pending& written = w.pending[i];
             written.target = output.target;
-            const bool fits = output.target.size() + 1 <= maxPathBytes;
-            const Made made = fits ? writeNew(output.target, bytes) : Made::failed;
-            const bool held = made == Made::nameTaken && !fileMayBeReplaced(output.target.c_str());
-            if (made != Made::made &&
-                (made == Made::failed || held ||
-                 !writeTemporary(w.prefix, w.counter, bytes, written.temporary))) {
-                stop(w,
-                     held ? "cannot be replaced (a folder or a read-only file holds the name)"
-                          : "cannot be written",
-                     output.target);
-                return;
+            unsigned long error = 0;
+            if (output.target.size() + 1 > maxPathBytes) {
+                stop(w, "cannot be written", output.target);
+            } else if (!fileMayBeReplaced(output.target.c_str())) {
+                stop(w, heldText, output.target);
+            } else if (!writeTemporary(output.target, bytes, written.temporary, &error)) {
+                stop(w, withReason("cannot be written", error), output.target);
             }
-            written.written = true;
         }
     } catch (const std::bad_alloc&) {
         stop(w, "memory ran out; nothing was written", w.prefix);
     }
 }
 
-// Writes every output, then, once everything is on the disk, renames each temporary file over
-// its name. Until the first rename, a failure removes everything written.
+// Writes every output to a temporary file, then, once everything is on the disk, renames each
+// over its name: a run cut short leaves at each name the old file or the new one. Until the
+// first rename, a failure removes everything written; after it, what was renamed stays.
 ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
                          std::vector<Output>& outputs, std::vector<Pending>& pending,
                          ExtractResult& result) {
     if (!folder.empty() && !folderCreate(folder.c_str())) {
-        result.error = "the folder cannot be made";
+        result.error = withReason("the folder cannot be made", fileLastError());
         result.errorPath = folder;
         return ExtractOutcome::notWritten;
     }
+    folderRemoveLeftovers(folder.c_str());
     pending.resize(outputs.size());
     Writing w{prefix, outputs, pending};
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
@@ -160,35 +156,30 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
     writeSome(w);
     for (std::thread& helper : helpers) helper.join();
     if (w.stopped) {
-        removeWritten(pending);
+        removeTemporaries(pending);
         result.error = w.error;
         result.errorPath = w.errorPath;
         return ExtractOutcome::notWritten;
     }
-    if (!folderSync(folder.empty() ? "." : folder.c_str())) {
-        removeWritten(pending);
-        result.error = "cannot be written to the disk";
-        result.errorPath = folder.empty() ? "." : folder;
+    const std::string synced = folder.empty() ? "." : folder;
+    if (!folderSync(synced.c_str())) {
+        result.error = withReason("cannot be written to the disk", fileLastError());
+        removeTemporaries(pending);
+        result.errorPath = synced;
         return ExtractOutcome::notWritten;
     }
-    bool renamed = false;
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (pending[i].temporary.empty()) continue;
-        if (!fileReplace(pending[i].temporary.c_str(), pending[i].target.c_str())) {
-            // Before the first rename nothing the folder held has changed, and nothing new
-            // stays; after it, what was renamed stays and only the temporary files go.
-            for (size_t j = 0; j < pending.size(); ++j) {
-                if (renamed && (j < i || pending[j].temporary.empty())) pending[j].written = false;
-            }
-            removeWritten(pending);
-            result.error = renamed ? "cannot be replaced (a folder or a read-only file holds the "
-                                     "name); the files before it were written"
-                                   : "cannot be replaced (a folder or a read-only file holds the "
-                                     "name)";
-            result.errorPath = pending[i].target;
-            return ExtractOutcome::notWritten;
+        if (fileReplace(pending[i].temporary.c_str(), pending[i].target.c_str())) {
+            pending[i].temporary.clear();
+            continue;
         }
-        renamed = true;
+        // What was renamed is complete, and stays; only the temporary files go.
+        const unsigned long error = fileLastError();
+        removeTemporaries(pending, i);
+        result.error = error != 0 ? withReason("cannot be replaced", error) : heldText;
+        if (i > 0) result.error += "; the files before it were written";
+        result.errorPath = pending[i].target;
+        return ExtractOutcome::notWritten;
     }
     return ExtractOutcome::written;
 }
@@ -200,7 +191,7 @@ ExtractOutcome writeAll(const std::string& folder, const std::string& prefix,
     try {
         return writeEach(folder, prefix, outputs, pending, result);
     } catch (const std::bad_alloc&) {
-        removeWritten(pending);
+        removeTemporaries(pending);
         throw;
     }
 }

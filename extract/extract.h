@@ -32,10 +32,13 @@ enum class ExtractOutcome {
 
 // Reads and checks the whole database in `data` first; then writes into `folder` (made when
 // missing; empty for the current folder) one route file per route, "0001-NAME.tdf", and every
-// picture that is not the empty one as a one-bit BMP. A free name is made new; a taken one gets
-// a temporary file, renamed over it once every file is on the disk; nothing is ever written
-// through a symbolic link, and other files in the folder are left alone. A name held by a
-// folder or a read-only file, or a file that cannot be written, stops it before anything the
-// folder held has changed. `databasePath` names the database in warnings about the file itself.
+// picture that is not the empty one as a one-bit BMP. Every file is written under a temporary
+// name beside its own and renamed over it once every file is on the disk, so that a run cut
+// short leaves at each name the old file or the new one; nothing is ever written through a
+// symbolic link (a link under a name is replaced), and other files in the folder are left alone.
+// A name held by a folder or a read-only file, or a file that cannot be written, stops it before
+// anything the folder held has changed; a rename failing half-way keeps the files renamed before
+// it (they are complete) and removes the rest. `databasePath` names the database in warnings
+// about the file itself.
 ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::string& databasePath,
                                const std::string& folder, ExtractResult& result);

@@ -21,7 +21,3 @@ constexpr uint32_t pdbFixedDate = 0x06D144AE;  // creation and modification date
 constexpr uint8_t pdbRecordAttributes = 0x40;  // dirty
 
 constexpr char pdbFileName[] = "StavoraDB.PDB";
-// Written first and renamed over the database once complete; as long as the real name, so the
-// folder's length limit is the same for both.
-constexpr char pdbTemporaryName[] = "StavoraDB.TMP";
-static_assert(sizeof pdbFileName == sizeof pdbTemporaryName, "same length");

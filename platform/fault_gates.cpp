@@ -2,7 +2,7 @@
 
 #include "platform/memory.h"
 
-FaultGates faultGates = {0, 0, 0, 0, false};
+FaultGates faultGates = {0, 0, 0, 0, 0, 0, 0};
 
 // Each call takes its own number, so that one call, and only one, meets the number that fails.
 bool allocationPermitted() {
@@ -22,5 +22,9 @@ bool writeMadeToFail() {
 }
 
 bool replaceMadeToFail() {
-    return faultGates.failReplace.exchange(false);
+    const unsigned long passed = ++faultGates.replacesPassed;
+    const unsigned long fail = faultGates.failReplace;
+    if (fail == 0 || passed != fail) return false;
+    faultGates.failReplace = 0;
+    return true;
 }

@@ -1,8 +1,12 @@
 // Whole files read and written through the operating system, never waiting on a file another
-// program holds.
+// program holds. Every output file is written one way: under a temporary name beside it that
+// nobody can have planted, brought to the disk, then put in place in one step, so that a run cut
+// short leaves the old file or the new one and nothing is ever written through a link.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 struct PlatformFile;
 
@@ -28,28 +32,88 @@ bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got);
 // Reads up to `count` bytes from `offset` on, whatever was read before. `*got` receives how many
 // arrived (fewer at the file's end). False on a read error.
 bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t count, uint32_t* got);
-// Creates or truncates a file for reading and writing; null when it cannot. `outOfMemory` as for
-// fileOpenRead: then the file may have been created.
-PlatformFile* fileCreate(const char* path, bool* outOfMemory = nullptr);
-// Creates a file that does not exist yet, for writing; null when the name is taken by anything,
-// a symbolic link included, so that nothing is ever written through one. For many files at
-// once: closing it does not wait for the disk; folderSync of its folder does.
-PlatformFile* fileCreateNew(const char* path);
-// Brings everything written in files made by fileCreateNew in `folder`, and the folder's own
-// names, to the disk; false when that fails. (Windows brings each such file to the disk when
-// it is closed.)
+
+// The largest route file read: far above any route a person writes (255 stations of a large
+// line come to about 4 MB).
+constexpr uint64_t routeFileCap = uint64_t{64} << 20;
+// The largest database read: far above what the handheld holds, and still room in a 32-bit
+// process for what is made of it.
+constexpr uint64_t databaseCap = uint64_t{1} << 30;
+
+// What fileReadWhole takes besides a regular file.
+enum class WholeFileSource {
+    fileOnly,    // a route file: a folder, a pipe or a device is refused
+    streamsToo,  // a database: also standard input, a pipe, a FIFO or a terminal, read to its end
+};
+
+// A whole file's bytes, in a zero-filled block from zeroAlloc (platform/memory.h) of at least
+// `size` + 1 bytes, so that even an empty file's bytes lie somewhere and end in a zero byte.
+// The caller releases it with zeroFree.
+struct WholeFile {
+    unsigned char* bytes;
+    size_t size;
+};
+
+enum class ReadFailure { none, cannotOpen, folder, device, overCap, outOfMemory, cannotRead };
+
+// Why fileReadWhole refused: what, the system's error code (0 when it gave none), and the cap.
+struct ReadProblem {
+    ReadFailure failure;
+    unsigned long error;
+    uint64_t cap;
+};
+
+// Reads the whole file at `path`, at most `cap` bytes, into `out`: true, or false with `problem`
+// saying why and `out` empty (nothing left allocated). A stream is read in growing steps up to
+// the cap; a FIFO without a writer reads as empty rather than waiting for one.
+bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, WholeFile& out,
+                   ReadProblem& problem);
+// The problem as the words after a path: "cannot be opened: No such file or directory",
+// "is larger than 64 MiB, the most that is read", ... (UTF-8).
+std::string readProblemText(const ReadProblem& problem);
+
+// The system's error code of the last file function that failed on this thread (errno, or
+// GetLastError on Windows); 0 when the system gave none (a refusal of the program's own).
+unsigned long fileLastError();
+// The system's words for an error code, as UTF-8, on Windows in the user's language; empty for 0.
+std::string systemReason(unsigned long code);
+// `text`, followed by ": " and the system's reason when there is one.
+std::string withReason(const std::string& text, unsigned long code);
+
+// Bytes a temporary path takes beyond its target's path, terminating zero included.
+constexpr size_t temporaryPathExtra = 48;
+// The temporary path for `target` with the random part `random`: the same folder, a name
+// ".stavora-PID-RANDOM.tmp" carrying this process's id. False when it does not fit `outSize`.
+bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSize);
+// Creates a new file beside `target` under a temporary name (temporaryPath with a fresh random
+// part), only where nothing holds that name, never through a link; `temporary` receives its
+// path (`temporarySize` bytes, at least the target's length + temporaryPathExtra). With
+// `syncOnClose`, fileClose brings it to the disk; without, folderSync of its folder does (for
+// many files at once). Null when it cannot (fileLastError says why); `outOfMemory` as for
+// fileOpenRead: then the file may have been made, under `temporary`.
+PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
+                                  bool syncOnClose, bool* outOfMemory = nullptr);
+// Removes from `folder` ("" for the current one) what runs that were killed left: regular files
+// of the temporary-name pattern whose process no longer runs. Anything else is left alone.
+void folderRemoveLeftovers(const char* folder);
+// Brings everything written in files made without syncOnClose in `folder`, and the folder's own
+// names, to the disk; false when that fails. (Windows brings each file to the disk when it is
+// closed.)
 bool folderSync(const char* folder);
 // Writes all `count` bytes; a short write is a failure.
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count);
 // Closes the file (null is ignored); false when buffered data could not be written.
 bool fileClose(PlatformFile* file);
 // False when `target` is a name fileReplace would not replace: a folder or a read-only file
-// holds it.
+// holds it. A symbolic link is a name like any other, replaced itself, whatever it points to.
 bool fileMayBeReplaced(const char* target);
 // Replaces `target` with `source` in one step, `source` ceasing to exist.
 bool fileReplace(const char* source, const char* target);
+// Writes `target` whole, the one way (a temporary file brought to the disk, then put in place);
+// false, with nothing left behind and the old file as it was, when it cannot.
+bool fileWriteWhole(const char* target, const void* data, size_t size);
 // Removes a file; false when it could not.
 bool fileRemove(const char* path);
 // Makes the folder `path` and any missing folders above it; true when `path` is a folder
-// afterwards (also when it already was one).
+// afterwards (also when it already was one). On failure, the folders it made are removed again.
 bool folderCreate(const char* path);

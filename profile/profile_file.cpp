@@ -7,30 +7,18 @@
 
 namespace {
 
-// Reads the whole file into a zero-filled block of `bytes`, empty before.
-ProfileFileRead readWhole(const char* path, ProfileFileBytes& bytes) {
-    PlatformFile* file = fileOpenRead(path);
-    if (!file) return ProfileFileRead::unreadable;
-    uint64_t wholeSize = 0;
-    ProfileFileRead result = fileSize(file, &wholeSize) && wholeSize <= 0xFFFFFFFEu
-                                 ? ProfileFileRead::read
-                                 : ProfileFileRead::unreadable;
-    const uint32_t length = static_cast<uint32_t>(wholeSize);
-    if (result == ProfileFileRead::read) {
-        bytes.data = static_cast<unsigned char*>(zeroAlloc(length));
-        if (!bytes.data) result = ProfileFileRead::outOfMemory;
+// Reads the whole file through the one reader of whole files into `bytes`, empty before; a
+// route file is a regular file of at most routeFileCap bytes.
+ProfileFileRead readWhole(const char* path, ProfileFileBytes& bytes, ReadProblem& problem) {
+    WholeFile whole{};
+    if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, problem)) {
+        return problem.failure == ReadFailure::outOfMemory ? ProfileFileRead::outOfMemory
+                                                           : ProfileFileRead::unreadable;
     }
-    uint32_t got = 0;
-    if (result == ProfileFileRead::read &&
-        !(fileRead(file, bytes.data, length, &got) && got == length))
-        result = ProfileFileRead::unreadable;
-    fileClose(file);
-    if (result != ProfileFileRead::read) {
-        releaseBlock(bytes.data);
-        return result;
-    }
-    bytes.size = length;
-    return result;
+    static_assert(routeFileCap <= UINT32_MAX, "a route file's size fits the index's offsets");
+    bytes.data = whole.bytes;
+    bytes.size = static_cast<uint32_t>(whole.size);
+    return ProfileFileRead::read;
 }
 
 }  // namespace
@@ -39,10 +27,12 @@ ProfileFileBytes::~ProfileFileBytes() {
     zeroFree(data);
 }
 
-ProfileFileRead readProfileFile(const char* path, ProfileIndex& index, ProfileFileBytes* bytes) {
+ProfileFileRead readProfileFile(const char* path, ProfileIndex& index, ProfileFileBytes* bytes,
+                                ReadProblem* problem) {
     ProfileFileBytes read;
     ProfileFileBytes& into = bytes ? *bytes : read;
-    const ProfileFileRead result = readWhole(path, into);
+    ReadProblem unused{};
+    const ProfileFileRead result = readWhole(path, into, problem ? *problem : unused);
     if (result != ProfileFileRead::read) return result;
     try {
         buildProfileIndex(into.data, into.size, index);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "platform/files.h"
 #include "profile/profile_index.h"
 
 // The file's bytes, in a block of the core's (platform/memory.h), released with it.
@@ -22,5 +23,7 @@ enum class ProfileFileRead : uint8_t { read, unreadable, outOfMemory };
 
 // Reads the route file at `path` and builds `index`, empty before, over its bytes. The bytes go
 // to `bytes` when it is given, else they are released. Nothing is kept when it fails: unreadable
-// when the file cannot be opened or read whole, outOfMemory when memory runs out.
-ProfileFileRead readProfileFile(const char* path, ProfileIndex& index, ProfileFileBytes* bytes);
+// when the file cannot be opened or read whole (a folder, a pipe, a device, a file over
+// routeFileCap; why in `problem` when given), outOfMemory when memory runs out.
+ProfileFileRead readProfileFile(const char* path, ProfileIndex& index, ProfileFileBytes* bytes,
+                                ReadProblem* problem = nullptr);

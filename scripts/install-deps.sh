@@ -26,9 +26,10 @@ mode=${1:-native}
 build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev)
 # ctest comes with cmake; clang: the fuzz targets; perl with Palm::PDB: the independent database
 # reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests write with real tools, and
-# the screenshots; python3-jsonschema: the SARIF schema checked in the tests.
+# the screenshots; python3-jsonschema: the SARIF schema checked in the tests; strace: the runs
+# killed at a chosen system call.
 native_pkgs=("${build_pkgs[@]}" libgtest-dev googletest libbenchmark-dev clang
-  libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema)
+  libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema strace)
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see

@@ -278,8 +278,9 @@ TEST(DumpPictures, AFolderThatCannotBeWrittenFails) {
         const char* folder;
         std::string error;
     } cases[] = {
-        {"plain-file", "stavora: plain-file: the folder cannot be made\n"},
-        {"plain-file/pics", "stavora: plain-file/pics: the folder cannot be made\n"},
+        {"plain-file", "stavora: plain-file: the folder cannot be made: Not a directory\n"},
+        {"plain-file/pics",
+         "stavora: plain-file/pics: the folder cannot be made: Not a directory\n"},
         {"pics", "stavora: pics/0002-station.png: cannot be written\n"},
     };
     for (const auto& c : cases) {

@@ -55,7 +55,8 @@ class Export : public ReportTest {
 protected:
     TempFolder folder;
     std::string database() const { return folder.file("StavoraDB.PDB"); }
-    std::string temporary() const { return folder.file("StavoraDB.TMP"); }
+    // No temporary file is left beside the database, whatever the export's outcome.
+    bool noTemporaryLeft() const { return temporaryFiles(folder.path).empty(); }
     std::string row(const std::string& result) const {
         return "row: " + database() + " | ｴｸｽﾎﾟｰﾄ | " + result;
     }
@@ -73,7 +74,7 @@ TEST_F(Export, WritesOneRouteWithoutStations) {
     EXPECT_EQ(readFile(database()), expected);
     EXPECT_EQ(reported(),
               (std::vector<std::string>{"notice: ｴｸｽﾎﾟｰﾄが終了しました。", row("成功")}));
-    EXPECT_FALSE(fileExists(temporary()));
+    EXPECT_TRUE(noTemporaryLeft());
 }
 
 TEST_F(Export, NumbersRecordsInTreeOrder) {
@@ -177,7 +178,7 @@ TEST_F(Export, ReplacesTheDatabaseWithExactlyTheNewOne) {
         folder.write("StavoraDB.PDB", old);
         ASSERT_TRUE(exportDatabase(folder.path.c_str())) << old.size();
         EXPECT_EQ(readFile(database()), expected) << "over " << old.size() << " bytes";
-        EXPECT_FALSE(fileExists(temporary()));
+        EXPECT_TRUE(noTemporaryLeft());
     }
 }
 
@@ -213,7 +214,7 @@ TEST_F(Export, AFailedWriteOrReplaceKeepsTheOldDatabase) {
         if (c.kind == readOnly) chmod(database().c_str(), 0444);
         EXPECT_FALSE(exportDatabase(folder.path.c_str())) << c.kind;
         EXPECT_EQ(readFile(c.kind == folderInTheWay ? database() + "/inside" : database()), old);
-        EXPECT_FALSE(fileExists(temporary())) << c.kind;
+        EXPECT_TRUE(noTemporaryLeft()) << c.kind;
         EXPECT_EQ(reported(), c.expected) << c.kind;
         if (c.kind == readOnly) chmod(database().c_str(), 0644);
     }
@@ -346,7 +347,7 @@ TEST_F(Export, WritesEveryStoreWhoseRecordsSixteenBitsNumber) {
         ASSERT_EQ(totalRecordCount() + 1, c.records);
         const bool fits = c.records <= 65535;
         EXPECT_EQ(exportDatabase(folder.path.c_str()), fits) << c.records;
-        EXPECT_FALSE(fileExists(temporary())) << c.records;
+        EXPECT_TRUE(noTemporaryLeft()) << c.records;
         if (!fits) {
             EXPECT_EQ(reported(),
                       (std::vector<std::string>{"notice: ﾚｺｰﾄﾞ数が多すぎます。 (warning)",

@@ -551,7 +551,8 @@ TEST(ExtractFiles, AFolderThatCannotBeWrittenGetsNothing) {
     for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
     pclose(pipe);
     EXPECT_NE(out.find("stavora: locked/0001-"), std::string::npos) << out;
-    EXPECT_NE(out.find(": cannot be written\nstatus 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(": cannot be written: Permission denied\nstatus 1\n"), std::string::npos)
+        << out;
     EXPECT_TRUE(entries(folder.file("locked")).empty());
 }
 
@@ -658,10 +659,10 @@ TEST(ExtractFiles, RejectsBadArguments) {
     folder.write("plain-file", "x");
     Outcome file = run("extract --out plain-file/ex " + sampleCopy(folder), folder.path);
     EXPECT_EQ(file.status, 1);
-    EXPECT_EQ(file.err, "stavora: plain-file/ex: the folder cannot be made\n");
+    EXPECT_EQ(file.err, "stavora: plain-file/ex: the folder cannot be made: Not a directory\n");
     Outcome absent = run("extract absent.pdb", folder.path);
     EXPECT_EQ(absent.status, 1);
-    EXPECT_EQ(absent.err, "stavora: absent.pdb: cannot be opened\n");
+    EXPECT_EQ(absent.err, "stavora: absent.pdb: cannot be opened: No such file or directory\n");
     EXPECT_NE(run("--help", folder.path).out.find("extract [--out DIR] FILE.PDB"),
               std::string::npos);
 }

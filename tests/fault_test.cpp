@@ -13,6 +13,7 @@
 
 #include "check/check.h"
 #include "export/pdb_writer.h"
+#include "extract/extract.h"
 #include "import/route_reader.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -238,7 +239,7 @@ void expectExportFailedCleanly(const std::vector<std::string>& rows, const std::
     EXPECT_EQ(rows[1],
               "row: " + folder + (pathFormed ? "/StavoraDB.PDB" : "") + " | ｴｸｽﾎﾟｰﾄ | " + row);
     EXPECT_EQ(readFile(folder + "/StavoraDB.PDB"), previous);
-    EXPECT_FALSE(fileExists(folder + "/StavoraDB.TMP"));
+    EXPECT_TRUE(temporaryFiles(folder).empty());
 }
 
 // A store of `routes` copies of the sample, and an older database of one copy beside it.
@@ -307,7 +308,7 @@ TEST_F(Faults, ExportSurvivesEveryFailedAllocation) {
                 // The file is complete and in place; only the recorder's copy of the success
                 // notice or row was lost.
                 EXPECT_LE(rows.size(), 1u);
-                EXPECT_FALSE(fileExists(folder.file("StavoraDB.TMP")));
+                EXPECT_TRUE(temporaryFiles(folder.path).empty());
                 previous = readFile(folder.file("StavoraDB.PDB"));
                 return true;
             }
@@ -361,6 +362,40 @@ TEST_F(Faults, ExportOntoAFullDiskKeepsTheOldDatabase) {
     EXPECT_TRUE(importRouteFile(path.c_str()));
     EXPECT_TRUE(importRouteFile(path.c_str()));
     EXPECT_TRUE(exportDatabase(disk.path.c_str()));
+}
+
+// What is written onto a full disk fails with the system's reason, and leaves nothing behind.
+TEST_F(Faults, WritingOntoAFullDiskSaysNoSpaceIsLeft) {
+    SmallDisk disk(folder.path, "64k");
+    if (!disk.mounted) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here (" << disk.why
+                     << "): needs root with the right to mount";
+    }
+    const std::string path = copySample(folder);
+    ASSERT_TRUE(importRouteFile(path.c_str()));
+    ASSERT_TRUE(exportDatabase(folder.path.c_str()));
+    const std::string database = readFile(folder.file("StavoraDB.PDB"));
+    // The disk filled to its last block.
+    const std::string filler = disk.path + "/filler";
+    {
+        FILE* fill = std::fopen(filler.c_str(), "wb");
+        ASSERT_NE(fill, nullptr);
+        const std::string block(4096, 'f');
+        while (std::fwrite(block.data(), 1, block.size(), fill) == block.size()) {
+        }
+        std::fclose(fill);
+    }
+    ExtractResult result;
+    EXPECT_EQ(extractDatabase(reinterpret_cast<const uint8_t*>(database.data()), database.size(),
+                              "StavoraDB.PDB", disk.path + "/ex", result),
+              ExtractOutcome::notWritten);
+    EXPECT_NE(result.error.find(": No space left on device"), std::string::npos) << result.error;
+    EXPECT_TRUE(temporaryFiles(disk.path + "/ex").empty());
+    const std::string picture = disk.path + "/picture.png";
+    EXPECT_FALSE(fileWriteWhole(picture.c_str(), database.data(), database.size()));
+    EXPECT_EQ(systemReason(fileLastError()), "No space left on device");
+    EXPECT_FALSE(fileExists(picture));
+    EXPECT_TRUE(temporaryFiles(disk.path).empty());
 }
 
 }  // namespace

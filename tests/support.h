@@ -33,6 +33,9 @@ std::string copySample(const TempFolder& folder);
 
 std::string readFile(const std::string& path);
 bool fileExists(const std::string& path);
+// Names in `folder` of the program's temporary files (".stavora-PID-RANDOM.tmp"): what a run
+// that ended, whichever way, must not leave behind.
+std::vector<std::string> temporaryFiles(const std::string& folder);
 
 // A one-bit BMP file: `rows` top row first, each a string of '#' (black) and '.' (white), written
 // bottom-up with the palette [black, white] and the 40-byte header, as most tools do; or with

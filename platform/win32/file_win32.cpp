@@ -1,9 +1,15 @@
+#define _CRT_RAND_S
 #include <windows.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "cp932/characters.h"
 #include "platform/fault_gates.h"
+#include "platform/file_sides.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -20,14 +26,22 @@ struct PlatformFile {
 
 namespace {
 
+// Keeps GetLastError as what fileLastError answers; `result` passes through.
+template <class T>
+T failed(T result) {
+    setFileLastError(GetLastError());
+    return result;
+}
+
 // Sets `*outOfMemory` (when given) to whether the open file failed only for want of memory.
 PlatformFile* wrap(HANDLE handle, bool written, uint64_t size, bool* outOfMemory) {
     if (outOfMemory) *outOfMemory = false;
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) return failed(nullptr);
     PlatformFile* file = static_cast<PlatformFile*>(zeroAlloc(sizeof(PlatformFile)));
     if (outOfMemory) *outOfMemory = file == nullptr;
     if (!file) {
         CloseHandle(handle);
+        setFileLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
     file->handle = handle;
@@ -41,7 +55,7 @@ PlatformFile* fileOpenRead(const char* path, bool* outOfMemory) {
     if (outOfMemory) *outOfMemory = false;
     HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return nullptr;
+    if (handle == INVALID_HANDLE_VALUE) return failed(nullptr);
     // A pipe or a device ("CON", "\\.\pipe\...") opens like a file, and reading it may wait for
     // ever: only files on a disk are route files or pictures. (A folder does not open here.)
     const bool onDisk = GetFileType(handle) == FILE_TYPE_DISK;
@@ -54,6 +68,48 @@ PlatformFile* fileOpenRead(const char* path, bool* outOfMemory) {
         return nullptr;
     }
     return wrap(handle, false, uint64_t{high} << 32 | low, outOfMemory);
+}
+
+PlatformFile* openWhole(const char* path, WholeFileSource source, bool* stream,
+                        ReadProblem& problem) {
+    *stream = false;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem.failure = ReadFailure::folder;
+        return nullptr;
+    }
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        problem.failure = ReadFailure::cannotOpen;
+        problem.error = GetLastError();
+        return nullptr;
+    }
+    const DWORD type = GetFileType(handle);
+    const bool streamKind = type == FILE_TYPE_PIPE || type == FILE_TYPE_CHAR;
+    uint64_t size = 0;
+    ReadFailure refused = ReadFailure::none;
+    if (type == FILE_TYPE_DISK) {
+        LARGE_INTEGER length;
+        if (GetFileSizeEx(handle, &length)) {
+            size = static_cast<uint64_t>(length.QuadPart);
+        } else {
+            refused = ReadFailure::cannotOpen;
+            problem.error = GetLastError();
+        }
+    } else if (!streamKind || source == WholeFileSource::fileOnly) {
+        refused = ReadFailure::device;
+    }
+    PlatformFile* file = nullptr;
+    if (refused == ReadFailure::none) {
+        file = wrap(handle, false, size, nullptr);
+        if (!file) refused = ReadFailure::outOfMemory;
+    } else {
+        CloseHandle(handle);
+    }
+    *stream = streamKind;
+    problem.failure = refused;
+    return file;
 }
 
 PlatformFile* fileOpenPicture(const char* routeFile, const char* written, bool* outOfMemory) {
@@ -77,7 +133,9 @@ bool fileRead(PlatformFile* file, void* buffer, uint32_t count, uint32_t* got) {
         if (!ReadFile(file->handle, static_cast<char*>(buffer) + total, count - total, &n,
                       nullptr)) {
             *got = total;
-            return false;
+            // A pipe whose writer closed its end has ended, as a file does.
+            if (GetLastError() == ERROR_BROKEN_PIPE) return true;
+            return failed(false);
         }
         if (n == 0) break;  // end of file
         total += n;
@@ -104,17 +162,120 @@ bool fileReadAt(PlatformFile* file, uint64_t offset, void* buffer, uint32_t coun
     return true;
 }
 
-PlatformFile* fileCreate(const char* path, bool* outOfMemory) {
-    return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, CREATE_ALWAYS, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-                true, 0, outOfMemory);
+namespace {
+
+const char leftoverStart[] = ".stavora-";
+const char leftoverEnd[] = ".tmp";
+
+// Where `path`'s last name starts. The second byte of a two-byte character may be a backslash.
+size_t nameStart(const char* path) {
+    const size_t length = std::strlen(path);
+    size_t start = 0;
+    for (size_t at = 0, step = 0; at < length; at += step) {
+        step = characterLength(path, at, length);
+        if (step == 1 && (path[at] == '\\' || path[at] == '/' || path[at] == ':')) start = at + 1;
+    }
+    return start;
 }
 
-PlatformFile* fileCreateNew(const char* path) {
-    // CREATE_NEW fails on any name that exists, a symbolic link or a junction included.
-    return wrap(CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                            CREATE_NEW, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
-                true, 0, nullptr);
+// The process id a leftover's name carries, or 0 when the name is not of the pattern.
+DWORD leftoverProcess(const char* name) {
+    const size_t length = std::strlen(name), start = sizeof leftoverStart - 1;
+    const size_t end = sizeof leftoverEnd - 1;
+    if (length <= start + end || std::strncmp(name, leftoverStart, start) != 0 ||
+        std::strcmp(name + length - end, leftoverEnd) != 0) {
+        return 0;
+    }
+    unsigned long long pid = 0;
+    size_t at = start;
+    for (; at < length && name[at] >= '0' && name[at] <= '9' && pid <= 0xFFFFFFFFull; ++at) {
+        pid = pid * 10 + static_cast<unsigned>(name[at] - '0');
+    }
+    if (at == start || name[at] != '-' || pid > 0xFFFFFFFFull) return 0;
+    for (++at; at < length - end; ++at) {
+        const char c = name[at];
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return 0;
+    }
+    return static_cast<DWORD>(pid);
+}
+
+// False only when the system says no process has the id.
+bool processRuns(DWORD pid) {
+    HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, pid);
+    if (!process) return GetLastError() != ERROR_INVALID_PARAMETER;
+    const bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    CloseHandle(process);
+    return runs;
+}
+
+}  // namespace
+
+uint64_t systemRandom() {
+    unsigned int high = 0, low = 0;
+    if (rand_s(&high) != 0 || rand_s(&low) != 0) {
+        // Without the system's source, time and place still differ.
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        return static_cast<uint64_t>(now.QuadPart) ^ uint64_t { GetCurrentProcessId() } << 40;
+    }
+    return uint64_t{high} << 32 | low;
+}
+
+bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSize) {
+    const size_t folder = nameStart(target);
+    const int n = std::snprintf(
+        out, outSize, "%.*s%s%lu-%08lx%08lx%s", static_cast<int>(folder), target, leftoverStart,
+        static_cast<unsigned long>(GetCurrentProcessId()), static_cast<unsigned long>(random >> 32),
+        static_cast<unsigned long>(random & 0xFFFFFFFFu), leftoverEnd);
+    return n > 0 && static_cast<size_t>(n) < outSize;
+}
+
+PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
+                                  bool syncOnClose, bool* outOfMemory) {
+    if (outOfMemory) *outOfMemory = false;
+    // A name taken is passed over for the next: random names are taken only when planted.
+    constexpr int attempts = 16;
+    for (int i = 0; i < attempts; ++i) {
+        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
+            std::strlen(temporary) + 1 > maxPathBytes) {
+            setFileLastError(ERROR_FILENAME_EXCED_RANGE);
+            return nullptr;
+        }
+        // CREATE_NEW fails on any name that exists, a symbolic link or a junction included;
+        // FILE_FLAG_OPEN_REPARSE_POINT makes sure none is ever followed.
+        HANDLE handle = CreateFileA(
+            temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+        if (handle == INVALID_HANDLE_VALUE &&
+            (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
+            continue;
+        }
+        // Files of many at once reach the disk when closed all the same: Windows has no call
+        // for a whole folder.
+        (void)syncOnClose;
+        return wrap(handle, true, 0, outOfMemory);
+    }
+    setFileLastError(ERROR_FILE_EXISTS);
+    return nullptr;
+}
+
+void folderRemoveLeftovers(const char* folder) {
+    const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + leftoverStart + "*" + leftoverEnd).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    std::vector<std::string> dead;
+    do {
+        const DWORD pid = leftoverProcess(found.cFileName);
+        const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
+        if (pid == 0 || pid == GetCurrentProcessId() || (found.dwFileAttributes & kinds) ||
+            processRuns(pid)) {
+            continue;
+        }
+        dead.push_back(prefix + found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    for (const std::string& path : dead) DeleteFileA(path.c_str());
 }
 
 bool folderSync(const char*) {
@@ -122,24 +283,34 @@ bool folderSync(const char*) {
 }
 
 bool fileWrite(PlatformFile* file, const void* data, uint32_t count) {
-    if (writeMadeToFail()) return false;
+    if (writeMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
     DWORD written = 0;
-    return WriteFile(file->handle, data, count, &written, nullptr) && written == count;
+    if (!WriteFile(file->handle, data, count, &written, nullptr)) return failed(false);
+    if (written != count) {
+        setFileLastError(ERROR_DISK_FULL);
+        return false;
+    }
+    return true;
 }
 
 bool fileClose(PlatformFile* file) {
     if (!file) return true;
     bool ok = !file->written || FlushFileBuffers(file->handle);
-    ok = CloseHandle(file->handle) && ok;
+    if (!ok) setFileLastError(GetLastError());
+    if (!CloseHandle(file->handle) && ok) ok = failed(false);
     zeroFree(file);
     return ok;
 }
 
 bool fileMayBeReplaced(const char* target) {
     // Said outright, where the file system might not: a folder or a read-only file under the
-    // database's name is never replaced.
+    // database's name is never replaced. A symbolic link or a junction is a name of its own,
+    // replaced itself: its attributes are the link's, never its target's.
     DWORD attributes = GetFileAttributesA(target);
-    return attributes == INVALID_FILE_ATTRIBUTES ||
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
            !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
 }
 
@@ -157,12 +328,25 @@ bool openElsewhere(DWORD error) {
 }  // namespace
 
 bool fileReplace(const char* source, const char* target) {
-    if (replaceMadeToFail()) return false;
-    if (!fileMayBeReplaced(target)) return false;
+    if (replaceMadeToFail() || !fileMayBeReplaced(target)) {
+        setFileLastError(0);
+        return false;
+    }
+    // A link to a folder under the name is taken away first: MoveFileEx replaces files only,
+    // and the link, not what it points to, is what goes.
+    const DWORD attributes = GetFileAttributesA(target);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) && !RemoveDirectoryA(target)) {
+        return failed(false);
+    }
     const DWORD start = GetTickCount();
     for (;;) {
-        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING)) return true;
-        if (!openElsewhere(GetLastError()) || GetTickCount() - start >= replaceHeldUpMs) {
+        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            return true;
+        }
+        const DWORD error = GetLastError();
+        if (!openElsewhere(error) || GetTickCount() - start >= replaceHeldUpMs) {
+            setFileLastError(error);
             return false;
         }
         Sleep(replaceStepMs);
@@ -170,20 +354,79 @@ bool fileReplace(const char* source, const char* target) {
 }
 
 bool fileRemove(const char* path) {
-    return DeleteFileA(path) != 0;
+    return DeleteFileA(path) != 0 || failed(false);
 }
 
 bool folderCreate(const char* path) {
+    // A path too long is refused before any folder on the way is made.
+    if (std::strlen(path) + 1 > maxPathBytes) {
+        setFileLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
+    }
     // Each folder on the way is tried; one that exists or cannot be made (a drive, a share)
     // shows in the last check. The second byte of a two-byte character may be a backslash.
     const std::string full = path;
+    std::vector<std::string> made;
+    DWORD error = 0;
+    const auto make = [&](const std::string& folder) {
+        if (CreateDirectoryA(folder.c_str(), nullptr)) {
+            made.push_back(folder);
+        } else if (GetLastError() != ERROR_ALREADY_EXISTS) {
+            error = GetLastError();
+        }
+    };
     for (size_t at = 0, step = 0; at < full.size(); at += step) {
         step = characterLength(full.data(), at, full.size());
         if (step == 1 && (full[at] == '\\' || full[at] == '/') && at > 0) {
-            CreateDirectoryA(full.substr(0, at).c_str(), nullptr);
+            make(full.substr(0, at));
         }
     }
-    CreateDirectoryA(path, nullptr);
+    make(full);
     const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        return true;
+    }
+    setFileLastError(error ? error : ERROR_DIRECTORY);
+    for (auto folder = made.rbegin(); folder != made.rend(); ++folder) {
+        RemoveDirectoryA(folder->c_str());
+    }
+    return false;
+}
+
+std::string systemReason(unsigned long code) {
+    if (code == 0) return std::string();
+    // In the user's language where the system has the text in it; UTF-8, as stavora prints.
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason;
+    if (length > 0 && text) {
+        const int bytes = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), nullptr,
+                                              0, nullptr, nullptr);
+        if (bytes > 0) {
+            reason.resize(static_cast<size_t>(bytes));
+            WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length), &reason[0], bytes,
+                                nullptr, nullptr);
+        }
+    }
+    if (text) LocalFree(text);
+    // The system's texts end in a full stop (in Japanese "。") and a line break, which the
+    // message does not want.
+    const std::string ideographicStop = "\xE3\x80\x82";
+    for (bool cut = true; cut;) {
+        cut = false;
+        if (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                                reason.back() == ' ' || reason.back() == '.')) {
+            reason.pop_back();
+            cut = true;
+        } else if (reason.size() >= 3 &&
+                   reason.compare(reason.size() - 3, 3, ideographicStop) == 0) {
+            reason.resize(reason.size() - 3);
+            cut = true;
+        }
+    }
+    if (reason.empty()) reason = "error " + std::to_string(code);
+    return reason;
 }

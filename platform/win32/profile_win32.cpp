@@ -15,7 +15,11 @@ struct ProfileSource {
 ProfileSource* profileOpen(const char* path) {
     PlatformFile* file = fileOpenRead(path);
     if (!file) return nullptr;
+    // A route file past the cap is refused, as the one reader of whole files refuses it.
+    uint64_t size = 0;
+    const bool bounded = fileSize(file, &size) && size <= routeFileCap;
     fileClose(file);
+    if (!bounded) return nullptr;
     ProfileSource* source = static_cast<ProfileSource*>(zeroAlloc(sizeof(ProfileSource)));
     if (!source) return nullptr;
     DWORD length = GetFullPathNameA(path, sizeof source->path, source->path, nullptr);

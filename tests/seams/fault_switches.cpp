@@ -14,6 +14,14 @@ void failWriteAt(unsigned long nth) {
     faultGates.failWrite = nth == 0 ? 0 : faultGates.writesPassed + nth;
 }
 
+void failReplaceAt(unsigned long nth) {
+    faultGates.failReplace = nth == 0 ? 0 : faultGates.replacesPassed + nth;
+}
+
 void failNextReplace(bool fail) {
-    faultGates.failReplace = fail;
+    failReplaceAt(fail ? 1 : 0);
+}
+
+void foreseeTemporaryNames(uint64_t seed) {
+    faultGates.nameSeed = seed;
 }

@@ -16,6 +16,7 @@ relative to WORK_FOLDER, where both converters run, so the rows name the same fi
 Windows rows as Z:\\... paths, which are mapped back before comparing.
 """
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -277,6 +278,13 @@ def mismatched_database(data):
     return bytes(data)
 
 
+def without_reason(result):
+    """A run's result with the system's reason left out of its messages: each system words it
+    its own way (strerror, FormatMessage in the user's language)."""
+    code, out, err = result
+    return code, out, re.sub(r"(cannot be opened): .*", r"\1", err)
+
+
 def compare_messages(work, linux, windows):
     """Dumps of files named in Japanese, given on the command line (code page 932 on Windows),
     that cannot be opened, are no database, or have a picture that cannot be drawn: each
@@ -293,12 +301,12 @@ def compare_messages(work, linux, windows):
     failures = 0
     for name in names:
         arguments = ["dump", "--pictures", "pics", name]
-        reference = run([linux] + arguments, folder)
+        reference = without_reason(run([linux] + arguments, folder))
         if reference[0] != 1 or name not in reference[2]:
             failures += 1
             print("messages %s: Linux gave exit %d, %r" % (name, reference[0], reference[2]))
         for w in windows:
-            code, out, err = run(["wine", w] + arguments, folder)
+            code, out, err = without_reason(run(["wine", w] + arguments, folder))
             result = (code, out.replace("pics\\", "pics/"), err)
             for what, mine, theirs in zip(("exit status", "output", "messages"), result,
                                           reference):

@@ -5,16 +5,19 @@
 #include <windows.h>
 #include <winioctl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "export/pdb_writer.h"
+#include "extract/extract.h"
 #include "import/route_reader.h"
 #include "log/texts.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "store/route.h"
 #include "tests/bmp_writer.h"
+#include "tests/seams/fault_switches.h"
 #include "tests/seams/recorder.h"
 #include "tests/win/win_support.h"
 
@@ -146,6 +149,19 @@ TEST(Win32SpecialFiles, APictureIsReadOnlyAsFarAsItsRows) {
 }
 
 // A route with an empty name and map, registered straight into the store.
+// The program's temporary files (".stavora-PID-RANDOM.tmp") in `folder`.
+std::vector<std::string> temporaryFilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\.stavora-*.tmp").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 void registerBareRoute() {
     Route* route = static_cast<Route*>(zeroAlloc(sizeof(Route)));
     route->name = static_cast<CountedString*>(zeroAlloc(3));
@@ -200,70 +216,192 @@ TEST(Win32SpecialFiles, ADatabaseNameThatCannotBeReplaced) {
                   (std::vector<std::string>{"notice: " + cannotCreateNotice,
                                             "row: " + database + " | " + cannotCreateRow}))
             << kind;
-        bool exists = true;
-        readFile(folder.path() + "\\StavoraDB.TMP", &exists);
-        EXPECT_FALSE(exists) << kind;
+        EXPECT_TRUE(temporaryFilesIn(folder.path()).empty()) << kind;
         if (holder != INVALID_HANDLE_VALUE) CloseHandle(holder);
         EXPECT_EQ(readFile(kind == folderInTheWay ? database + "\\inside" : database), old) << kind;
         SetFileAttributesA(database.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 
-// Another program with the new temporary file open, as the desktop's shell looks into every
-// file that appears on the Desktop, until the file holds the whole database.
+// Another program that has the new temporary file open for a moment, as the desktop's shell
+// looks into every file that appears on the Desktop: it lets go after `holdMs`.
 struct Onlooker {
-    std::string file;
-    uint64_t finalSize;
     HANDLE handle;
-    bool sawFinalSize;
+    DWORD holdMs;
 };
 
-DWORD WINAPI lookUntilWritten(void* context) {
+DWORD WINAPI letGoLater(void* context) {
     Onlooker& look = *static_cast<Onlooker*>(context);
-    const DWORD start = GetTickCount();
-    while (!look.sawFinalSize && GetTickCount() - start < 20000) {
-        WIN32_FILE_ATTRIBUTE_DATA data;
-        look.sawFinalSize = GetFileAttributesExA(look.file.c_str(), GetFileExInfoStandard, &data) &&
-                            data.nFileSizeLow == look.finalSize && data.nFileSizeHigh == 0;
-        if (!look.sawFinalSize) Sleep(1);
-    }
+    Sleep(look.holdMs);  // how long the other program looks, not a wait for the test
     CloseHandle(look.handle);
     return 0;
 }
 
 // A temporary file that another program has open for a moment when it is complete holds the
-// replace up only for that moment: the database is written, and nothing is left behind.
-TEST(Win32SpecialFiles, ADatabaseLookedIntoForAMomentIsStillWritten) {
-    TempFolder folder, reference;
-    Reports reports;
-    registerBareRoute();
-    ASSERT_TRUE(exportDatabase(reference.path().c_str()));
-    const std::string expected = readFile(reference.path() + "\\StavoraDB.PDB");
-    ASSERT_FALSE(expected.empty());
-    reports.recorder.entries.clear();
-
-    const std::string temporary = folder.path() + "\\StavoraDB.TMP";
-    writeFile(temporary, "");
-    Onlooker look{temporary, expected.size(),
-                  CreateFileA(temporary.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+// replace up only for that moment: the database is in place, and nothing is left behind.
+TEST(Win32SpecialFiles, AReplaceHeldUpForAMomentByAnotherProgramStillHappens) {
+    TempFolder folder;
+    const std::string database = folder.path() + "\\StavoraDB.PDB";
+    writeFile(database, "yesterday's");
+    std::vector<char> temporary(database.size() + temporaryPathExtra);
+    PlatformFile* file =
+        fileCreateTemporary(database.c_str(), temporary.data(), temporary.size(), true);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(fileWrite(file, "today's", 7));
+    EXPECT_TRUE(fileClose(file));
+    Onlooker look{CreateFileA(temporary.data(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr),
-                  false};
+                  200};
     ASSERT_NE(look.handle, INVALID_HANDLE_VALUE);
-    HANDLE onlooker = CreateThread(nullptr, 0, lookUntilWritten, &look, 0, nullptr);
+    HANDLE onlooker = CreateThread(nullptr, 0, letGoLater, &look, 0, nullptr);
     ASSERT_NE(onlooker, nullptr);
-    const bool exported = exportDatabase(folder.path().c_str());
+    EXPECT_TRUE(fileReplace(temporary.data(), database.c_str()));
     WaitForSingleObject(onlooker, INFINITE);
     CloseHandle(onlooker);
+    EXPECT_EQ(readFile(database), "today's");
+    EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
+}
 
-    EXPECT_TRUE(look.sawFinalSize) << "the temporary file never held the whole database";
-    EXPECT_TRUE(exported);
-    const std::string database = folder.path() + "\\StavoraDB.PDB";
-    EXPECT_EQ(reports.lines(), (std::vector<std::string>{"notice: " + std::string(noticeExportDone),
-                                                         "row: " + database + " | " + success}));
-    EXPECT_EQ(readFile(database), expected);
-    bool exists = true;
-    readFile(temporary, &exists);
-    EXPECT_FALSE(exists);
+// The Unix path of a Windows path, as Wine maps it; empty outside Wine.
+std::string unixPath(const std::string& path) {
+    using Convert = char*(CDECL*)(const wchar_t*);
+    const Convert convert = reinterpret_cast<Convert>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert) return std::string();
+    std::wstring wide(path.size() + 1, L'\0');
+    wide.resize(static_cast<size_t>(
+        MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()))));
+    char* converted = convert(wide.c_str());
+    if (!converted) return std::string();
+    const std::string unix = converted;
+    HeapFree(GetProcessHeap(), 0, converted);
+    return unix;
+}
+
+// A Unix symbolic link at `link` to `target` (Unix paths), made by the system's shell, which
+// Wine runs as it runs any program. A Unix program's handle cannot be waited on, and a link to
+// nowhere cannot be seen from Windows: the shell makes `marker` (a Windows path) once the link
+// is there, and that is waited for.
+bool unixLink(const std::string& target, const std::string& link, const std::string& marker) {
+    std::string command = "Z:\\bin\\sh -c \"ln -s '" + target + "' '" + link + "' && : > '" +
+                          unixPath(marker) + "'\"";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process)) {
+        return false;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    const DWORD start = GetTickCount();
+    while (GetFileAttributesA(marker.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        if (GetTickCount() - start > 20000) return false;
+        Sleep(1);
+    }
+    return DeleteFileA(marker.c_str()) != 0;
+}
+
+// Every file under `folder` with its bytes, and every folder, by the path inside it.
+void listInto(const std::string& folder, const std::string& inside, std::vector<std::string>& out) {
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do {
+        const std::string name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            out.push_back(inside + name + "\\");
+            listInto(folder + "\\" + name, inside + name + "\\", out);
+        } else {
+            out.push_back(inside + name + ": " + readFile(folder + "\\" + name));
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+std::vector<std::string> listing(const std::string& folder) {
+    std::vector<std::string> out;
+    listInto(folder, "", out);
+    return out;
+}
+
+// Unix links, to a file, to a folder and to nowhere, under every name the export, the
+// extraction and the one writer of whole files will write, the final names and the temporary
+// names they will try: nothing outside the folder changes; each writes its file in place of the
+// link or refuses with the row or message it gives for a name it cannot replace.
+TEST(Win32SpecialFiles, UnixLinksUnderEveryNameAreNeverWrittenThrough) {
+    if (unixPath("C:\\").empty()) GTEST_SKIP() << "not under Wine";
+    TempFolder markers;
+    Reports reports;
+    registerBareRoute();
+    TempFolder reference;
+    ASSERT_TRUE(exportDatabase(reference.path().c_str()));
+    const std::string database = readFile(reference.path() + "\\StavoraDB.PDB");
+    struct Writer {
+        const char* name;
+        bool (*write)(const std::string& database, const std::string& folder);
+    };
+    const Writer writers[] = {
+        {"export", [](const std::string&,
+                      const std::string& folder) { return exportDatabase(folder.c_str()); }},
+        {"whole file",
+         [](const std::string& bytes, const std::string& folder) {
+             return fileWriteWhole((folder + "\\0001-route.png").c_str(), bytes.data(),
+                                   bytes.size());
+         }},
+        {"extract",
+         [](const std::string& bytes, const std::string& folder) {
+             ExtractResult result;
+             return extractDatabase(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                    "StavoraDB.PDB", folder, result) == ExtractOutcome::written;
+         }},
+    };
+    for (const Writer& writer : writers) {
+        TempFolder clean;
+        ASSERT_TRUE(writer.write(database, clean.path())) << writer.name;
+        const std::vector<std::string> expected = listing(clean.path());
+        std::vector<std::string> files;  // the names it writes
+        for (const std::string& line : expected) files.push_back(line.substr(0, line.find(": ")));
+        for (const char* to : {"victim", "dir", "nowhere"}) {
+            SCOPED_TRACE(std::string(writer.name) + ", a link to " + to);
+            TempFolder outside, out;
+            writeFile(outside.path() + "\\victim", "keep me");
+            ASSERT_TRUE(CreateDirectoryA((outside.path() + "\\dir").c_str(), nullptr));
+            writeFile(outside.path() + "\\dir\\inside", "keep me too");
+            const std::vector<std::string> outsideBefore = listing(outside.path());
+            const std::string target = unixPath(outside.path()) + "/" + to;
+            size_t planted = 0;
+            for (const std::string& file : files) {
+                const std::string path = out.path() + "\\" + file;
+                const std::string marker = markers.path() + "\\planted";
+                planted += unixLink(target, unixPath(path), marker) ? 1 : 0;
+                // Each try takes the next random part: with a link under every other one, each
+                // file's first try meets a link, whatever the order of the files.
+                for (size_t k = 0; k < files.size(); ++k) {
+                    std::vector<char> temporary(path.size() + temporaryPathExtra);
+                    ASSERT_TRUE(temporaryPath(path.c_str(), 0xBAD + 2 * k, temporary.data(),
+                                              temporary.size()));
+                    planted += unixLink(target, unixPath(temporary.data()), marker) ? 1 : 0;
+                }
+            }
+            ASSERT_EQ(planted, files.size() * (1 + files.size()));
+            reports.recorder.entries.clear();
+            foreseeTemporaryNames(0xBAD);
+            const bool written = writer.write(database, out.path());
+            foreseeTemporaryNames(0);
+            EXPECT_EQ(listing(outside.path()), outsideBefore) << "nothing outside changed";
+            if (written) {
+                for (const std::string& line : expected) {
+                    const std::vector<std::string> now = listing(out.path());
+                    EXPECT_NE(std::find(now.begin(), now.end(), line), now.end()) << line;
+                }
+            } else {
+                // Wine shows a link to a folder as the folder: such a name is not replaced.
+                EXPECT_STREQ(to, "dir");
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -68,16 +68,40 @@ TEST(Win32Profile, OnlyReadableFilesOpen) {
     TempFolder folder;
     EXPECT_EQ(profileOpen((folder.path() + "\\absent.tdf").c_str()), nullptr);
     EXPECT_EQ(profileOpen(folder.path().c_str()), nullptr);
+    // A route file one byte past the cap (a sparse file: nothing is written into it).
+    const std::string huge = folder.path() + "\\huge.tdf";
+    for (const uint64_t size : {routeFileCap, routeFileCap + 1}) {
+        HANDLE file =
+            CreateFileA(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(file, INVALID_HANDLE_VALUE);
+        LARGE_INTEGER end;
+        end.QuadPart = static_cast<LONGLONG>(size);
+        EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file));
+        CloseHandle(file);
+        ProfileSource* source = profileOpen(huge.c_str());
+        EXPECT_EQ(source != nullptr, size == routeFileCap) << size;
+        profileClose(source);
+    }
+}
+
+// A temporary file beside `target`, its path in `temporary`.
+PlatformFile* createBeside(const std::string& target, std::string& temporary) {
+    temporary.assign(target.size() + temporaryPathExtra, '\0');
+    PlatformFile* file = fileCreateTemporary(target.c_str(), &temporary[0], temporary.size(), true);
+    temporary.resize(std::strlen(temporary.c_str()));
+    return file;
 }
 
 TEST(Win32Files, WhatIsWrittenIsReadBack) {
     TempFolder folder;
-    std::string path = folder.path() + "\\data.bin";
-    PlatformFile* out = fileCreate(path.c_str());
+    std::string path = folder.path() + "\\data.bin", temporary;
+    PlatformFile* out = createBeside(path, temporary);
     ASSERT_NE(out, nullptr);
+    EXPECT_EQ(temporary.rfind(folder.path() + "\\.stavora-", 0), 0u) << temporary;
     EXPECT_TRUE(fileWrite(out, "abc", 3));
     EXPECT_TRUE(fileWrite(out, "\0def", 4));
     EXPECT_TRUE(fileClose(out));
+    EXPECT_TRUE(fileReplace(temporary.c_str(), path.c_str()));
 
     PlatformFile* in = fileOpenRead(path.c_str());
     ASSERT_NE(in, nullptr);
@@ -89,32 +113,53 @@ TEST(Win32Files, WhatIsWrittenIsReadBack) {
     EXPECT_TRUE(fileRead(in, bytes, sizeof bytes, &got));
     EXPECT_EQ(std::string(bytes, got), std::string("abc\0def", 7));
     EXPECT_TRUE(fileClose(in));
+
+    WholeFile whole;
+    ReadProblem problem;
+    ASSERT_TRUE(fileReadWhole(path.c_str(), 7, WholeFileSource::fileOnly, whole, problem));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(whole.bytes), whole.size),
+              std::string("abc\0def", 7));
+    zeroFree(whole.bytes);
+    EXPECT_FALSE(fileReadWhole(path.c_str(), 6, WholeFileSource::fileOnly, whole, problem));
+    EXPECT_EQ(readProblemText(problem),
+              "cannot be read: it is larger than 6 bytes, the most "
+              "that is read");
+    EXPECT_FALSE(
+        fileReadWhole(folder.path().c_str(), 6, WholeFileSource::streamsToo, whole, problem));
+    EXPECT_EQ(readProblemText(problem), "cannot be read: it is a folder");
+    EXPECT_FALSE(fileReadWhole("NUL", 6, WholeFileSource::fileOnly, whole, problem));
+    EXPECT_EQ(readProblemText(problem), "cannot be read: it is a device, not a file");
 }
 
-TEST(Win32Files, CreatingReplacesAndSharesForReading) {
+TEST(Win32Files, AWholeFileIsWrittenBesideAndSharesForReading) {
     TempFolder folder;
-    std::string path = folder.path() + "\\data.bin";
+    std::string path = folder.path() + "\\data.bin", temporary;
     writeFile(path, "an older and longer file");
-    PlatformFile* out = fileCreate(path.c_str());
+    PlatformFile* out = createBeside(path, temporary);
     ASSERT_NE(out, nullptr);
     EXPECT_TRUE(fileWrite(out, "new", 3));
-    PlatformFile* reader = fileOpenRead(path.c_str());  // while it is still being written
+    PlatformFile* reader = fileOpenRead(temporary.c_str());  // while it is still being written
     EXPECT_EQ(reader, nullptr) << "a reader sharing only reading cannot join a writer";
     fileClose(reader);
+    EXPECT_EQ(readFile(path), "an older and longer file") << "untouched until replaced";
     EXPECT_TRUE(fileClose(out));
+    EXPECT_TRUE(fileReplace(temporary.c_str(), path.c_str()));
     EXPECT_EQ(readFile(path), "new");
+    EXPECT_TRUE(fileWriteWhole(path.c_str(), "whole", 5));
+    EXPECT_EQ(readFile(path), "whole");
 }
 
 TEST(Win32Files, TheRequestedWriteFailsAndOnlyThatOne) {
     TempFolder folder;
-    PlatformFile* out = fileCreate((folder.path() + "\\data.bin").c_str());
+    std::string temporary;
+    PlatformFile* out = createBeside(folder.path() + "\\data.bin", temporary);
     ASSERT_NE(out, nullptr);
     failWriteAt(2);
     EXPECT_TRUE(fileWrite(out, "1", 1));
     EXPECT_FALSE(fileWrite(out, "2", 1));
     EXPECT_TRUE(fileWrite(out, "3", 1));
     EXPECT_TRUE(fileClose(out));
-    EXPECT_EQ(readFile(folder.path() + "\\data.bin"), "13");
+    EXPECT_EQ(readFile(temporary), "13");
 }
 
 TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
@@ -132,33 +177,50 @@ TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
     EXPECT_FALSE(exists);
     EXPECT_TRUE(fileRemove(target.c_str()));
     EXPECT_FALSE(fileRemove(target.c_str()));
+    EXPECT_EQ(fileLastError(), static_cast<unsigned long>(ERROR_FILE_NOT_FOUND));
+    // The system's words, as one line that the message goes on from: no stop, no line break.
+    const std::string reason = systemReason(fileLastError());
+    ASSERT_GE(reason.size(), 3u);
+    EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
+    EXPECT_NE(reason.back(), '.') << reason;
+    EXPECT_NE(reason.substr(reason.size() - 3), "\xE3\x80\x82") << reason;
 }
 
-TEST(Win32Files, ANewFileIsMadeOnlyWhereTheNameIsFree) {
+TEST(Win32Files, ATemporaryFileIsMadeOnlyWhereTheNameIsFree) {
     TempFolder folder;
     const std::string path = folder.path() + "\\" HYO ".bmp", held = folder.path() + "\\held";
-    PlatformFile* made = fileCreateNew(path.c_str());
+    // The names the next two temporary files will take: the first is taken already.
+    foreseeTemporaryNames(0x5EED);
+    std::vector<char> first(path.size() + temporaryPathExtra);
+    ASSERT_TRUE(temporaryPath(path.c_str(), 0x5EED, first.data(), first.size()));
+    writeFile(first.data(), "planted");
+    std::string temporary;
+    PlatformFile* made = createBeside(path, temporary);
+    foreseeTemporaryNames(0);
     ASSERT_NE(made, nullptr);
+    EXPECT_NE(temporary, std::string(first.data()));
+    EXPECT_EQ(readFile(first.data()), "planted");
     EXPECT_TRUE(fileWrite(made, "new", 3));
     EXPECT_TRUE(fileClose(made));
     EXPECT_TRUE(folderSync(folder.path().c_str()));
-    EXPECT_EQ(readFile(path), "new");
-    EXPECT_EQ(fileCreateNew(path.c_str()), nullptr) << "a file holds the name";
-    EXPECT_EQ(readFile(path), "new");
-    EXPECT_EQ(fileCreateNew(folder.path().c_str()), nullptr) << "a folder holds the name";
+    EXPECT_EQ(readFile(temporary), "new");
     EXPECT_TRUE(fileMayBeReplaced(path.c_str()));
     EXPECT_TRUE(fileMayBeReplaced((folder.path() + "\\absent").c_str()));
     EXPECT_FALSE(fileMayBeReplaced(folder.path().c_str()));
     writeFile(held, "kept");
     ASSERT_TRUE(SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(fileMayBeReplaced(held.c_str()));
+    EXPECT_FALSE(fileWriteWhole(held.c_str(), "new", 3));
+    EXPECT_EQ(readFile(held), "kept");
     SetFileAttributesA(held.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
 TEST(Win32Files, MissingFilesAndFoldersDoNotOpen) {
     TempFolder folder;
     EXPECT_EQ(fileOpenRead((folder.path() + "\\absent.bmp").c_str()), nullptr);
-    EXPECT_EQ(fileCreate((folder.path() + "\\absent\\StavoraDB.PDB").c_str()), nullptr);
+    std::string temporary;
+    EXPECT_EQ(createBeside(folder.path() + "\\absent\\StavoraDB.PDB", temporary), nullptr);
+    EXPECT_EQ(fileLastError(), static_cast<unsigned long>(ERROR_PATH_NOT_FOUND));
 }
 
 bool isFolder(const std::string& path) {
@@ -194,6 +256,11 @@ TEST(Win32Files, FoldersAreMadeWithTheFoldersAboveThem) {
     writeFile(folder.path() + "\\file", "x");
     EXPECT_FALSE(folderCreate((folder.path() + "\\file").c_str()));
     EXPECT_FALSE(folderCreate((folder.path() + "\\file\\pics").c_str()));
+    // A path too long makes nothing on the way.
+    std::string tooLong = folder.path() + "\\new";
+    while (tooLong.size() < MAX_PATH) tooLong += "\\deeper";
+    EXPECT_FALSE(folderCreate(tooLong.c_str()));
+    EXPECT_FALSE(isFolder(folder.path() + "\\new"));
 }
 
 TEST(Win32Memory, BlocksAreZeroFilledAndTheGateCanRefuseOne) {
