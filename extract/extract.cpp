@@ -21,9 +21,11 @@
 
 namespace {
 
-// Threads that make files at once: each file is made and then renamed in the one folder, and
-// past two the threads mostly wait for the folder (measured: two take 0.6 of four's time).
-constexpr size_t maxWritingThreads = 2;
+// Threads that make files at once. Into a folder of its own each file is made once, and four
+// gain over two; beside files already there each is made and then renamed in the one folder,
+// and past two the threads mostly wait for the folder (measured: two take 0.6 of four's time).
+constexpr size_t maxThreadsIntoNewFolder = 4;
+constexpr size_t maxThreadsBesideOthers = 2;
 constexpr size_t filesPerThread = 200;
 
 // A file name made from code page 932 text, in the bytes the system's file functions take.
@@ -66,6 +68,24 @@ bool writeTemporary(const std::string& target, const std::string& bytes, std::st
     return true;
 }
 
+// Writes `bytes` as the new file `path` in a folder of the extraction's own, not yet brought to
+// the disk; false when it cannot, with `*error` the system's error code and nothing left behind.
+bool writeNew(const std::string& path, const std::string& bytes, unsigned long* error) {
+    PlatformFile* file = fileCreateNew(path.c_str());
+    if (!file) {
+        *error = fileLastError();
+        return false;
+    }
+    bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    *error = ok ? 0 : fileLastError();
+    if (!fileClose(file) && ok) {
+        ok = false;
+        *error = fileLastError();
+    }
+    if (!ok) fileRemove(path.c_str());
+    return ok;
+}
+
 // Removes the temporary files from `from` on; those before were renamed already.
 void removeTemporaries(std::vector<Pending>& pending, size_t from = 0) {
     for (size_t i = from; i < pending.size(); ++i) {
@@ -88,6 +108,7 @@ struct Writing {
     const std::string& prefix;
     std::vector<Output>& outputs;
     std::vector<Pending>& pending;  // one for each output, filled by the thread that wrote it
+    bool intoNewFolder;             // each output's target is a name in a new folder of our own
     std::atomic<size_t> next{0};
     std::atomic<bool> stopped{false};
     std::mutex failure{};
@@ -118,6 +139,12 @@ void writeSome(Writing& w) {
             unsigned long error = 0;
             if (output.target.size() + 1 > maxPathBytes) {
                 stop(w, "cannot be written", output.target);
+            } else if (w.intoNewFolder) {
+                if (writeNew(output.target, bytes, &error)) {
+                    written.temporary = output.target;
+                } else {
+                    stop(w, withReason("cannot be written", error), output.target);
+                }
             } else if (!fileMayBeReplaced(output.target.c_str())) {
                 stop(w, heldText, output.target);
             } else if (!writeTemporary(output.target, bytes, written.temporary, &error)) {
@@ -129,24 +156,13 @@ void writeSome(Writing& w) {
     }
 }
 
-// Writes every output to a temporary file, then, once everything is on the disk, renames each
-// over its name: a run cut short leaves at each name the old file or the new one. Until the
-// first rename, a failure removes everything written; after it, what was renamed stays.
-ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
-                         std::vector<Output>& outputs, std::vector<Pending>& pending,
-                         ExtractResult& result) {
-    if (!folder.empty() && !folderCreate(folder.c_str())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
-        result.errorPath = folder;
-        return ExtractOutcome::notWritten;
-    }
-    folderRemoveLeftovers(folder.c_str());
-    pending.resize(outputs.size());
-    Writing w{prefix, outputs, pending};
+// Runs writeSome on a few threads at once until every output is written or one failed.
+void writeAllThreads(Writing& w) {
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // A thread more for every filesPerThread files: starting one costs more than a few files.
     const size_t threads =
-        std::min<size_t>({maxWritingThreads, cores, 1 + outputs.size() / filesPerThread});
+        std::min<size_t>({w.intoNewFolder ? maxThreadsIntoNewFolder : maxThreadsBesideOthers, cores,
+                          1 + w.outputs.size() / filesPerThread});
     std::vector<std::thread> helpers;
     try {
         for (size_t t = 1; t < threads; ++t) helpers.emplace_back(writeSome, std::ref(w));
@@ -155,6 +171,83 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
     }
     writeSome(w);
     for (std::thread& helper : helpers) helper.join();
+}
+
+// A folder that is not there yet is made whole beside its name, under a temporary name, and
+// renamed to it once every file in it is on the disk: a run cut short leaves no folder or the
+// complete one, and no file takes a rename of its own. False with `result` saying why; nothing
+// is left behind.
+ExtractOutcome writeNewFolder(const std::string& folder, const std::string& prefix,
+                              std::vector<Output>& outputs, std::vector<Pending>& pending,
+                              ExtractResult& result) {
+    const PathSplit split = splitLastName(folder);
+    if (!split.folder.empty() && !folderCreate(split.folder.c_str())) {
+        result.error = withReason("the folder cannot be made", fileLastError());
+        result.errorPath = split.folder;
+        return ExtractOutcome::notWritten;
+    }
+    folderRemoveLeftovers(split.folder.c_str());
+    const std::string target = split.folder + split.name;
+    std::string made(target.size() + temporaryPathExtra, '\0');
+    if (!folderCreateTemporary(target.c_str(), &made[0], made.size())) {
+        result.error = withReason("the folder cannot be made", fileLastError());
+        result.errorPath = folder;
+        return ExtractOutcome::notWritten;
+    }
+    made.resize(std::strlen(made.c_str()));
+    // The files go to the same names in the folder being made.
+    for (Output& output : outputs) {
+        output.target = made + pathSeparator + output.target.substr(prefix.size());
+    }
+    pending.resize(outputs.size());
+    Writing w{prefix, outputs, pending, true};
+    try {
+        writeAllThreads(w);
+    } catch (const std::bad_alloc&) {
+        for (Pending& p : pending) p.temporary.clear();
+        folderRemoveWritten(made.c_str());
+        throw;
+    }
+    const bool written = !w.stopped && folderSync(made.c_str());
+    const unsigned long error = written ? 0 : fileLastError();
+    if (written && folderRename(made.c_str(), target.c_str())) {
+        for (Pending& p : pending) p.temporary.clear();
+        return ExtractOutcome::written;
+    }
+    // What the folder holds is ours alone: it goes whole.
+    for (Pending& p : pending) p.temporary.clear();
+    if (w.stopped) {
+        // Named by where the file was to go, not by the folder being made.
+        const bool inMade = w.errorPath.compare(0, made.size() + 1, made + pathSeparator) == 0;
+        result.error = w.error;
+        result.errorPath = inMade ? prefix + w.errorPath.substr(made.size() + 1) : folder;
+    } else {
+        result.error = written ? withReason("the folder cannot be made", fileLastError())
+                               : withReason("cannot be written to the disk", error);
+        result.errorPath = folder;
+    }
+    folderRemoveWritten(made.c_str());
+    return ExtractOutcome::notWritten;
+}
+
+// Writes every output to a temporary file, then, once everything is on the disk, renames each
+// over its name: a run cut short leaves at each name the old file or the new one. Until the
+// first rename, a failure removes everything written; after it, what was renamed stays.
+ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
+                         std::vector<Output>& outputs, std::vector<Pending>& pending,
+                         ExtractResult& result) {
+    if (!folder.empty() && pathFree(folder.c_str())) {
+        return writeNewFolder(folder, prefix, outputs, pending, result);
+    }
+    if (!folder.empty() && !folderCreate(folder.c_str())) {
+        result.error = withReason("the folder cannot be made", fileLastError());
+        result.errorPath = folder;
+        return ExtractOutcome::notWritten;
+    }
+    folderRemoveLeftovers(folder.c_str());
+    pending.resize(outputs.size());
+    Writing w{prefix, outputs, pending, false};
+    writeAllThreads(w);
     if (w.stopped) {
         removeTemporaries(pending);
         result.error = w.error;

@@ -93,8 +93,27 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
 // fileOpenRead: then the file may have been made, under `temporary`.
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory = nullptr);
+// Creates a new file for writing under exactly `path`, only where nothing holds the name, never
+// through a link. For the files of a new folder of the program's own (folderCreateTemporary):
+// folderSync of the folder brings them to the disk. Null when it cannot (fileLastError says why).
+PlatformFile* fileCreateNew(const char* path);
+// True when nothing at all holds `path`: no file, no folder, no link (a dangling one included).
+bool pathFree(const char* path);
+// Makes a new, empty folder beside `target` under a temporary name of the same pattern as
+// temporaryPath's, only where nothing holds the name; `temporary` as for fileCreateTemporary.
+// False when it cannot (fileLastError says why).
+bool folderCreateTemporary(const char* target, char* temporary, size_t temporarySize);
+// Gives the folder `source` the name `target` in one step, where nothing holds that name:
+// nothing is ever replaced. False when it cannot (fileLastError says why). A test can make it
+// fail as a replace (the fault gates).
+bool folderRename(const char* source, const char* target);
+// Removes `folder` with the files and links in it (a link itself, never what it points to), as a
+// failed or killed run of the program left it; a folder inside it keeps it. False when the
+// folder stays.
+bool folderRemoveWritten(const char* folder);
 // Removes from `folder` ("" for the current one) what runs that were killed left: regular files
-// of the temporary-name pattern whose process no longer runs. Anything else is left alone.
+// and folders (folderRemoveWritten) of the temporary-name pattern whose process no longer runs.
+// Anything else is left alone.
 void folderRemoveLeftovers(const char* folder);
 // Brings everything written in files made without syncOnClose in `folder`, and the folder's own
 // names, to the disk; false when that fails. (Windows brings each file to the disk when it is

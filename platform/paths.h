@@ -29,3 +29,23 @@ inline std::string folderPrefix(const std::string& folder) {
     }
     return endsInSeparator ? folder : folder + pathSeparator;
 }
+
+// `path` split before its last name, separators at its end left out: {"a/b/", "c"} for "a/b/c/",
+// {"", "c"} for "c", {"/", ""} for "/". The second byte of a two-byte character may be a
+// backslash, and separates nothing.
+struct PathSplit {
+    std::string folder, name;
+};
+inline PathSplit splitLastName(const std::string& path) {
+    size_t nameStart = 0, nameEnd = 0;
+    bool inSeparators = true;
+    for (size_t at = 0, step = 0; at < path.size(); at += step) {
+        step = commandLineIsCp932 ? characterLength(path.data(), at, path.size()) : 1;
+        const bool separator = step == 1 && (path[at] == '/' || path[at] == pathSeparator);
+        if (!separator && inSeparators) nameStart = at;
+        if (!separator) nameEnd = at + step;
+        inSeparators = separator;
+    }
+    if (nameEnd == 0) return {path, std::string()};
+    return {path.substr(0, nameStart), path.substr(nameStart, nameEnd - nameStart)};
+}

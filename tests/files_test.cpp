@@ -528,6 +528,7 @@ TEST(KilledRuns, AKilledExtractionLeavesOldOrNewFilesAndTheNextRunCleansUp) {
     for (const auto& [name, content] : fresh) folder.write("older/" + name, "an older " + name);
     const std::map<std::string, std::string> old = snapshot(folder.file("older"));
     // The loader's own calls come first; then those of the files: open, write, close, rename.
+    fs::copy(folder.file("older"), folder.file("counted"));
     const std::vector<KillPoint> all =
         points({{"openat", -14, -1}, {"write", 1, 10}, {"close", -9, -3}, {"rename", 1, 9}},
                callCounts("extract --out counted StavoraDB.PDB", folder.path));
@@ -544,6 +545,37 @@ TEST(KilledRuns, AKilledExtractionLeavesOldOrNewFilesAndTheNextRunCleansUp) {
         const Outcome again = run("extract --out ex StavoraDB.PDB", folder.path);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(snapshot(folder.file("ex")), fresh) << "the new files and no leftover";
+    }
+}
+
+// A folder that is not there yet is made whole under a temporary name and renamed at the end:
+// killed anywhere, the run leaves no folder or the complete one, and the next run removes what
+// the killed one was making.
+TEST(KilledRuns, AKilledExtractionIntoANewFolderLeavesNoFolderOrTheWholeOne) {
+    if (!straceWorks()) GTEST_SKIP() << "strace cannot trace here";
+    TempFolder folder;
+    sampleDatabase(folder);
+    ASSERT_EQ(run("extract --out fresh StavoraDB.PDB", folder.path).status, 0);
+    const std::map<std::string, std::string> fresh = snapshot(folder.file("fresh"));
+    const std::vector<KillPoint> all =
+        points({{"mkdir", -1, -1}, {"openat", -9, -1}, {"write", 1, 9}, {"renameat2", 1, 1}},
+               callCounts("extract --out counted/ex StavoraDB.PDB", folder.path));
+    ASSERT_EQ(all.size(), 20u);
+    for (const KillPoint& point : all) {
+        SCOPED_TRACE(std::string(point.call) + " " + std::to_string(point.when));
+        fs::remove_all(folder.file("into"));
+        fs::create_directory(folder.file("into"));
+        EXPECT_EQ(
+            runKilledAt("extract --out into/ex StavoraDB.PDB", folder.path, point.call, point.when),
+            killedStatus)
+            << "the run was not killed";
+        if (fs::exists(folder.file("into/ex"))) {
+            EXPECT_EQ(snapshot(folder.file("into/ex")), fresh) << "a part of the folder";
+        }
+        const Outcome again = run("extract --out into/ex StavoraDB.PDB", folder.path);
+        EXPECT_EQ(again.status, 0) << again.err;
+        fs::remove_all(folder.file("into/ex"));
+        EXPECT_TRUE(fs::is_empty(folder.file("into"))) << "a leftover beside the folder";
     }
 }
 

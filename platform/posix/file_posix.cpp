@@ -236,6 +236,67 @@ PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t te
     return nullptr;
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    return wrap(::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644), false, 0,
+                nullptr);
+}
+
+bool pathFree(const char* path) {
+    struct stat st;
+    return ::lstat(path, &st) != 0 && errno == ENOENT;
+}
+
+bool folderCreateTemporary(const char* target, char* temporary, size_t temporarySize) {
+    constexpr int attempts = 16;
+    for (int i = 0; i < attempts; ++i) {
+        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
+            std::strlen(temporary) + 1 > maxPathBytes) {
+            setFileLastError(ENAMETOOLONG);
+            return false;
+        }
+        // mkdir never follows a link under the name: a name taken is passed over.
+        if (::mkdir(temporary, 0777) == 0) return true;
+        if (errno != EEXIST) return failed(false);
+    }
+    setFileLastError(EEXIST);
+    return false;
+}
+
+bool folderRename(const char* source, const char* target) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    // rename would replace an empty folder under the name; nothing may be replaced here.
+    if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return failed(false);
+    // A file system without the flag: asked first, then renamed.
+    if (!pathFree(target)) {
+        setFileLastError(EEXIST);
+        return false;
+    }
+    return ::rename(source, target) == 0 || failed(false);
+}
+
+bool folderRemoveWritten(const char* folder) {
+    const std::string prefix = std::string(folder) + "/";
+    DIR* dir = ::opendir(folder);
+    if (!dir) return failed(false);
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0) {
+            names.push_back(prefix + entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& path : names) {
+        // A link goes itself, never what it points to; a folder inside keeps the folder.
+        struct stat st;
+        if (::lstat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) ::unlink(path.c_str());
+    }
+    return ::rmdir(folder) == 0 || failed(false);
+}
+
 void folderRemoveLeftovers(const char* folder) {
     const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "/";
     DIR* dir = ::opendir(folder[0] == '\0' ? "." : folder);
@@ -250,7 +311,10 @@ void folderRemoveLeftovers(const char* folder) {
     ::closedir(dir);
     for (const std::string& path : dead) {
         struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        if (::lstat(path.c_str(), &st) != 0) continue;
+        if (S_ISREG(st.st_mode)) ::unlink(path.c_str());
+        // The folder a killed extraction into a new folder was writing.
+        if (S_ISDIR(st.st_mode)) folderRemoveWritten(path.c_str());
     }
 }
 

@@ -259,23 +259,76 @@ PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t te
     return nullptr;
 }
 
+PlatformFile* fileCreateNew(const char* path) {
+    // CREATE_NEW fails on any name that exists, a link or a junction included.
+    return wrap(
+        CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                    FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr),
+        true, 0, nullptr);
+}
+
+bool pathFree(const char* path) {
+    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+bool folderCreateTemporary(const char* target, char* temporary, size_t temporarySize) {
+    constexpr int attempts = 16;
+    for (int i = 0; i < attempts; ++i) {
+        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
+            std::strlen(temporary) + 1 > maxPathBytes) {
+            setFileLastError(ERROR_FILENAME_EXCED_RANGE);
+            return false;
+        }
+        if (CreateDirectoryA(temporary, nullptr)) return true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return failed(false);
+    }
+    setFileLastError(ERROR_ALREADY_EXISTS);
+    return false;
+}
+
+bool folderRemoveWritten(const char* folder) {
+    const std::string prefix = std::string(folder) + "\\";
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        std::vector<std::string> names;
+        do {
+            // A folder inside keeps the folder; a link to a folder is a name of its own.
+            const DWORD attributes = found.dwFileAttributes;
+            if (!(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+                (attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+                names.push_back(prefix + found.cFileName);
+            }
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+        for (const std::string& path : names) {
+            if (!DeleteFileA(path.c_str())) RemoveDirectoryA(path.c_str());
+        }
+    }
+    return RemoveDirectoryA(folder) != 0 || failed(false);
+}
+
 void folderRemoveLeftovers(const char* folder) {
     const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
     WIN32_FIND_DATAA found;
     HANDLE search = FindFirstFileA((prefix + leftoverStart + "*" + leftoverEnd).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return;
-    std::vector<std::string> dead;
+    std::vector<std::string> dead, deadFolders;
     do {
         const DWORD pid = leftoverProcess(found.cFileName);
-        const DWORD kinds = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT;
-        if (pid == 0 || pid == GetCurrentProcessId() || (found.dwFileAttributes & kinds) ||
-            processRuns(pid)) {
+        if (pid == 0 || pid == GetCurrentProcessId() ||
+            (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || processRuns(pid)) {
             continue;
         }
-        dead.push_back(prefix + found.cFileName);
+        // The folder a killed extraction into a new folder was writing, or a file.
+        const bool isFolder = (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        (isFolder ? deadFolders : dead).push_back(prefix + found.cFileName);
     } while (FindNextFileA(search, &found));
     FindClose(search);
     for (const std::string& path : dead) DeleteFileA(path.c_str());
+    for (const std::string& path : deadFolders) folderRemoveWritten(path.c_str());
 }
 
 bool folderSync(const char*) {
@@ -346,6 +399,26 @@ bool fileReplace(const char* source, const char* target) {
         }
         const DWORD error = GetLastError();
         if (!openElsewhere(error) || GetTickCount() - start >= replaceHeldUpMs) {
+            setFileLastError(error);
+            return false;
+        }
+        Sleep(replaceStepMs);
+    }
+}
+
+bool folderRename(const char* source, const char* target) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    // Without MOVEFILE_REPLACE_EXISTING nothing under the name is replaced. A file another
+    // program just opened inside the folder holds the rename up for a moment, as for a file.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (MoveFileExA(source, target, MOVEFILE_WRITE_THROUGH)) return true;
+        const DWORD error = GetLastError();
+        if (!(openElsewhere(error) || error == ERROR_ACCESS_DENIED) ||
+            GetTickCount() - start >= replaceHeldUpMs) {
             setFileLastError(error);
             return false;
         }
