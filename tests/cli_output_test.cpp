@@ -155,11 +155,12 @@ TEST_F(CliHollowRoutes, ConvertWarnsOfEachHollowPartAndChangesNothingElse) {
           "nothing but empty texts were read from it: the route, its stations, timetables and "
           "guides have no name and no text"}},
         {"unnamed-route.tdf",
-         "[路線]\r\n駅数=1\r\n駅0001=港町\r\n[港町]\r\n時刻表数=1\r\n時刻表0001=港町平日\r\n",
-         {}},
+         "[路線]\r\n駅数=1\r\n駅0001=港町\r\n",
+         {"the station \"港町\" has no timetable: 時刻表数 is missing or 0"}},
         {"", "", {}},  // the sample
     };
     TempFolder folder;
+    std::string allRoutes, allWarnings;  // every case in one run
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string route = *c.name ? folder.write(c.name, cp932(c.text)) : sample;
@@ -177,7 +178,13 @@ TEST_F(CliHollowRoutes, ConvertWarnsOfEachHollowPartAndChangesNothingElse) {
         EXPECT_EQ(r.err, err + "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
         EXPECT_EQ(r.out, here.rows);
         EXPECT_EQ(readFile(folder.file("db/StavoraDB.PDB")), here.database);
+        allRoutes += " '" + route + "'";
+        allWarnings += err;
     }
+    // Each route's warnings follow its own import.
+    const Outcome all = run("convert --out db" + allRoutes, folder.path);
+    EXPECT_EQ(all.status, 0);
+    EXPECT_EQ(all.err, allWarnings + "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
 }
 
 }  // namespace
