@@ -49,8 +49,12 @@ const char convertHelp[] =
     "      Imports each route file in order, then exports every imported route into\n"
     "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
     "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
-    "      to standard error. Exit status 0 when everything succeeded (also with\n"
-    "      notice rows), 1 when anything failed.\n";
+    "      to standard error, and so does a warning for each route that has no\n"
+    "      station, each station without a timetable, and each file that gave\n"
+    "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
+    "      everything succeeded (also with notice rows and warnings), 1 when\n"
+    "      anything failed, 141 when the reader of standard output went away (the\n"
+    "      database is still written).\n";
 const char checkHelp[] =
     "  check [--format gnu|json|sarif] ROUTE.TDF...\n"
     "      Reads each route file as convert would, registering nothing and writing\n"

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #endif
 
@@ -20,12 +21,17 @@ OutputState output;
 
 // Whether the write that just failed with `error` found no reader at the pipe's other end. On
 // Windows the C runtime maps a pipe being closed (ERROR_NO_DATA; Wine gives
-// ERROR_PIPE_NOT_CONNECTED) to EINVAL, so the system's own error decides there.
+// ERROR_PIPE_NOT_CONNECTED) to EINVAL, and after a long write that failed part-way it leaves no
+// system error behind (checked under Wine): EINVAL from a write to a pipe is a closed pipe.
 bool readerWentAway(int error) {
 #ifdef _WIN32
     const DWORD last = GetLastError();
-    return error == EPIPE || last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE ||
-           last == ERROR_PIPE_NOT_CONNECTED;
+    if (error == EPIPE || last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE ||
+        last == ERROR_PIPE_NOT_CONNECTED) {
+        return true;
+    }
+    const HANDLE out = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout)));
+    return error == EINVAL && out != INVALID_HANDLE_VALUE && GetFileType(out) == FILE_TYPE_PIPE;
 #else
     return error == EPIPE;
 #endif
