@@ -14,6 +14,7 @@ bool writeOutput(const std::string& text);
 
 // The exit status of a run whose command returned `status`, once standard output is flushed.
 // A reader that went away ends the run quietly: 128 + SIGPIPE (141), as a shell reports a
-// program killed by SIGPIPE, unless the command failed on its own (its status then stands).
+// program killed by SIGPIPE, unless the command's own status is not 0 (it then stands: a failed
+// import or check's findings say more than a report cut short).
 // Any other failure to write is told on standard error and gives 1.
 int outputStatus(int status);
