@@ -2,6 +2,7 @@
 // for a route that imports without a failure yet holds nothing to show.
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -23,12 +24,11 @@ const std::string conversionNotices =
 std::string longRouteFile() {
     std::string text =
         "[路線]\r\n路線名=長い線\r\n駅数=1\r\n駅0001=本町\r\n[本町]\r\n時刻表数=100\r\n";
-    for (int k = 1; k <= 100; ++k)
-        text += "時刻表" +
-                std::string(k < 10    ? "000"
-                            : k < 100 ? "00"
-                                      : "0") +
-                std::to_string(k) + "=本町平日\r\n";
+    char key[32];
+    for (int k = 1; k <= 100; ++k) {
+        std::snprintf(key, sizeof key, "時刻表%04d=", k);
+        text += key + std::string("本町平日\r\n");
+    }
     text += "[本町平日]\r\n";
     for (int h = 1; h <= 24; ++h) {
         text += (h < 10 ? "0" : "") + std::to_string(h) + "=";
