@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/standard_output.h"
 #include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
@@ -28,8 +29,7 @@ void printRow(void* context, const char* name, const char* operation, const char
     // column and no row.
     std::string line = terminalText(columnText(console, name)) + '\t' + utf8(operation) + '\t' +
                        utf8(result) + '\n';
-    std::fputs(line.c_str(), stdout);
-    std::fflush(stdout);
+    writeOutput(line);
 }
 
 void printNotice(void*, const char* text, NoticeKind) {
@@ -43,6 +43,13 @@ void printNotice(void*, const char* text, NoticeKind) {
 }
 
 }  // namespace
+
+void printFileWarning(const ConsoleSink& console, const char* file, const std::string& utf8Text) {
+    const std::string line = "stavora: " + terminalText(columnText(console, file)) +
+                             ": warning: " + terminalText(utf8Text) + '\n';
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+}
 
 void startConsoleSink(ConsoleSink& console) {
     console.sink = {printRow, printNotice, &console};

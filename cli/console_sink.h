@@ -14,3 +14,7 @@ struct ConsoleSink {
 };
 
 void startConsoleSink(ConsoleSink& console);
+
+// "stavora: FILE: warning: TEXT" on standard error: `file` as the rows show it (a path from the
+// command line, in the system's bytes), `utf8Text` escaped for the terminal.
+void printFileWarning(const ConsoleSink& console, const char* file, const std::string& utf8Text);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/standard_output.h"
 #include "extract/extract.h"
 #include "log/terminal_text.h"
 #include "platform/command_line.h"
@@ -49,7 +50,7 @@ int extractCommand(const std::string& file, const std::string& folder) {
         }
     }
     for (const std::string& routeFile : result.routeFiles) {
-        std::printf("%s\n", shown(routeFile).c_str());
+        if (!writeOutput(shown(routeFile) + '\n')) break;
     }
     return outcome == ExtractOutcome::written ? 0 : 1;
 }

@@ -1,6 +1,6 @@
 // The command-line front end: converts route files into a database without a window, and shows
 // what a database holds.
-#include <cerrno>
+#include <cassert>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -17,7 +17,9 @@
 #include "cli/arguments.h"
 #include "cli/console_sink.h"
 #include "cli/extract_command.h"
+#include "cli/hollow_route.h"
 #include "cli/picture_png.h"
+#include "cli/standard_output.h"
 #include "cp932/characters.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
@@ -47,8 +49,12 @@ const char convertHelp[] =
     "      Imports each route file in order, then exports every imported route into\n"
     "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
     "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
-    "      to standard error. Exit status 0 when everything succeeded (also with\n"
-    "      notice rows), 1 when anything failed.\n";
+    "      to standard error, and so does a warning for each route that has no\n"
+    "      station, each station without a timetable, and each file that gave\n"
+    "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
+    "      everything succeeded (also with notice rows and warnings), 1 when\n"
+    "      anything failed, 141 when the reader of standard output went away (the\n"
+    "      database is still written).\n";
 const char checkHelp[] =
     "  check [--format gnu|json|sarif] ROUTE.TDF...\n"
     "      Reads each route file as convert would, registering nothing and writing\n"
@@ -131,7 +137,18 @@ int convert(const Arguments& args) {
 
     registryClear();
     bool ok = true;
-    for (const std::string& route : routes) ok = importRouteFile(route.c_str()) && ok;
+    for (const std::string& route : routes) {
+        if (!importRouteFile(route.c_str())) {
+            ok = false;
+            continue;
+        }
+        // The route just imported is the last one stored.
+        const Route* imported = routeAt(registryCount() - 1);
+        assert(imported != nullptr);
+        for (const std::string& warning : hollowRouteWarnings(*imported)) {
+            printFileWarning(console, route.c_str(), warning);
+        }
+    }
     ok = exportDatabase(folder.c_str()) && ok;
     registryReleaseAll();
     setReportSink(nullptr);
@@ -195,7 +212,7 @@ int dump(const Arguments& args) {
     }
     // The lines name the files, so nothing is printed unless they were all written.
     if (pictureFolder && !writePictures(pictureFolder, prefix, listing)) return 1;
-    std::fputs(text.c_str(), stdout);
+    writeOutput(text);
     return 0;
 }
 
@@ -216,7 +233,7 @@ int check(const Arguments& args) {
         any = any || !files.back().findings.empty();
     }
     const std::string text = formatFindings(format, files, STAVORA_VERSION);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    writeOutput(text);
     return any ? 1 : 0;
 }
 
@@ -239,11 +256,9 @@ const struct {
 };
 
 void printHelp() {
-    std::fputs(usageText, stdout);
-    std::fputs("\n", stdout);
-    std::fputs(programIntro, stdout);
-    for (const auto& command : commands) std::fputs(command.help, stdout);
-    std::fputs(programHelp, stdout);
+    std::string text = std::string(usageText) + "\n" + programIntro;
+    for (const auto& command : commands) text += command.help;
+    writeOutput(text + programHelp);
 }
 
 int run(int argc, char** argv) {
@@ -253,7 +268,7 @@ int run(int argc, char** argv) {
         return 0;
     }
     if (std::strcmp(argv[1], "--version") == 0 && argc == 2) {
-        std::puts("stavora " STAVORA_VERSION);
+        writeOutput("stavora " STAVORA_VERSION "\n");
         return 0;
     }
     for (const auto& command : commands) {
@@ -264,22 +279,12 @@ int run(int argc, char** argv) {
             return refused(command.name, args.problem);
         }
         if (args.help) {
-            std::fputs(command.help, stdout);
+            writeOutput(command.help);
             return 0;
         }
         return command.run(args);
     }
     return refused(argv[1][0] == '-' ? "option" : "command", std::string("unknown: ") + argv[1]);
-}
-
-// Output that never arrived is a failure like any other, whatever the command made of it.
-int checkedStatus(int status) {
-    errno = 0;
-    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
-    const int error = errno;
-    std::fprintf(stderr, "stavora: standard output cannot be written%s%s\n", error ? ": " : "",
-                 error ? std::strerror(error) : "");
-    return 1;
 }
 
 }  // namespace
@@ -290,9 +295,9 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
 #else
-    // A reader that goes away must not end a conversion half-way: its writes fail instead, and
-    // the exit status tells.
+    // A reader that goes away must not end a conversion half-way: its writes fail instead, the
+    // database is still written, and the exit status tells.
     std::signal(SIGPIPE, SIG_IGN);
 #endif
-    return checkedStatus(run(argc, argv));
+    return outputStatus(run(argc, argv));
 }

@@ -129,7 +129,7 @@ TEST(CliConvert, MakesTheOutputFolder) {
 }
 
 // Rows and notices sent into one file come in the order they happened: each import's rows, its
-// notice, its final row; then the export's notice and row.
+// notice, its final row and the warnings of a hollow route; then the export's notice and row.
 TEST(CliConvert, RowsAndNoticesKeepTheirOrderInOneFile) {
     TempFolder folder;
     folder.write("gaps.tdf", cp932("[路線]\r\n路線名=\r\n路線図=none.bmp\r\n"));
@@ -142,7 +142,14 @@ TEST(CliConvert, RowsAndNoticesKeepTheirOrderInOneFile) {
                   "/gaps.tdf\tｲﾝﾎﾟｰﾄ\t通知([路線]の路線名に指定された文字列がありません。)\n"
                   "none.bmp\tｲﾝﾎﾟｰﾄ\t通知(ｲﾒｰｼﾞﾌｧｲﾙが見つかりません。ﾃﾞｰﾀ無しとして扱います。)\n"
                   "stavora: ｲﾝﾎﾟｰﾄが終了しました。\n" +
-                  folder.path + "/gaps.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" + "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n" +
+                  folder.path + "/gaps.tdf\tｲﾝﾎﾟｰﾄ\t成功\n" + "stavora: " + folder.path +
+                  "/gaps.tdf: warning: the route with an empty name has no station: 駅数 is "
+                  "missing or 0\n"
+                  "stavora: " +
+                  folder.path +
+                  "/gaps.tdf: warning: nothing but empty texts were read from it: the route, its "
+                  "stations, timetables and guides have no name and no text\n"
+                  "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n" +
                   folder.path + "/./StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
 }
 

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -28,4 +30,31 @@ inline Outcome run(const std::string& arguments, const std::string& folder) {
     }
     int status = pipe ? pclose(pipe) : -1;
     return {status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readFile(errFile)};
+}
+
+// `arguments` run in `folder` as run() does, with standard output a pipe whose reader has gone
+// away before the program starts, so that its first write to it fails (EPIPE) however fast it
+// is. The status is -1 when the process did not exit (a signal ended it); `out` stays empty.
+inline Outcome runWithoutReader(const std::string& arguments, const std::string& folder) {
+    const std::string errFile = folder + "/stderr.txt";
+    const std::string command =
+        "cd '" + folder + "' && exec '" STAVORA_CLI "' " + arguments + " 2>'" + errFile + "'";
+    int ends[2];
+    if (pipe(ends) != 0) return {-1, "", "pipe failed"};
+    close(ends[0]);
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        // As a shell starts it: a write to a pipe without a reader would kill it unless the
+        // program itself says otherwise.
+        signal(SIGPIPE, SIG_DFL);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return {-1, "", "fork failed"};
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", readFile(errFile)};
 }

@@ -192,8 +192,11 @@ TEST(Cli, ARecordTooLargeForTheHandheldIsAWarningOnly) {
                   folder.path + "/StavoraDB.PDB\tｴｸｽﾎﾟｰﾄ\t成功\n");
     EXPECT_EQ(r.err,
               "stavora: ｲﾝﾎﾟｰﾄが終了しました。\n"
-              "stavora: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。\n"
-              "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
+              "stavora: " +
+                  folder.path +
+                  "/big.tdf: warning: the route \"大きな線\" has no station: 駅数 is missing or 0\n"
+                  "stavora: ﾊﾝﾄﾞﾍﾙﾄﾞに転送できないﾚｺｰﾄﾞがあります。\n"
+                  "stavora: ｴｸｽﾎﾟｰﾄが終了しました。\n");
 }
 
 }  // namespace

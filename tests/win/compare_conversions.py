@@ -6,8 +6,10 @@ and byte-identical PNG files; has each dump files with Japanese names that are n
 one whose pictures cannot be drawn, which must give the same messages; then has each extract
 every database written into route files and pictures, which must give the same file names (code
 page 932 on Windows, UTF-8 on Linux, one name on disk), the same bytes, warnings and exit status,
-and convert back to the database; and has each check every run's route files (`stavora
-check`, in the compilers' form and as JSON), which must give the same findings and exit status.
+and convert back to the database; has each check every run's route files (`stavora
+check`, in the compilers' form and as JSON), which must give the same findings and exit status;
+and has each run with a reader of standard output that went away, which must exit 141 quietly
+with the database still written.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -176,6 +178,58 @@ def unix_rows(out, folder):
             name = name[2:].replace("\\", "/")
         rows.append([name] + columns[1:])
     return rows
+
+
+def unix_notices(err):
+    """The notices with a route file's path on Wine's Z: drive, as a warning names it, written as
+    the Unix path it is."""
+    lines = []
+    for line in err.split("\n"):
+        if line.startswith("stavora: Z:\\") and ": warning: " in line:
+            path, rest = line[len("stavora: Z:"):].split(": warning: ", 1)
+            line = "stavora: %s: warning: %s" % (path.replace("\\", "/"), rest)
+        lines.append(line)
+    return "\n".join(lines)
+
+
+def without_reader(command, cwd):
+    """Runs `command` with standard output a pipe whose reader went away before it started: the
+    exit status and the program's lines on standard error."""
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    try:
+        result = subprocess.run(command, cwd=cwd, stdout=write_end, stderr=subprocess.PIPE)
+    finally:
+        os.close(write_end)
+    err = result.stderr.decode("utf-8", "backslashreplace")
+    return result.returncode, [line for line in err.split("\n") if line.startswith("stavora")]
+
+
+def compare_closed_pipes(work, linux, windows):
+    """A reader that went away: every converter stops quietly with 141; convert still writes the
+    whole database, the same as with a reader."""
+    folder = os.path.join(work, "pipes")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(work, "pictures.pdb"), os.path.join(folder, "StavoraDB.PDB"))
+    with open(os.path.join(work, "pictures.pdb"), "rb") as f:
+        expected = f.read()
+    failures = 0
+    for command in [[linux]] + [["wine", w] for w in windows]:
+        label = build_name(command[-1]) if len(command) > 1 else "linux"
+        for arguments in (["--help"], ["dump", "StavoraDB.PDB"],
+                          ["convert", "--out", "db", os.path.join(SAMPLE, "minato.tdf")]):
+            code, err = without_reader(command + arguments, folder)
+            notices = [line for line in err if "cannot be written" in line]
+            if code != 141 or notices:
+                failures += 1
+                print("closed pipe %s %s: exit %d, %r" % (label, arguments[0], code, notices))
+        database = os.path.join(folder, "db", "StavoraDB.PDB")
+        if not os.path.exists(database) or open(database, "rb").read() != expected:
+            failures += 1
+            print("closed pipe %s: convert did not write the whole database" % label)
+        shutil.rmtree(os.path.join(folder, "db"), ignore_errors=True)
+    print("closed pipes: %d converters exit 141 quietly" % (1 + len(windows)))
+    return failures
 
 
 def build_name(executable):
@@ -352,7 +406,7 @@ def main():
                     with open(kept, "wb") as f:
                         f.write(data)
                     databases.append((number, kept))
-            outputs[label] = (code, unix_rows(out, routes), err, data)
+            outputs[label] = (code, unix_rows(out, routes), unix_notices(err), data)
         reference = outputs["linux"]
         for label, result in outputs.items():
             if label == "linux":
@@ -369,6 +423,7 @@ def main():
                "%d bytes" % len(reference[3]) if reference[3] else "none"))
     failures += compare_pictures(work, linux, windows)
     failures += compare_messages(work, linux, windows)
+    failures += compare_closed_pipes(work, linux, windows)
     failures += compare_extractions(work, linux, windows, databases)
     failures += compare_checks(routes, runs, linux, windows)
     if failures:
