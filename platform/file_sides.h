@@ -1,7 +1,10 @@
 // What each operating system's side gives the portable part of the file layer (files.cpp).
 #pragma once
 
+#include <cstring>
+
 #include "platform/files.h"
+#include "platform/paths.h"
 
 // Opens `path` for fileReadWhole: a regular file (`*stream` false; fileSize tells its size) or,
 // when `source` takes them, a stream read to its end (`*stream` true). Null with `problem` set.
@@ -14,3 +17,26 @@ uint64_t systemRandom();
 // The next random part of a temporary name: from the system's random source, or counting up
 // from the seed a test set (faultGates.nameSeed).
 uint64_t temporaryRandom();
+
+// What makeUnderTemporaryName's `make` did with one name.
+enum class TemporaryMade { made, taken, failed };
+// The system's error codes for a path too long and a name taken.
+extern const unsigned long nameTooLongError, nameTakenError;
+// Tries fresh temporary names beside `target` (temporaryPath's, into `temporary`) until `make`
+// makes one; a name taken is passed over for the next, as random names are taken only when
+// planted. False when none was made (fileLastError says why).
+template <class Make>
+bool makeUnderTemporaryName(const char* target, char* temporary, size_t temporarySize, Make make) {
+    constexpr int attempts = 16;
+    for (int i = 0; i < attempts; ++i) {
+        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
+            std::strlen(temporary) + 1 > maxPathBytes) {
+            setFileLastError(nameTooLongError);
+            return false;
+        }
+        const TemporaryMade made = make(static_cast<const char*>(temporary));
+        if (made != TemporaryMade::taken) return made == TemporaryMade::made;
+    }
+    setFileLastError(nameTakenError);
+    return false;
+}

@@ -640,6 +640,34 @@ TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
     EXPECT_EQ(entries(folder.file("ex")), files);
 }
 
+// Into a folder not yet there: a failed write, or a failed rename of the folder made whole,
+// leaves nothing at all, neither the folder nor the one being made beside it.
+TEST(ExtractFiles, AFailureIntoANewFolderLeavesNothing) {
+    TempFolder folder;
+    const std::string database = sampleDatabase(folder);
+    const auto extract = [&](const std::string& into, ExtractResult& result) {
+        return extractDatabase(reinterpret_cast<const uint8_t*>(database.data()), database.size(),
+                               "StavoraDB.PDB", folder.file(into), result);
+    };
+    fs::create_directories(folder.file("into"));
+    ExtractResult result;
+    for (unsigned long nth = 1; nth <= 10; ++nth) {
+        SCOPED_TRACE(nth);
+        // The tenth is a fileReplace: the rename of the folder.
+        if (nth < 10) failWriteAt(nth);
+        if (nth == 10) failReplaceAt(1);
+        EXPECT_EQ(extract("into/ex", result), ExtractOutcome::notWritten);
+        failWriteAt(0);
+        failReplaceAt(0);
+        EXPECT_EQ(entries(folder.file("into")), std::set<std::string>{});
+        // Named by where the file or the folder was to go.
+        EXPECT_EQ(result.errorPath.rfind(folder.file("into/ex"), 0), 0u) << result.errorPath;
+    }
+    EXPECT_EQ(extract("into/ex", result), ExtractOutcome::written);
+    EXPECT_EQ(entries(folder.file("into")), std::set<std::string>{"ex"});
+    EXPECT_EQ(entries(folder.file("into/ex")).size(), 9u);
+}
+
 // The sample's database in `folder`, by its name there.
 std::string sampleCopy(const TempFolder& folder) {
     sampleDatabase(folder);

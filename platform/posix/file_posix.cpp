@@ -217,23 +217,19 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
+const unsigned long nameTooLongError = ENAMETOOLONG, nameTakenError = EEXIST;
+
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
     if (outOfMemory) *outOfMemory = false;
-    // A name taken is passed over for the next: random names are taken only when planted.
-    constexpr int attempts = 16;
-    for (int i = 0; i < attempts; ++i) {
-        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
-            std::strlen(temporary) + 1 > maxPathBytes) {
-            setFileLastError(ENAMETOOLONG);
-            return nullptr;
-        }
-        const int fd = ::open(temporary, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno == EEXIST) continue;
-        return wrap(fd, syncOnClose, 0, outOfMemory);
-    }
-    setFileLastError(EEXIST);
-    return nullptr;
+    int fd = -1;
+    const bool made =
+        makeUnderTemporaryName(target, temporary, temporarySize, [&](const char* path) {
+            fd = ::open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd >= 0) return TemporaryMade::made;
+            return errno == EEXIST ? TemporaryMade::taken : failed(TemporaryMade::failed);
+        });
+    return made ? wrap(fd, syncOnClose, 0, outOfMemory) : nullptr;
 }
 
 PlatformFile* fileCreateNew(const char* path) {
@@ -247,19 +243,11 @@ bool pathFree(const char* path) {
 }
 
 bool folderCreateTemporary(const char* target, char* temporary, size_t temporarySize) {
-    constexpr int attempts = 16;
-    for (int i = 0; i < attempts; ++i) {
-        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
-            std::strlen(temporary) + 1 > maxPathBytes) {
-            setFileLastError(ENAMETOOLONG);
-            return false;
-        }
-        // mkdir never follows a link under the name: a name taken is passed over.
-        if (::mkdir(temporary, 0777) == 0) return true;
-        if (errno != EEXIST) return failed(false);
-    }
-    setFileLastError(EEXIST);
-    return false;
+    // mkdir never follows a link under the name.
+    return makeUnderTemporaryName(target, temporary, temporarySize, [](const char* path) {
+        if (::mkdir(path, 0777) == 0) return TemporaryMade::made;
+        return errno == EEXIST ? TemporaryMade::taken : failed(TemporaryMade::failed);
+    });
 }
 
 bool folderRename(const char* source, const char* target) {

@@ -230,33 +230,31 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
+const unsigned long nameTooLongError = ERROR_FILENAME_EXCED_RANGE,
+                    nameTakenError = ERROR_FILE_EXISTS;
+
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
     if (outOfMemory) *outOfMemory = false;
-    // A name taken is passed over for the next: random names are taken only when planted.
-    constexpr int attempts = 16;
-    for (int i = 0; i < attempts; ++i) {
-        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
-            std::strlen(temporary) + 1 > maxPathBytes) {
-            setFileLastError(ERROR_FILENAME_EXCED_RANGE);
-            return nullptr;
-        }
-        // CREATE_NEW fails on any name that exists, a symbolic link or a junction included;
-        // FILE_FLAG_OPEN_REPARSE_POINT makes sure none is ever followed.
-        HANDLE handle = CreateFileA(
-            temporary, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-            FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-        if (handle == INVALID_HANDLE_VALUE &&
-            (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS)) {
-            continue;
-        }
-        // Files of many at once reach the disk when closed all the same: Windows has no call
-        // for a whole folder.
-        (void)syncOnClose;
-        return wrap(handle, true, 0, outOfMemory);
-    }
-    setFileLastError(ERROR_FILE_EXISTS);
-    return nullptr;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    const bool made =
+        makeUnderTemporaryName(target, temporary, temporarySize, [&](const char* path) {
+            // CREATE_NEW fails on any name that exists, a symbolic link or a junction included;
+            // FILE_FLAG_OPEN_REPARSE_POINT makes sure none is ever followed.
+            handle = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                 CREATE_NEW,
+                                 FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+            if (handle != INVALID_HANDLE_VALUE) return TemporaryMade::made;
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+                return TemporaryMade::taken;
+            }
+            return failed(TemporaryMade::failed);
+        });
+    // Files of many at once reach the disk when closed all the same: Windows has no call for a
+    // whole folder.
+    (void)syncOnClose;
+    return made ? wrap(handle, true, 0, outOfMemory) : nullptr;
 }
 
 PlatformFile* fileCreateNew(const char* path) {
@@ -274,18 +272,11 @@ bool pathFree(const char* path) {
 }
 
 bool folderCreateTemporary(const char* target, char* temporary, size_t temporarySize) {
-    constexpr int attempts = 16;
-    for (int i = 0; i < attempts; ++i) {
-        if (!temporaryPath(target, temporaryRandom(), temporary, temporarySize) ||
-            std::strlen(temporary) + 1 > maxPathBytes) {
-            setFileLastError(ERROR_FILENAME_EXCED_RANGE);
-            return false;
-        }
-        if (CreateDirectoryA(temporary, nullptr)) return true;
-        if (GetLastError() != ERROR_ALREADY_EXISTS) return failed(false);
-    }
-    setFileLastError(ERROR_ALREADY_EXISTS);
-    return false;
+    return makeUnderTemporaryName(target, temporary, temporarySize, [](const char* path) {
+        if (CreateDirectoryA(path, nullptr)) return TemporaryMade::made;
+        return GetLastError() == ERROR_ALREADY_EXISTS ? TemporaryMade::taken
+                                                      : failed(TemporaryMade::failed);
+    });
 }
 
 bool folderRemoveWritten(const char* folder) {
