@@ -403,18 +403,38 @@ TEST(CheckFormats, WriteEachFindingInEachForm) {
     const std::vector<FileFindings> files = {
         {"a b/路線.tdf", {row, makeFinding(FindingCode::noteOpen, 12, 2, {})}}};
     EXPECT_EQ(
-        formatFindings(FindingFormat::gnu, files, "1.0"),
-        "a b/路線.tdf:3:7: warning: 路線名 in [路線] is empty: the import keeps an empty text "
+        formatFindings(FindingFormat::gnu, files, "1.0", ColumnUnit::display),
+        "a b/路線.tdf:3:7: warning: 路線名 in [路線] is empty; the import keeps an empty text "
         "and reports it [missing-text]\n"
-        "a b/路線.tdf:12:2: warning: \"(\" is not closed: the rest of the line is the note "
+        "a b/路線.tdf:12:2: warning: \"(\" is not closed, so the rest of the line is the note "
         "[note-open]\n");
-    EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0"), "[]\n");
-    EXPECT_EQ(pathUri("a b/路線.tdf"), "a%20b/%E8%B7%AF%E7%B7%9A.tdf");
-    EXPECT_EQ(pathUri("C:\\routes\\x.tdf"), "file:///C:/routes/x.tdf");
+    EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0", ColumnUnit::character),
+              "[]\n");
     FindingFormat format;
     EXPECT_TRUE(findingFormatNamed("sarif", format));
     EXPECT_EQ(format, FindingFormat::sarif);
     EXPECT_FALSE(findingFormatNamed("xml", format));
+}
+
+// SARIF's artifact URIs: "\\" and "C:" are characters of a POSIX name, a separator and a drive
+// on Windows.
+TEST(CheckFormats, PathUrisSeparateFoldersAsTheSystemDoes) {
+    const struct {
+        const char* path;
+        PathStyle style;
+        const char* uri;
+    } cases[] = {
+        {"a b/路線.tdf", PathStyle::posix, "a%20b/%E8%B7%AF%E7%B7%9A.tdf"},
+        {"a b/路線.tdf", PathStyle::windows, "a%20b/%E8%B7%AF%E7%B7%9A.tdf"},
+        {"we\\ird.tdf", PathStyle::posix, "we%5Cird.tdf"},
+        {"we\\ird.tdf", PathStyle::windows, "we/ird.tdf"},
+        {"C:\\routes\\x.tdf", PathStyle::windows, "file:///C:/routes/x.tdf"},
+        {"C:\\routes\\x.tdf", PathStyle::posix, "C%3A%5Croutes%5Cx.tdf"},
+        {"/srv/routes/x.tdf", PathStyle::posix, "/srv/routes/x.tdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathUri(c.path, c.style), c.uri) << c.path;
+    }
 }
 
 // Each finding of the table has a planted mistake (a file that cannot be read has a test of its

@@ -97,7 +97,8 @@ TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
         Outcome r = run(arguments, folder.path);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
-        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] ROUTE.TDF..."),
+        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
+                             "display|char|byte]\n                     ROUTE.TDF..."),
                   std::string::npos)
             << arguments << ": " << r.err;
     }
