@@ -489,7 +489,8 @@ TEST(CheckColumns, CountEachUnitOverWhatStandsBeforeTheFinding) {
 }
 
 // What Vim and Neovim take from the compilers' form of every finding the table has: their
-// default error format with byte columns (--column-unit=byte), and "%v" with display columns.
+// default error format with byte columns (--column-unit=byte), and "%v" with display columns,
+// plainly and with the severity's letter (as docs/route-files.md sets it).
 // Each line must give its file, line, column and the message whole; a colon in a message
 // after a quoted name and a number would make them read another file and line instead.
 TEST(CheckEditors, VimReadsEveryFindingAtItsPlace) {
@@ -523,13 +524,15 @@ TEST(CheckEditors, VimReadsEveryFindingAtItsPlace) {
     folder.write("read.lua", R"(
 local ok, problem = pcall(function()
   local lists = {}
-  for _, list in ipairs({{'byte.txt', nil}, {'display.txt', '%f:%l:%v:%m'}}) do
+  for _, list in ipairs({{'byte.txt', nil}, {'display.txt', '%f:%l:%v:%m'},
+                         {'display.txt', [[%f:%l:%v:\ %t%*[^:]:\ %m]]}}) do
     if list[2] then vim.o.errorformat = list[2] end
     vim.cmd('cgetfile ' .. list[1])
     local entries = {}
     for _, e in ipairs(vim.fn.getqflist()) do
       table.insert(entries, {file = e.bufnr > 0 and vim.fn.bufname(e.bufnr) or '', line = e.lnum,
-                             column = e.col, vcol = e.vcol, valid = e.valid, text = e.text})
+                             column = e.col, vcol = e.vcol, valid = e.valid, type = e.type,
+                             text = e.text})
     end
     table.insert(lists, entries)
   end
@@ -547,22 +550,24 @@ vim.cmd('qa!')
     const std::string read = readFile(folder.file("read.json"));
     ASSERT_EQ(read.rfind("problem", 0), std::string::npos) << read;
     const nlohmann::json lists = nlohmann::json::parse(read);
-    ASSERT_EQ(lists.size(), 2u);
-    const ColumnUnit units[] = {ColumnUnit::byte, ColumnUnit::display};
-    for (size_t l = 0; l < 2; ++l) {
+    ASSERT_EQ(lists.size(), 3u);
+    const ColumnUnit units[] = {ColumnUnit::byte, ColumnUnit::display, ColumnUnit::display};
+    for (size_t l = 0; l < 3; ++l) {
         const nlohmann::json& entries = lists[l];
         ASSERT_EQ(entries.size(), all.size()) << entries.dump(1);
         for (size_t i = 0; i < all.size(); ++i) {
             const Finding& f = *all[i];
             const nlohmann::json& e = entries[i];
-            const std::string text = std::string(" ") + severityName(findingKind(f.code).severity) +
-                                     ": " + f.message + " [" + findingKind(f.code).name + "]";
+            const std::string severity = severityName(findingKind(f.code).severity);
+            const std::string message = f.message + " [" + findingKind(f.code).name + "]";
+            const bool typed = l == 2;
             EXPECT_EQ(e["valid"], 1) << e.dump();
             EXPECT_EQ(e["file"], names[i]) << e.dump();
             EXPECT_EQ(e["line"], f.line) << e.dump();
             EXPECT_EQ(e["column"], findingColumn(f, units[l])) << e.dump();
             EXPECT_EQ(e["vcol"], units[l] == ColumnUnit::display ? 1 : 0) << e.dump();
-            EXPECT_EQ(e["text"], text) << e.dump();
+            EXPECT_EQ(e["text"], typed ? message : " " + severity + ": " + message) << e.dump();
+            EXPECT_EQ(e["type"], typed ? severity.substr(0, 1) : "") << e.dump();
         }
     }
 }
