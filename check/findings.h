@@ -74,8 +74,8 @@ struct Finding {
     uint32_t line, column;
     std::string message;  // UTF-8, the table's message with the arguments put in
     bool hasRow;
-    std::string row;  // the result text of the import's row (UTF-8), when the import gives one
-    Columns columns;  // the column in every unit
+    std::string row;       // the result text of the import's row (UTF-8), when the import gives one
+    Columns columns = {};  // the column in every unit
 };
 
 // The findings of one route file, as given on the command line.
