@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "check/checker.h"
+#include "check/columns.h"
 #include "check/recording.h"
 #include "import/route_reader.h"
 #include "log/report.h"
@@ -65,6 +66,7 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     skippedLineFindings(checker);
     encodingFindings(checker, bytes);
     lackingFindings(checker);
+    countColumns(index, checker.findings);
     out = std::move(checker.findings);
 }
 

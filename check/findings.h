@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "check/columns.h"
+
 enum class Severity : uint8_t { error, warning, note };
 
 // The entries of findingKinds, in its order.
@@ -67,10 +69,13 @@ const char* severityName(Severity severity);
 
 struct Finding {
     FindingCode code;
-    uint32_t line, column;  // from 1; a column counts characters
-    std::string message;    // UTF-8, the table's message with the arguments put in
+    // From 1. The column counts characters, the same as columns.in[character]: a check job gives
+    // it as the profile index counts, and countColumns (check/columns.h) counts it in every unit.
+    uint32_t line, column;
+    std::string message;  // UTF-8, the table's message with the arguments put in
     bool hasRow;
-    std::string row;  // the result text of the import's row (UTF-8), when the import gives one
+    std::string row;       // the result text of the import's row (UTF-8), when the import gives one
+    Columns columns = {};  // the column in every unit
 };
 
 // The findings of one route file, as given on the command line.
@@ -82,5 +87,11 @@ struct FileFindings {
 // The table's message for `code` with "{N}" replaced by arguments[N - 1].
 std::string findingMessage(FindingCode code, const std::vector<std::string>& arguments);
 
+// A finding at `column` in every unit, as a column after ASCII text alone is.
 Finding makeFinding(FindingCode code, uint32_t line, uint32_t column,
                     const std::vector<std::string>& arguments);
+
+// The finding's column in `unit`.
+inline uint32_t findingColumn(const Finding& finding, ColumnUnit unit) {
+    return finding.columns.in[static_cast<size_t>(unit)];
+}

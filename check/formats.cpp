@@ -17,7 +17,7 @@ const struct {
     {"sarif", FindingFormat::sarif},
 };
 
-std::string gnuLines(const std::vector<FileFindings>& files) {
+std::string gnuLines(const std::vector<FileFindings>& files, ColumnUnit unit) {
     std::string out;
     for (const FileFindings& file : files) {
         for (const Finding& f : file.findings) {
@@ -25,8 +25,8 @@ std::string gnuLines(const std::vector<FileFindings>& files) {
             // Names in a message come from the route file: one line per finding, whatever
             // they hold.
             out += terminalText(file.file) + ':' + std::to_string(f.line) + ':' +
-                   std::to_string(f.column) + ": " + severityName(kind.severity) + ": " +
-                   terminalText(f.message) + " [" + kind.name + "]\n";
+                   std::to_string(findingColumn(f, unit)) + ": " + severityName(kind.severity) +
+                   ": " + terminalText(f.message) + " [" + kind.name + "]\n";
         }
     }
     return out;
@@ -38,15 +38,19 @@ std::string dumped(const Json& json, int indent = -1) {
     return json.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string jsonArray(const std::vector<FileFindings>& files) {
+std::string jsonArray(const std::vector<FileFindings>& files, ColumnUnit unit) {
     Json array = Json::array();
     for (const FileFindings& file : files) {
         for (const Finding& f : file.findings) {
             const FindingKind& kind = findingKind(f.code);
-            Json entry = {{"file", file.file},  {"line", f.line},
-                          {"column", f.column}, {"severity", severityName(kind.severity)},
-                          {"code", kind.name},  {"message", f.message}};
+            Json entry = {{"file", file.file},
+                          {"line", f.line},
+                          {"column", findingColumn(f, unit)},
+                          {"severity", severityName(kind.severity)},
+                          {"code", kind.name},
+                          {"message", f.message}};
             if (f.hasRow) entry["row"] = f.row;
+            entry["columnUnit"] = columnUnitName(unit);
             array.push_back(std::move(entry));
         }
     }
@@ -78,10 +82,11 @@ std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVer
                 {"level", sarifLevel(kind.severity)},
                 {"message", {{"text", f.message}}},
                 {"locations",
-                 Json::array(
-                     {{{"physicalLocation",
-                        {{"artifactLocation", {{"uri", uri}}},
-                         {"region", {{"startLine", f.line}, {"startColumn", f.column}}}}}}})}};
+                 Json::array({{{"physicalLocation",
+                                {{"artifactLocation", {{"uri", uri}}},
+                                 {"region",
+                                  {{"startLine", f.line},
+                                   {"startColumn", findingColumn(f, ColumnUnit::utf16)}}}}}}})}};
             if (f.hasRow) result["properties"] = {{"row", f.row}};
             results.push_back(std::move(result));
         }
@@ -94,8 +99,9 @@ std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVer
                                            {"version", toolVersion},
                                            {"semanticVersion", std::string(toolVersion) + ".0"},
                                            {"rules", std::move(rules)}}}}},
-                                       // A column counts characters, not UTF-16 units.
-                                       {"columnKind", "unicodeCodePoints"},
+                                       // As language servers count, and exact for a
+                                       // character beyond U+FFFF too.
+                                       {"columnKind", "utf16CodeUnits"},
                                        {"results", std::move(results)}}})}};
     return dumped(log, 2) + '\n';
 }
@@ -117,18 +123,25 @@ bool findingFormatNamed(const std::string& name, FindingFormat& format) {
     return false;
 }
 
-std::string formatFindings(FindingFormat format, const std::vector<FileFindings>& files,
-                           const char* toolVersion) {
-    if (format == FindingFormat::json) return jsonArray(files);
-    if (format == FindingFormat::sarif) return sarifLog(files, toolVersion);
-    return gnuLines(files);
+ColumnUnit defaultColumnUnit(FindingFormat format) {
+    if (format == FindingFormat::gnu) return ColumnUnit::display;
+    if (format == FindingFormat::sarif) return ColumnUnit::utf16;
+    return ColumnUnit::character;
 }
 
-std::string pathUri(const std::string& path) {
+std::string formatFindings(FindingFormat format, const std::vector<FileFindings>& files,
+                           const char* toolVersion, ColumnUnit unit) {
+    if (format == FindingFormat::json) return jsonArray(files, unit);
+    if (format == FindingFormat::sarif) return sarifLog(files, toolVersion);
+    return gnuLines(files, unit);
+}
+
+std::string pathUri(const std::string& path, PathStyle style) {
     static const char hex[] = "0123456789ABCDEF";
+    const bool windows = style == PathStyle::windows;
     std::string out;
     size_t start = 0;
-    const bool drive = path.size() >= 2 && path[1] == ':' &&
+    const bool drive = windows && path.size() >= 2 && path[1] == ':' &&
                        ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
     if (drive) {
         out = "file:///" + path.substr(0, 2);
@@ -136,7 +149,7 @@ std::string pathUri(const std::string& path) {
     }
     for (size_t i = start; i < path.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c == '/' || c == '\\') {
+        if (c == '/' || (windows && c == '\\')) {
             out += '/';
         } else if (isUnreserved(c)) {
             out += static_cast<char>(c);

@@ -37,7 +37,8 @@ namespace {
 
 const char usageText[] =
     "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
-    "       stavora check [--format gnu|json|sarif] ROUTE.TDF...\n"
+    "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+    "                     ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
@@ -56,16 +57,21 @@ const char convertHelp[] =
     "      anything failed, 141 when the reader of standard output went away (the\n"
     "      database is still written).\n";
 const char checkHelp[] =
-    "  check [--format gnu|json|sarif] ROUTE.TDF...\n"
+    "  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+    "        ROUTE.TDF...\n"
     "      Reads each route file as convert would, registering nothing and writing\n"
     "      no file, and prints every finding at its place in the file: every row the\n"
     "      import would give, and the mistakes it would pass over without a word\n"
     "      (keys and sections never read, skipped lines, counts and minutes read as\n"
     "      something else, a file that is not Shift-JIS). The default form is the\n"
     "      compilers' one, which editors and CI jump to:\n"
-    "        minato.tdf:7:1: warning: 駅3 is never read: its number needs 4 digits;\n"
-    "        write 駅0003 [key-without-zeros]\n"
+    "        minato.tdf:7:1: warning: 駅3 is never read, as its number needs 4\n"
+    "        digits; write 駅0003 [key-without-zeros]\n"
     "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
+    "      --column-unit counts columns in display columns (the default, as compilers\n"
+    "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
+    "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
+    "      SARIF counts UTF-16 code units.\n"
     "      Exit status 0 without findings, 1 with any.\n";
 const char dumpHelp[] =
     "  dump [--pictures DIR] FILE.PDB\n"
@@ -221,6 +227,11 @@ int check(const Arguments& args) {
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
         return refused("check", "--format takes gnu, json or sarif, not " + args.values[0]);
     }
+    ColumnUnit unit = defaultColumnUnit(format);
+    // UTF-16 code units are SARIF's, which takes no other.
+    if (args.given[1] && (!columnUnitNamed(args.values[1], unit) || unit == ColumnUnit::utf16)) {
+        return refused("check", "--column-unit takes display, char or byte, not " + args.values[1]);
+    }
     const std::vector<std::string>& routes = args.operands;
     if (routes.empty()) return refused("check", "no route file is named");
     std::vector<FileFindings> files;
@@ -232,7 +243,7 @@ int check(const Arguments& args) {
             checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
         any = any || !files.back().findings.empty();
     }
-    const std::string text = formatFindings(format, files, STAVORA_VERSION);
+    const std::string text = formatFindings(format, files, STAVORA_VERSION, unit);
     writeOutput(text);
     return any ? 1 : 0;
 }
@@ -250,7 +261,7 @@ const struct {
     int (*run)(const Arguments&);
 } commands[] = {
     {"convert", {{"--out"}}, convertHelp, convert},
-    {"check", {{"--format"}}, checkHelp, check},
+    {"check", {{"--format"}, {"--column-unit"}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
 };

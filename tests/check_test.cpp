@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <set>
 
 #include "check/formats.h"
@@ -403,18 +404,172 @@ TEST(CheckFormats, WriteEachFindingInEachForm) {
     const std::vector<FileFindings> files = {
         {"a b/路線.tdf", {row, makeFinding(FindingCode::noteOpen, 12, 2, {})}}};
     EXPECT_EQ(
-        formatFindings(FindingFormat::gnu, files, "1.0"),
-        "a b/路線.tdf:3:7: warning: 路線名 in [路線] is empty: the import keeps an empty text "
+        formatFindings(FindingFormat::gnu, files, "1.0", ColumnUnit::display),
+        "a b/路線.tdf:3:7: warning: 路線名 in [路線] is empty; the import keeps an empty text "
         "and reports it [missing-text]\n"
-        "a b/路線.tdf:12:2: warning: \"(\" is not closed: the rest of the line is the note "
+        "a b/路線.tdf:12:2: warning: \"(\" is not closed, so the rest of the line is the note "
         "[note-open]\n");
-    EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0"), "[]\n");
-    EXPECT_EQ(pathUri("a b/路線.tdf"), "a%20b/%E8%B7%AF%E7%B7%9A.tdf");
-    EXPECT_EQ(pathUri("C:\\routes\\x.tdf"), "file:///C:/routes/x.tdf");
+    EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0", ColumnUnit::character),
+              "[]\n");
     FindingFormat format;
     EXPECT_TRUE(findingFormatNamed("sarif", format));
     EXPECT_EQ(format, FindingFormat::sarif);
     EXPECT_FALSE(findingFormatNamed("xml", format));
+}
+
+// SARIF's artifact URIs: "\\" and "C:" are characters of a POSIX name, a separator and a drive
+// on Windows.
+TEST(CheckFormats, PathUrisSeparateFoldersAsTheSystemDoes) {
+    const struct {
+        const char* path;
+        PathStyle style;
+        const char* uri;
+    } cases[] = {
+        {"a b/路線.tdf", PathStyle::posix, "a%20b/%E8%B7%AF%E7%B7%9A.tdf"},
+        {"a b/路線.tdf", PathStyle::windows, "a%20b/%E8%B7%AF%E7%B7%9A.tdf"},
+        {"we\\ird.tdf", PathStyle::posix, "we%5Cird.tdf"},
+        {"we\\ird.tdf", PathStyle::windows, "we/ird.tdf"},
+        {"C:\\routes\\x.tdf", PathStyle::windows, "file:///C:/routes/x.tdf"},
+        {"C:\\routes\\x.tdf", PathStyle::posix, "C%3A%5Croutes%5Cx.tdf"},
+        {"/srv/routes/x.tdf", PathStyle::posix, "/srv/routes/x.tdf"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pathUri(c.path, c.style), c.uri) << c.path;
+    }
+}
+
+// A finding's column counted in every unit over what stands before it on its line: a minute
+// after an hour line's note holding the characters of each case, in every encoding that can
+// hold them. The line is "06=05(NOTE) 75": eight ASCII characters besides the note.
+TEST(CheckColumns, CountEachUnitOverWhatStandsBeforeTheFinding) {
+    const struct {
+        const char* what;
+        const char* note;                          // UTF-8
+        bool cp932;                                // whether code page 932 holds it
+        uint32_t display, character, byte, utf16;  // what the note adds in each unit
+    } cases[] = {
+        {"ASCII", "ab", true, 2, 2, 2, 2},
+        {"kanji, two columns wide", "快速", true, 4, 2, 6, 2},
+        {"half-width katakana, one column", "ｶｲｿｸ", true, 4, 4, 12, 4},
+        {"full-width forms", "Ａ１", true, 4, 2, 6, 2},
+        {"Greek, of ambiguous width, one column", "αβ", true, 2, 2, 4, 2},
+        // The note starts at column 7: a tab there goes on to column 9, and after "快" (at 9
+        // and 10) to column 17.
+        {"a tab to the next multiple of eight", "\t", true, 2, 1, 1, 1},
+        {"a tab after a wide character", "快\tx", true, 11, 3, 5, 3},
+        {"a character beyond U+FFFF", "😀x", false, 3, 2, 5, 3},
+        {"a combining accent, no column", "e\u0301", false, 1, 2, 3, 2},
+        {"a Latin letter code page 932 lacks", "é", false, 1, 1, 2, 1},
+    };
+    const Form unicode[] = {forms[3], forms[4]};
+    for (const auto& c : cases) {
+        const std::string route =
+            replaced(cleanRoute, "06=05 25", std::string("06=05(") + c.note + ") 75");
+        std::vector<const Form*> tried;
+        if (c.cp932) tried.push_back(&crlf);
+        for (const Form& form : unicode) tried.push_back(&form);
+        for (const Form* form : tried) {
+            TempFolder folder;
+            writePictures(folder);
+            const Checked checked = checkIn(folder, {c.what, route, "", 0, 0}, *form);
+            const auto& findings = checked.file.findings;
+            auto minute = std::find_if(findings.begin(), findings.end(), [](const Finding& f) {
+                return f.code == FindingCode::minuteOutOfRange;
+            });
+            ASSERT_NE(minute, findings.end()) << c.what << "\n" << listed(checked.file);
+            EXPECT_EQ(minute->line, 12u) << c.what;
+            const std::string where = std::string(c.what) + " (" + form->what + ")";
+            EXPECT_EQ(findingColumn(*minute, ColumnUnit::display), 9 + c.display) << where;
+            EXPECT_EQ(findingColumn(*minute, ColumnUnit::character), 9 + c.character) << where;
+            EXPECT_EQ(minute->column, 9 + c.character) << where;
+            EXPECT_EQ(findingColumn(*minute, ColumnUnit::byte), 9 + c.byte) << where;
+            EXPECT_EQ(findingColumn(*minute, ColumnUnit::utf16), 9 + c.utf16) << where;
+        }
+    }
+}
+
+// What Vim and Neovim take from the compilers' form of every finding the table has: their
+// default error format with byte columns (--column-unit=byte), and "%v" with display columns,
+// plainly and with the severity's letter (as docs/route-files.md sets it).
+// Each line must give its file, line, column and the message whole; a colon in a message
+// after a quoted name and a number would make them read another file and line instead.
+TEST(CheckEditors, VimReadsEveryFindingAtItsPlace) {
+    TempFolder folder;
+    writePictures(folder);
+    std::vector<FileFindings> files;
+    CheckRun unused;
+    files.push_back(checkRouteFile(folder.file("missing.tdf").c_str(), "名前 missing.tdf", unused));
+    std::set<FindingCode> codes;
+    const std::vector<Planted> planted = plantedMistakes();
+    for (size_t i = 0; i < planted.size(); ++i) {
+        Checked checked = checkIn(folder, planted[i]);
+        checked.file.file = "路線 " + std::to_string(i) + ".tdf";
+        files.push_back(std::move(checked.file));
+    }
+    std::vector<const Finding*> all;
+    std::vector<std::string> names;
+    for (const FileFindings& file : files) {
+        for (const Finding& f : file.findings) {
+            all.push_back(&f);
+            names.push_back(file.file);
+            codes.insert(f.code);
+        }
+    }
+    EXPECT_EQ(codes.size(), findingKindCount) << "the planted mistakes miss a finding";
+
+    folder.write("byte.txt", formatFindings(FindingFormat::gnu, files, "1.0", ColumnUnit::byte));
+    folder.write("display.txt",
+                 formatFindings(FindingFormat::gnu, files, "1.0", ColumnUnit::display));
+    // A Lua error would leave Neovim waiting: it is caught and written out instead.
+    folder.write("read.lua", R"(
+local ok, problem = pcall(function()
+  local lists = {}
+  for _, list in ipairs({{'byte.txt', nil}, {'display.txt', '%f:%l:%v:%m'},
+                         {'display.txt', [[%f:%l:%v:\ %t%*[^:]:\ %m]]}}) do
+    if list[2] then vim.o.errorformat = list[2] end
+    vim.cmd('cgetfile ' .. list[1])
+    local entries = {}
+    for _, e in ipairs(vim.fn.getqflist()) do
+      table.insert(entries, {file = e.bufnr > 0 and vim.fn.bufname(e.bufnr) or '', line = e.lnum,
+                             column = e.col, vcol = e.vcol, valid = e.valid, type = e.type,
+                             text = e.text})
+    end
+    table.insert(lists, entries)
+  end
+  vim.fn.writefile({vim.fn.json_encode(lists)}, 'read.json')
+end)
+if not ok then vim.fn.writefile({'problem: ' .. tostring(problem)}, 'read.json') end
+vim.cmd('qa!')
+)");
+    const std::string command = "cd '" + folder.path +
+                                "' && timeout 120 nvim --headless --clean -u NONE -c 'luafile "
+                                "read.lua' </dev/null >nvim.out 2>&1";
+    ASSERT_EQ(std::system(command.c_str()), 0)
+        << "nvim (scripts/install-deps.sh native installs it): "
+        << readFile(folder.file("nvim.out"));
+    const std::string read = readFile(folder.file("read.json"));
+    ASSERT_EQ(read.rfind("problem", 0), std::string::npos) << read;
+    const nlohmann::json lists = nlohmann::json::parse(read);
+    ASSERT_EQ(lists.size(), 3u);
+    const ColumnUnit units[] = {ColumnUnit::byte, ColumnUnit::display, ColumnUnit::display};
+    for (size_t l = 0; l < 3; ++l) {
+        const nlohmann::json& entries = lists[l];
+        ASSERT_EQ(entries.size(), all.size()) << entries.dump(1);
+        for (size_t i = 0; i < all.size(); ++i) {
+            const Finding& f = *all[i];
+            const nlohmann::json& e = entries[i];
+            const std::string severity = severityName(findingKind(f.code).severity);
+            const std::string message = f.message + " [" + findingKind(f.code).name + "]";
+            const bool typed = l == 2;
+            EXPECT_EQ(e["valid"], 1) << e.dump();
+            EXPECT_EQ(e["file"], names[i]) << e.dump();
+            EXPECT_EQ(e["line"], f.line) << e.dump();
+            EXPECT_EQ(e["column"], findingColumn(f, units[l])) << e.dump();
+            EXPECT_EQ(e["vcol"], units[l] == ColumnUnit::display ? 1 : 0) << e.dump();
+            EXPECT_EQ(e["text"], typed ? message : " " + severity + ": " + message) << e.dump();
+            EXPECT_EQ(e["type"], typed ? severity.substr(0, 1) : "") << e.dump();
+        }
+    }
 }
 
 // Each finding of the table has a planted mistake (a file that cannot be read has a test of its

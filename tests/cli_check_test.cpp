@@ -92,12 +92,15 @@ TEST(CliCheck, JsonCarriesTheImportsRowsOnly) {
 
 TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
     TempFolder folder;
-    for (const char* arguments : {"check", "check --format", "check --format xml a.tdf",
-                                  "check --bogus a.tdf", "check --format=yaml a.tdf"}) {
+    for (const char* arguments :
+         {"check", "check --format", "check --format xml a.tdf", "check --bogus a.tdf",
+          "check --format=yaml a.tdf", "check --column-unit=utf16 a.tdf",
+          "check --column-unit bytes a.tdf", "check --column-unit= a.tdf"}) {
         Outcome r = run(arguments, folder.path);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
-        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] ROUTE.TDF..."),
+        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
+                             "display|char|byte]\n                     ROUTE.TDF..."),
                   std::string::npos)
             << arguments << ": " << r.err;
     }
@@ -106,6 +109,75 @@ TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_EQ(missing.out.rfind("missing.tdf:1:1: error: the route file cannot be read", 0), 0u)
         << missing.out;
+}
+
+// A count read otherwise than written, its value after "駅数=" (two wide characters and "="),
+// told in the unit asked for: display columns by default in the compilers' form, characters in
+// JSON, and in every form the unit it says.
+TEST(CliCheck, CountsColumnsInTheUnitAsked) {
+    TempFolder folder;
+    folder.write("route.tdf", cp932("[路線]\r\n路線名=線\r\n路線図=none.bmp\r\n駅数=256\r\n"));
+    const struct {
+        const char* options;
+        const char* place;
+    } gnu[] = {
+        {"", "route.tdf:4:6: "},
+        {"--column-unit display ", "route.tdf:4:6: "},
+        {"--column-unit=char ", "route.tdf:4:4: "},
+        {"--column-unit byte --format gnu ", "route.tdf:4:8: "},
+    };
+    for (const auto& c : gnu) {
+        Outcome r = run(std::string("check ") + c.options + "route.tdf", folder.path);
+        EXPECT_EQ(r.status, 1) << c.options << r.err;
+        EXPECT_NE(r.out.find(std::string(c.place) + "warning: 駅数=\"256\" is read as 0"),
+                  std::string::npos)
+            << c.options << r.out;
+    }
+    const struct {
+        const char* options;
+        int column;
+        const char* unit;
+    } json[] = {
+        {"", 4, "char"},
+        {"--column-unit byte ", 8, "byte"},
+        {"--column-unit=display ", 6, "display"},
+    };
+    for (const auto& c : json) {
+        Outcome r = run(std::string("check --format json ") + c.options + "route.tdf", folder.path);
+        const nlohmann::json findings = nlohmann::json::parse(r.out);
+        ASSERT_EQ(findings.size(), 2u) << r.out;
+        EXPECT_EQ(findings[1]["code"], "count-too-large") << r.out;
+        EXPECT_EQ(findings[1]["column"], c.column) << c.options;
+        for (const nlohmann::json& f : findings) EXPECT_EQ(f["columnUnit"], c.unit) << c.options;
+    }
+}
+
+// SARIF counts UTF-16 code units and says so: a character beyond U+FFFF counts two. The file
+// is named with a backslash, which on POSIX is a character of its name, percent-encoded.
+TEST(CliCheck, SarifCountsUtf16AndKeepsABackslashInAName) {
+    TempFolder folder;
+    folder.write("we\\ird.tdf",
+                 "\xEF\xBB\xBF[路線]\r\n路線名=線\r\n路線図=none.bmp\r\n駅数=256\r\n"
+                 "😀😀=1\r\n");
+    Outcome r = run("check --format sarif 'we\\ird.tdf'", folder.path);
+    EXPECT_EQ(r.status, 1) << r.err;
+    const nlohmann::json run = nlohmann::json::parse(r.out)["runs"][0];
+    EXPECT_EQ(run["columnKind"], "utf16CodeUnits");
+    std::vector<std::string> places;
+    for (const nlohmann::json& result : run["results"]) {
+        const nlohmann::json& location = result["locations"][0]["physicalLocation"];
+        places.push_back(location["artifactLocation"]["uri"].get<std::string>() + ":" +
+                         std::to_string(location["region"]["startLine"].get<int>()) + ":" +
+                         std::to_string(location["region"]["startColumn"].get<int>()) + " " +
+                         result["ruleId"].get<std::string>());
+    }
+    const std::vector<std::string> expected = {
+        "we%5Cird.tdf:3:1 picture-not-found",
+        "we%5Cird.tdf:4:4 count-too-large",
+        "we%5Cird.tdf:5:1 no-cp932-form",
+        "we%5Cird.tdf:5:3 no-cp932-form",
+    };
+    EXPECT_EQ(places, expected) << r.out;
 }
 
 // More than 100 routes checked together: the 101st is told, as the import would refuse it.

@@ -59,8 +59,8 @@ def main():
                 bytes([0, 0, 0, 0, 255, 255, 255, 0]) + bytes(4))
     names = sorted(ROUTES)
 
-    def check(form):
-        result = subprocess.run([stavora, "check", "--format", form] + names, cwd=work,
+    def check(form, *options):
+        result = subprocess.run([stavora, "check", "--format", form, *options] + names, cwd=work,
                                 capture_output=True)
         if result.returncode != 1:
             fail("%s: exit status %d, not 1: %r" % (form, result.returncode, result.stderr))
@@ -93,8 +93,11 @@ def main():
              "\n".join("%s: %s" % (r.get("ruleId"), json.dumps(r.get("message"))[:300])
                        for r in complaints))
 
-    # The log read back: the same findings, in the same order, as the compilers' form.
+    # The log read back: the same findings, in the same order, as the compilers' form, whose
+    # columns count characters here (each a UTF-16 code unit in a code page 932 file).
     run = log["runs"][0]
+    if run.get("columnKind") != "utf16CodeUnits":
+        fail("the run counts its columns in %r, not utf16CodeUnits" % run.get("columnKind"))
     rules = [rule["id"] for rule in run["tool"]["driver"]["rules"]]
     read_back = []
     for r in run["results"]:
@@ -107,7 +110,7 @@ def main():
             location["artifactLocation"]["uri"], region["startLine"], region["startColumn"],
             r["level"], r["message"]["text"], r["ruleId"]))
     gnu = []
-    for line in check("gnu").splitlines():
+    for line in check("gnu", "--column-unit", "char").splitlines():
         path, rest = line.split(".tdf:", 1)
         uri = "".join(c if c.isascii() and (c.isalnum() or c in "-._~/") else
                       "".join("%%%02X" % b for b in c.encode("utf-8")) for c in path + ".tdf")

@@ -66,6 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                          lines);
             std::abort();
         }
+        // Every unit counts from 1; a character takes at least one byte and one UTF-16 unit.
+        const uint32_t characters = findingColumn(f, ColumnUnit::character);
+        if (findingColumn(f, ColumnUnit::display) < 1 || characters != f.column ||
+            findingColumn(f, ColumnUnit::byte) < characters ||
+            findingColumn(f, ColumnUnit::utf16) < characters) {
+            std::fprintf(stderr, "finding at %u:%u counted %u %u %u %u\n", f.line, f.column,
+                         f.columns.in[0], f.columns.in[1], f.columns.in[2], f.columns.in[3]);
+            std::abort();
+        }
         if (f.hasRow && f.code != FindingCode::recordTooLarge) carried.insert(f.row);
     }
     if (carried != rows) {
