@@ -90,7 +90,7 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
     }
     if (read == ProfileFileRead::unreadable) {
         result.findings.push_back(
-            makeFinding(FindingCode::cannotRead, 1, 1, {"it " + readProblemText(problem)}));
+            makeFinding(FindingCode::cannotRead, 1, 1, {readProblemText(problem)}));
         result.findings.back().hasRow = true;
         result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
         return result;
