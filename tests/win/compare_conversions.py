@@ -150,15 +150,24 @@ def run(command, cwd):
     return result.returncode, out, err
 
 
+def findings_without_reason(result):
+    """A check's exit status and findings with the system's reason left out of a file that
+    cannot be read: each system words it its own way."""
+    code, out = result[:2]
+    return code, re.sub(r"(cannot be (?:opened|read)): [^)\"\n]*", r"\1", out)
+
+
 def compare_checks(routes, runs, linux, windows):
     """Checks each run's route files with every converter, in two forms: the same findings, the
     same exit status."""
     failures = 0
     for number, files in enumerate(runs, 1):
         for form in ("json", "gnu"):
-            reference = run([linux, "check", "--format", form] + files, routes)
+            reference = findings_without_reason(
+                run([linux, "check", "--format", form] + files, routes))
             for w in windows:
-                result = run(["wine", w, "check", "--format", form] + files, routes)
+                result = findings_without_reason(
+                    run(["wine", w, "check", "--format", form] + files, routes))
                 if result[:2] != reference[:2]:
                     failures += 1
                     print("check of run %d (%s) %s: differs from Linux:\n  %r\n  %r" %
