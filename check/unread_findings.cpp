@@ -43,11 +43,6 @@ long numberIn(const std::string& name, const NumberedKey& key, size_t& digits) {
     return number;
 }
 
-// Names the same ignoring the case of ASCII letters, as look-ups compare them.
-bool sameName(const std::string& a, const std::string& b) {
-    return sameNameIgnoringCase(a.data(), a.size(), b.data(), b.size());
-}
-
 }  // namespace
 
 // Keys and sections that no look-up found.
@@ -120,28 +115,21 @@ void Checker::unreadFindings() {
     }
 }
 
+// The first section of the name is the one a look-up finds; the one without a name, before
+// every header, is no earlier section of that name.
 void Checker::duplicateSection(ProfileEntry s) {
-    const std::string wanted = sectionName(s);
-    for (ProfileEntry first = 1; first < s; ++first) {
-        if (index.sections[first].findable && sameName(sectionName(first), wanted)) {
-            add(FindingCode::duplicateSection, sectionPlace(s),
-                {messageUtf8(wanted), std::to_string(index.sections[first].at.line)});
-            return;
-        }
-    }
+    const ProfileEntry first = sectionNamedAs(index, s);
+    if (first == profileNotFound || first == 0 || first >= s) return;
+    add(FindingCode::duplicateSection, sectionPlace(s),
+        {messageUtf8(sectionName(s)), std::to_string(index.sections[first].at.line)});
 }
 
 void Checker::duplicateKey(ProfileEntry s, ProfileEntry k) {
-    const ProfileSection& sec = index.sections[s];
-    const std::string wanted = keyName(k);
-    for (ProfileEntry first = sec.firstKey; first < k; ++first) {
-        if (index.keys[first].findable && sameName(keyName(first), wanted)) {
-            add(FindingCode::duplicateKey, keyPlace(k),
-                {messageUtf8(wanted), messageUtf8(sectionName(s)),
-                 std::to_string(index.keys[first].at.line)});
-            return;
-        }
-    }
+    const ProfileEntry first = keyNamedAs(index, s, k);
+    if (first == profileNotFound || first >= k) return;
+    add(FindingCode::duplicateKey, keyPlace(k),
+        {messageUtf8(keyName(k)), messageUtf8(sectionName(s)),
+         std::to_string(index.keys[first].at.line)});
 }
 
 template <size_t N>

@@ -306,3 +306,27 @@ uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fall
     }
     return negative ? 0u - total : total;
 }
+
+ProfileEntry sectionNamedAs(const ProfileIndex& index, ProfileEntry s) {
+    const char* text = index.text.data();
+    const ProfileSection& wanted = index.sections[s];
+    return findSlot(index.sectionSlots, nameHash(text + wanted.nameStart, wanted.nameLength, 0),
+                    [&](uint32_t other) {
+                        const ProfileSection& o = index.sections[other];
+                        return namesEqual(text + o.nameStart, o.nameLength, text + wanted.nameStart,
+                                          wanted.nameLength);
+                    });
+}
+
+ProfileEntry keyNamedAs(const ProfileIndex& index, ProfileEntry s, ProfileEntry k) {
+    const char* text = index.text.data();
+    const ProfileSection& sec = index.sections[s];
+    const ProfileKey& wanted = index.keys[k];
+    return findSlot(index.keySlots, keyHash(s, text + wanted.nameStart, wanted.nameLength),
+                    [&](uint32_t other) {
+                        const ProfileKey& o = index.keys[other];
+                        return other >= sec.firstKey && other < sec.firstKey + sec.keyCount &&
+                               namesEqual(text + o.nameStart, o.nameLength, text + wanted.nameStart,
+                                          wanted.nameLength);
+                    });
+}

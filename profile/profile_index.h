@@ -96,3 +96,9 @@ uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, cons
 // The answers of the two look-ups for a key that findProfilePlace found (or profileNotFound).
 size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize);
 uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback);
+
+// The section a look-up of section `s`'s name finds, and the key a look-up of key `k`'s name in
+// its section `s` finds (profileNotFound when none does: the name holds a character code page 932
+// lacks and so does every other of that name). Names of the text are compared as they stand.
+ProfileEntry sectionNamedAs(const ProfileIndex& index, ProfileEntry s);
+ProfileEntry keyNamedAs(const ProfileIndex& index, ProfileEntry s, ProfileEntry k);
