@@ -8,6 +8,8 @@
 
 namespace {
 
+constexpr char keyTimetablePrefix[] = "\x8E\x9E\x8D\x8F\x95\x5C";  // 時刻表
+
 std::string format(const char* pattern, long a, long b = 0) {
     char buffer[96];
     std::snprintf(buffer, sizeof buffer, pattern, a, b);
@@ -49,24 +51,43 @@ std::string typical(size_t bytes) {
     return out;
 }
 
-// Every timetable names a section one letter short of the one written, and beside each
-// timetable's key stand keys one letter longer than it.
+// One edit from a timetable's key, of four kinds by `m`: a letter put after it, 表 changed to a
+// letter, a digit changed to a letter (one edit from several timetables' keys), 刻 left out.
+std::string misspeltKey(int t, int m) {
+    const std::string digits = format("%04ld", t);
+    const char letter = static_cast<char>('a' + m / 4);
+    switch (m % 4) {
+        case 0:
+            return format(keyTimetableNameFormat, t) + letter;
+        case 1:
+            return std::string("\x8E\x9E\x8D\x8F") + letter + digits;  // 時刻
+        case 2: {
+            std::string changed = digits;
+            changed[static_cast<size_t>(m / 4 % 4)] = letter;
+            return std::string(keyTimetablePrefix) + changed;
+        }
+        default:
+            return std::string("\x8E\x9E\x95\x5C") + digits;  // 時表
+    }
+}
+
+// Every timetable names a section one letter short of the one written, beside each timetable's
+// key stand keys one edit from it, and beside the station's keys some one edit from keys the
+// import looks for and does not find.
 std::string misspelt(size_t bytes) {
     const size_t timetables = std::min<size_t>(255 * 255, std::max<size_t>(1, bytes / 116));
     int stations = 0, perStation = 0;
     spread(timetables, stations, perStation);
     const size_t perTimetable = bytes / (static_cast<size_t>(stations) * perStation);
-    const int misspellings =
-        static_cast<int>(std::min<size_t>(26, std::max<size_t>(4, (perTimetable - 60) / 14)));
+    const int misspellings = static_cast<int>(std::min<size_t>(
+        26, std::max<size_t>(4, perTimetable > 60 ? (perTimetable - 60) / 14 : 0)));
     std::string out = routeSection(stations);
     for (int s = 1; s <= stations; ++s) {
         out += format("[St%04ld]\r\n", s) + keyTimetableCount + "=" + std::to_string(perStation) +
-               "\r\n";
+               "\r\n" + keyGuideCount + "x=0\r\n" + keyStationMap + "y=a.bmp\r\n";
         for (int t = 1; t <= perStation; ++t) {
-            const std::string key = format(keyTimetableNameFormat, t);
-            out += key + format("=St%04ldT%04ld\r\n", s, t);
-            for (int m = 0; m < misspellings; ++m)
-                out += key + static_cast<char>('a' + m) + "=1\r\n";
+            out += format(keyTimetableNameFormat, t) + format("=St%04ldT%04ld\r\n", s, t);
+            for (int m = 0; m < misspellings; ++m) out += misspeltKey(t, m) + "=1\r\n";
         }
         for (int t = 1; t <= perStation; ++t)
             out += format("[St%04ldT%04ldx]\r\n", s, t) + "05=05 35\r\n06=06 36\r\n";
