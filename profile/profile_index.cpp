@@ -275,7 +275,7 @@ uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, cons
 
 uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback) {
     // The system reads the value into a buffer of 30 characters, then converts it with base 0.
-    const size_t wideLength = 30;
+    const size_t wideLength = profileIntBufferCharacters;
     char value[2 * wideLength];
     const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) return fallback;

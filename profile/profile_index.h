@@ -93,6 +93,11 @@ ProfilePlace findProfilePlace(const ProfileIndex& index, ProfileCursor& cursor, 
 uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                           const char* key, uint32_t fallback);
 
+// The characters of a value that an int look-up reads: the system reads it into a buffer of 30
+// characters, the last of which ends it.
+constexpr size_t profileIntBufferCharacters = 30;
+constexpr size_t profileIntCharacters = profileIntBufferCharacters - 1;
+
 // The answers of the two look-ups for a key that findProfilePlace found (or profileNotFound).
 size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize);
 uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback);

@@ -108,8 +108,27 @@ std::vector<Planted> plantedMistakes() {
          "key-past-count", 11, 1},
         {"a key one edit from one that is read", replaced(c, "路線名=線", "路線明=線"),
          "key-misspelt", 2, 1, "did you mean 路線名?"},
+        {"a key one edit from two that are read, meant as the one read last",
+         replaced(c, "路線図=r.bmp", "路線図=r.bmp\r\n路線甲=x"), "key-misspelt", 4, 1,
+         "did you mean 路線図?"},
+        {"a key one edit from a key not found and from one read after it, meant as the one not "
+         "found",
+         replaced(c, "路線名=線", "路線甲=線"), "key-misspelt", 2, 1, "did you mean 路線名?"},
+        {"a section one edit from two, meant as the first",
+         replaced(c, "[港]", "[湊港]") + "[港湊]\r\na=1\r\n", "section-not-found", 5, 7,
+         "did you mean [湊港] on line 6?"},
+        {"a section the same as meant, preferred to one a section before it is one edit from",
+         replaced(replaced(c, "駅0001=港", "駅0001=ﾐﾅﾄ"), "[港]", "[ﾐﾅﾄx]") + "[ミナト]\r\n",
+         "section-not-found", 5, 7, "did you mean [ミナト] on line 13?"},
         {"a key nothing reads", replaced(c, "周辺案内数=0", "周辺案内数=0\r\n備考=古い駅"),
          "key-unread", 11, 1},
+        {"a key line without a name", replaced(c, "周辺案内数=0", "周辺案内数=0\r\n=5"),
+         "key-unread", 11, 1, "the line has no key name before \"=\", so it is never read"},
+        {"a key line without a name before the first section", " = 5\r\n" + c, "key-unread", 1, 2,
+         "the line has no key name before \"=\", so it is never read"},
+        {"a second key line without a name",
+         replaced(c, "周辺案内数=0", "=1\r\n周辺案内数=0\r\n=2"), "key-unread", 12, 1,
+         "the line has no key name before \"=\", so it is never read"},
         {"a key before the first section", "題=線\r\n" + c, "key-unread", 1, 1},
         {"a section nothing names", c + "[余分]\r\na=1\r\n", "section-unread", 13, 1},
         {"a second section of a name", c + "[港]\r\n駅図=r.bmp\r\n", "duplicate-section", 13, 1,
@@ -128,6 +147,11 @@ std::vector<Planted> plantedMistakes() {
         {"text after \"]\"", replaced(c, "[港]", "[港] 駅"), "text-after-section", 6, 5},
         {"a count past 255", replaced(c, "駅数=1", "駅数=257"), "count-too-large", 4, 4,
          "is read as 1"},
+        {"a count past 255 whose digits wrap at 32 bits", replaced(c, "駅数=1", "駅数=4294967553"),
+         "count-too-large", 4, 4, "\"4294967553\" is read as 1: counts go up to 255"},
+        {"a count whose zeros push its digits past the 29 characters read",
+         replaced(c, "駅数=1", "駅数=" + repeated("0", 29) + "1"), "value-cut", 4, 33,
+         "the value is 30 bytes long: the import reads its first 29 bytes"},
         {"a count with junk after it", replaced(c, "駅数=1", "駅数=1駅"), "count-not-plain", 4, 4,
          "is read as 1"},
         {"a count with a sign", replaced(c, "駅数=1", "駅数=+1"), "count-not-plain", 4, 4},
@@ -283,6 +307,18 @@ void expectPlantedFound(const Planted& planted, const Form& form) {
     if (found != findings.end() && form.linesBefore == 0) {
         EXPECT_NE(found->message.find(planted.messageHolds), std::string::npos)
             << planted.what << " (" << form.what << "): " << found->message;
+    }
+}
+
+// Zeros in front of a count are read as the author means them, up to the 29 characters read.
+TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
+    TempFolder folder;
+    writePictures(folder);
+    for (const std::string& count :
+         std::vector<std::string>{"01", "0000000001", "00000000000001", repeated("0", 28) + "1"}) {
+        const Checked checked =
+            checkIn(folder, {"zeros", replaced(cleanRoute, "駅数=1", "駅数=" + count), "", 0, 0});
+        EXPECT_EQ(listed(checked.file), "") << count;
     }
 }
 
