@@ -322,6 +322,22 @@ TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
     }
 }
 
+// A name holding a character code page 932 lacks is never found, so it is no first of the names
+// after it that read the same, "?" for that character.
+TEST(Check, ANameNeverFoundIsNoFirstOfALaterName) {
+    TempFolder folder;
+    writePictures(folder);
+    Planted planted{"lacking first",
+                    replaced(cleanRoute, "駅数=1", "駅数=1\r\na🚃=1\r\na?\?=2") + "[x🚃]\r\n[x??]\r\n",
+                    "", 0, 0};
+    planted.encoding = Encoding::utf8WithMark;
+    const Checked checked = checkIn(folder, planted);
+    for (const Finding& f : checked.file.findings) {
+        EXPECT_NE(f.code, FindingCode::duplicateKey) << listed(checked.file);
+        EXPECT_NE(f.code, FindingCode::duplicateSection) << listed(checked.file);
+    }
+}
+
 TEST(Check, FindsEachPlantedMistakeAtItsLineInEveryForm) {
     for (const Form& form : forms) {
         for (const Planted& planted : plantedMistakes()) {
