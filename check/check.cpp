@@ -67,6 +67,35 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     out = std::move(checker.findings);
 }
 
+bool placedBefore(const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+// Findings in the order of their places, those of one place in the order they were found. Each
+// job finds in the order of the file, so the findings come as a few runs already in order: they
+// are merged, a pair of runs at a time, in time that grows with the count of runs only as its
+// logarithm.
+void sortByPlace(std::vector<Finding>& findings) {
+    std::vector<size_t> runs{0};
+    for (size_t i = 1; i < findings.size(); ++i) {
+        if (placedBefore(findings[i], findings[i - 1])) runs.push_back(i);
+    }
+    runs.push_back(findings.size());
+    while (runs.size() > 2) {
+        std::vector<size_t> merged;
+        for (size_t r = 0; r + 2 < runs.size(); r += 2) {
+            std::inplace_merge(findings.begin() + static_cast<std::ptrdiff_t>(runs[r]),
+                               findings.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
+                               findings.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]),
+                               placedBefore);
+            merged.push_back(runs[r]);
+        }
+        if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
+        merged.push_back(findings.size());
+        runs = std::move(merged);
+    }
+}
+
 }  // namespace
 
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
@@ -95,9 +124,6 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
         result.findings.clear();
         result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
     }
-    std::stable_sort(result.findings.begin(), result.findings.end(),
-                     [](const Finding& a, const Finding& b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    sortByPlace(result.findings);
     return result;
 }
