@@ -157,6 +157,17 @@ void fileNames(NearNames& names) {
                   if (a.key != b.key) return a.key < b.key;
                   return names.entries[a.entry].rank > names.entries[b.entry].rank;
               });
+    // Where each key's names start, in an open-addressing table by the key.
+    size_t size = 16;
+    while (size < names.filed.size() * 2) size *= 2;
+    names.starts.assign(size, NearNames::Start{0, UINT32_MAX});
+    for (size_t i = 0; i < names.filed.size(); ++i) {
+        const uint64_t key = names.filed[i].key;
+        if (i > 0 && names.filed[i - 1].key == key) continue;
+        size_t probe = key & (size - 1);
+        while (names.starts[probe].at != UINT32_MAX) probe = (probe + 1) & (size - 1);
+        names.starts[probe] = {key, static_cast<uint32_t>(i)};
+    }
     names.ready = true;
 }
 
@@ -166,9 +177,13 @@ size_t nearestName(const NearNames& names, std::string_view name, std::vector<ui
     // The best-ranked name filed under `key` one edit from `name`: the first such, since each
     // key's names are filed best first.
     auto look = [&](uint64_t key) {
-        auto it = std::lower_bound(names.filed.begin(), names.filed.end(), key,
-                                   [](const NearNames::Filed& f, uint64_t k) { return f.key < k; });
-        for (; it != names.filed.end() && it->key == key; ++it) {
+        const size_t mask = names.starts.size() - 1;
+        size_t probe = key & mask;
+        while (names.starts[probe].at != UINT32_MAX && names.starts[probe].key != key)
+            probe = (probe + 1) & mask;
+        if (names.starts[probe].at == UINT32_MAX) return;
+        for (auto it = names.filed.begin() + names.starts[probe].at;
+             it != names.filed.end() && it->key == key; ++it) {
             const NearNames::Entry& entry = names.entries[it->entry];
             if (best != SIZE_MAX && names.entries[best].rank >= entry.rank) return;
             if (oneEditApart(name, entry.name)) {

@@ -29,7 +29,12 @@ struct NearNames {
     };
     std::vector<Entry> entries;
     std::unordered_map<std::string_view, uint32_t> byName;
-    std::vector<Filed> filed;
+    std::vector<Filed> filed;  // by key, each key's names best first
+    struct Start {
+        uint64_t key;
+        uint32_t at;  // the key's first in `filed`; UINT32_MAX for an empty slot
+    };
+    std::vector<Start> starts;
     std::vector<uint64_t> powers;  // of the hash's base, as far as the names need
     bool ready = false;            // filed: no more names are added
 };
