@@ -80,6 +80,8 @@ void lackingFindings(Checker& checker) {
     const ProfileIndex& index = checker.index;
     // The section without a name holds no name (an empty one at the text's start).
     size_t nextSection = 0, nextKey = 0;
+    // A file of such characters has a finding for each: room for them all at once.
+    checker.findings.reserve(checker.findings.size() + index.lacking.size());
     for (const ProfileLacking& lacking : index.lacking) {
         // A character beyond U+FFFF is two "?", told once, at the first.
         if (lacking.second) continue;
