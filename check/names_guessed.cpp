@@ -97,18 +97,19 @@ uint64_t finished(uint64_t h, uint64_t tag) {
     return h ^ (h >> 29);
 }
 
-// The kinds of hash a name is filed and looked for under: itself; itself less one character;
-// and itself less its character number i (tag `dropAt + i`).
-constexpr uint64_t whole = 1, dropped = 2, dropAt = 3;
+// The kinds of key a name is filed and looked for under: itself; itself less one of its
+// characters, whichever; itself less its character number i (tag `tagDropAt + i`). A name one
+// put in longer than another is filed under the other itself less nothing; one changed, under
+// the same character left out of both.
+constexpr uint64_t tagWhole = 1, tagDropped = 2, tagDropAt = 3;
 
-// Calls `each(key)` with the hash of `name` itself (first), then, for each of its characters
-// i, `dropped(i, hash)` with the hash of the name without it.
+// Calls `whole(hash)` with the hash of `name` itself, then, for each of its characters i,
+// `dropped(i, hash)` with the hash of the name without it; each in time of its bytes.
 template <class Whole, class Dropped>
 void nameHashes(std::string_view name, std::vector<uint64_t>& powers, Whole whole,
                 Dropped dropped) {
     while (powers.size() <= name.size())
         powers.push_back(powers.empty() ? 1 : powers.back() * polynomialBase);
-    // The hash of every suffix that starts at a character, from the end.
     uint64_t total = 0;
     for (unsigned char c : name) total = total * polynomialBase + c + 1;
     whole(total);
@@ -143,11 +144,11 @@ void addName(NearNames& names, std::string_view name, uint64_t rank) {
     nameHashes(
         name, names.powers,
         [&](uint64_t h) {
-            names.filed.push_back({finished(h, whole), entry});
+            names.filed.push_back({finished(h, tagWhole), entry});
         },
         [&](size_t i, uint64_t h) {
-            names.filed.push_back({finished(h, dropped), entry});
-            names.filed.push_back({finished(h, dropAt + i), entry});
+            names.filed.push_back({finished(h, tagDropped), entry});
+            names.filed.push_back({finished(h, tagDropAt + i), entry});
         });
 }
 
@@ -193,10 +194,10 @@ size_t nearestName(const NearNames& names, std::string_view name, std::vector<ui
         }
     };
     nameHashes(
-        name, powers, [&](uint64_t h) { look(finished(h, dropped)); },
+        name, powers, [&](uint64_t h) { look(finished(h, tagDropped)); },
         [&](size_t i, uint64_t h) {
-            look(finished(h, whole));
-            look(finished(h, dropAt + i));
+            look(finished(h, tagWhole));
+            look(finished(h, tagDropAt + i));
         });
     return best;
 }
