@@ -44,7 +44,7 @@ long numberIn(const std::string& name, const NumberedKey& key, size_t& digits) {
 }
 
 // What a finding says of a key line without a name: "... is never read".
-const std::string namelessKey = "the line has no key name before \"=\", so it";
+constexpr char namelessKey[] = "the line has no key name before \"=\", so it";
 
 }  // namespace
 
@@ -96,7 +96,7 @@ void Checker::unreadFindings() {
             continue;
         }
         // The names the section's look-ups asked, filed when a key first needs them.
-        NearNames asked;
+        NearNames lookedFor;
         bool filed = false;
         for (ProfileEntry k = sec.firstKey; k < sec.firstKey + sec.keyCount; ++k) {
             const ProfileKey& key = index.keys[k];
@@ -109,7 +109,7 @@ void Checker::unreadFindings() {
             const bool nameless = key.nameLength == 0;
             if (s == 0 && !sectionRead[s]) {
                 add(FindingCode::keyUnread, keyPlace(k),
-                    {nameless ? namelessKey
+                    {nameless ? std::string(namelessKey)
                               : messageUtf8(keyName(k)) + " (it stands before the first section)"});
                 continue;
             }
@@ -132,15 +132,16 @@ void Checker::unreadFindings() {
                 for (uint32_t i = readsFrom[s]; i < readsFrom[s + 1]; ++i) {
                     const ReadNote& read = recording.reads[readsOf[i]];
                     const bool missing = read.place.key == profileNotFound;
-                    addName(asked, askedKey(read), (missing ? uint64_t{1} << 63 : 0) | readsOf[i]);
+                    addName(lookedFor, askedKey(read),
+                            (missing ? uint64_t{1} << 63 : 0) | readsOf[i]);
                 }
-                fileNames(asked);
+                fileNames(lookedFor);
                 filed = true;
             }
-            const size_t meant = nearestName(asked, name, powers);
+            const size_t meant = nearestName(lookedFor, name, powers);
             if (meant != SIZE_MAX) {
                 add(FindingCode::keyMisspelt, keyPlace(k),
-                    {messageUtf8(name), messageUtf8(std::string(asked.entries[meant].name))});
+                    {messageUtf8(name), messageUtf8(std::string(lookedFor.entries[meant].name))});
             } else {
                 add(FindingCode::keyUnread, keyPlace(k), {messageUtf8(name)});
             }
