@@ -327,9 +327,9 @@ TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
 TEST(Check, ANameNeverFoundIsNoFirstOfALaterName) {
     TempFolder folder;
     writePictures(folder);
-    Planted planted{"lacking first",
-                    replaced(cleanRoute, "駅数=1", "駅数=1\r\na🚃=1\r\na?\?=2") + "[x🚃]\r\n[x??]\r\n",
-                    "", 0, 0};
+    Planted planted{
+        "lacking first",
+        replaced(cleanRoute, "駅数=1", "駅数=1\r\na🚃=1\r\na?\?=2") + "[x🚃]\r\n[x??]\r\n", "", 0, 0};
     planted.encoding = Encoding::utf8WithMark;
     const Checked checked = checkIn(folder, planted);
     for (const Finding& f : checked.file.findings) {
