@@ -72,27 +72,27 @@ bool placedBefore(const Finding& a, const Finding& b) {
 }
 
 // Findings in the order of their places, those of one place in the order they were found. Each
-// job finds in the order of the file, so the findings come as a few runs already in order: they
-// are merged, a pair of runs at a time, in time that grows with the count of runs only as its
-// logarithm.
+// job finds in the order of the file, so the findings come as a few runs already in order: each
+// pass merges them a pair at a time, in passes as many as the logarithm of the runs. Nothing is
+// allocated that can fail: a merge without room for a buffer merges in place.
 void sortByPlace(std::vector<Finding>& findings) {
-    std::vector<size_t> runs{0};
-    for (size_t i = 1; i < findings.size(); ++i) {
-        if (placedBefore(findings[i], findings[i - 1])) runs.push_back(i);
-    }
-    runs.push_back(findings.size());
-    while (runs.size() > 2) {
-        std::vector<size_t> merged;
-        for (size_t r = 0; r + 2 < runs.size(); r += 2) {
-            std::inplace_merge(findings.begin() + static_cast<std::ptrdiff_t>(runs[r]),
-                               findings.begin() + static_cast<std::ptrdiff_t>(runs[r + 1]),
-                               findings.begin() + static_cast<std::ptrdiff_t>(runs[r + 2]),
-                               placedBefore);
-            merged.push_back(runs[r]);
+    const size_t n = findings.size();
+    auto runEnd = [&](size_t from) {
+        size_t i = from + 1;
+        while (i < n && !placedBefore(findings[i], findings[i - 1])) ++i;
+        return i;
+    };
+    auto at = [&](size_t i) { return findings.begin() + static_cast<std::ptrdiff_t>(i); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t start = 0; start < n;) {
+            const size_t middle = runEnd(start);
+            if (middle == n) break;
+            const size_t end = runEnd(middle);
+            std::inplace_merge(at(start), at(middle), at(end), placedBefore);
+            merged = true;
+            start = end;
         }
-        if (runs.size() % 2 == 0) merged.push_back(runs[runs.size() - 2]);
-        merged.push_back(findings.size());
-        runs = std::move(merged);
     }
 }
 
