@@ -178,6 +178,9 @@ std::vector<Planted> plantedMistakes() {
          "full-width-in-hour-line", 12, 6, "\"(\""},
         {"a character without a code page 932 form", replaced(c, "路線名=線", "路線名=線🚃"),
          "no-cp932-form", 2, 6, "\"🚃\"", Encoding::utf8WithMark},
+        {"a character without a code page 932 form before a value's cut, in column order",
+         replaced(c, "路線名=線", "路線名=🚃" + repeated("a", 300)), "no-cp932-form", 2, 5, "\"🚃\"",
+         Encoding::utf8WithMark},
         {"a UTF-8 file without a byte-order mark", c, "not-cp932", 1, 1,
          "UTF-8 without a byte-order mark, but it is read as code page 932 (Shift-JIS), so",
          Encoding::utf8WithoutMark},
@@ -371,13 +374,16 @@ TEST(Check, FindingsAreInLineOrderAndInsideTheFile) {
         const uint32_t lineCount =
             1 + static_cast<uint32_t>(std::count(
                     text.begin(), text.end(), text.find('\n') != std::string::npos ? '\n' : '\r'));
-        uint32_t last = 0;
+        uint32_t last = 0, lastColumn = 0;
         for (const Finding& f : checked.file.findings) {
-            EXPECT_GE(f.line, last) << planted.what << "\n" << listed(checked.file);
+            EXPECT_TRUE(f.line > last || (f.line == last && f.column >= lastColumn))
+                << planted.what << "\n"
+                << listed(checked.file);
             EXPECT_GE(f.line, 1u) << planted.what;
             EXPECT_LE(f.line, lineCount) << planted.what << "\n" << listed(checked.file);
             EXPECT_GE(f.column, 1u) << planted.what;
             last = f.line;
+            lastColumn = f.column;
         }
     }
 }
