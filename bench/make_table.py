@@ -44,6 +44,16 @@ def fmt(value, digits=1):
     return ('%.' + str(digits) + 'f') % value
 
 
+def check_scales(native):
+    """ns per byte of each CheckScale kind, by the size asked for."""
+    scales = {}
+    for name, b in native.items():
+        parts = name.split('/')
+        if parts[0] == 'CheckScale' and len(parts) == 3:
+            scales.setdefault(parts[1], {})[int(parts[2])] = b['ns_per_byte']
+    return scales
+
+
 def main():
     context, native = load_native(sys.argv[1])
     sizes32, portable = load_lines(sys.argv[2])
@@ -177,6 +187,20 @@ def main():
             fmt(kms / nms if kms and nms else None, 0)))
     pe = portable.get(('export', 'typical'))
     ke = kernel32.get(('export', 'typical'))
+    scales = check_scales(native)
+    if scales:
+        w('')
+        w('### stavora check: time per byte from 10 KB to 10 MB')
+        w('')
+        sizes = sorted({size for per in scales.values() for size in per})
+        w('| Route file | ' + ' | '.join('%s KB' % fmt(size / 1e3, 0) for size in sizes) +
+          ' | slowest / fastest |')
+        w('|---|' + '---:|' * (len(sizes) + 1))
+        for kind, per in scales.items():
+            w('| %s | %s | %s |' % (kind, ' | '.join(
+                '%s ns' % fmt(per[size]) if size in per else 'n/a' for size in sizes),
+                fmt(max(per.values()) / min(per.values()), 2)))
+
     if pe or ke:
         w('')
         w('Export under Wine (typical line): %s MB/s (portable build), %s MB/s (kernel32 build).'
@@ -239,6 +263,10 @@ def main():
         goal('The i686 build under Wine holds 100 typical lines and keeps the limits',
              any(line.startswith('ok:') for line in limit),
              'store limit check: ' + limit[-1])
+    for kind, per in scales.items():
+        ratio = max(per.values()) / min(per.values())
+        goal('Checking %s route files in time linear in their size' % kind, ratio <= 4,
+             'the slowest time per byte from 10 KB to 10 MB %s x the fastest' % fmt(ratio, 2))
     t = native.get('Import/typical')
     if t:
         goal('Native import >= 50 MB/s of route file', t['route_MB/s'] >= 50,

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/bench_support.h"
+#include "bench/check_inputs.h"
 #include "bench/floor.h"
 #include "check/check.h"
 #include "export/pdb_writer.h"
@@ -405,6 +406,40 @@ void checkVsImport(benchmark::State& state, const std::vector<const RouteBundle*
     state.counters["x_import"] = importSeconds > 0 ? checkSeconds / importSeconds : 0;
 }
 
+// `stavora check` of one generated route file of a kind and size (bench/check_inputs.h), written
+// once: its time per byte of the file, which stays flat from 10 KB to 10 MB when the check's
+// time is linear in its input.
+std::string checkInputFolder;
+
+void checkScale(benchmark::State& state, CheckInputKind kind, const std::string& name) {
+    const std::string bytes = checkInput(kind, static_cast<size_t>(state.range(0)));
+    const std::string path =
+        checkInputFolder + "/" + name + "-" + std::to_string(bytes.size()) + ".tdf";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            failed(state, "cannot write the route file");
+            return;
+        }
+    }
+    double seconds = 0;
+    size_t findings = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        CheckRun run;
+        findings = checkRouteFile(path.c_str(), path, run).findings.size();
+        const double took = secondsSince(start);
+        seconds += took;
+        state.SetIterationTime(took);
+    }
+    std::filesystem::remove(path);
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["file_KB"] = static_cast<double>(bytes.size()) / 1e3;
+    state.counters["findings"] = static_cast<double>(findings);
+    state.counters["ns_per_byte"] = seconds * 1e9 / iterations / static_cast<double>(bytes.size());
+}
+
 std::string flagValue(int& argc, char** argv, const char* name) {
     std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
@@ -555,6 +590,17 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("ExportStore" + suffix).c_str(), exportStore, store)
             ->Unit(benchmark::kMillisecond)
             ->UseRealTime();
+    }
+
+    checkInputFolder = root + "/check";
+    makeFolder(checkInputFolder);
+    for (const CheckInputInfo& info : checkInputKinds) {
+        benchmark::RegisterBenchmark((std::string("CheckScale/") + info.name).c_str(), checkScale,
+                                     info.kind, std::string(info.name))
+            ->RangeMultiplier(10)
+            ->Range(10000, 10000000)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime();
     }
 
     benchmark::Initialize(&argc, argv);

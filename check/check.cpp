@@ -70,6 +70,35 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     out = std::move(checker.findings);
 }
 
+bool placedBefore(const Finding& a, const Finding& b) {
+    return a.line != b.line ? a.line < b.line : a.column < b.column;
+}
+
+// Findings in the order of their places, those of one place in the order they were found. Each
+// job finds in the order of the file, so the findings come as a few runs already in order: each
+// pass merges them a pair at a time, in passes as many as the logarithm of the runs. Nothing is
+// allocated that can fail: a merge without room for a buffer merges in place.
+void sortByPlace(std::vector<Finding>& findings) {
+    const size_t n = findings.size();
+    auto runEnd = [&](size_t from) {
+        size_t i = from + 1;
+        while (i < n && !placedBefore(findings[i], findings[i - 1])) ++i;
+        return i;
+    };
+    auto at = [&](size_t i) { return findings.begin() + static_cast<std::ptrdiff_t>(i); };
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t start = 0; start < n;) {
+            const size_t middle = runEnd(start);
+            if (middle == n) break;
+            const size_t end = runEnd(middle);
+            std::inplace_merge(at(start), at(middle), at(end), placedBefore);
+            merged = true;
+            start = end;
+        }
+    }
+}
+
 }  // namespace
 
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
@@ -99,9 +128,6 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
         result.findings.clear();
         result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
     }
-    std::stable_sort(result.findings.begin(), result.findings.end(),
-                     [](const Finding& a, const Finding& b) {
-                         return a.line != b.line ? a.line < b.line : a.column < b.column;
-                     });
+    sortByPlace(result.findings);
     return result;
 }

@@ -9,9 +9,11 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "check/findings.h"
+#include "check/names_guessed.h"
 #include "check/recording.h"
 #include "profile/profile_index.h"
 
@@ -67,6 +69,7 @@ struct Checker {
     // The answer a look-up gave, from the index.
     std::string valueOf(const ReadNote& read) const;
     std::string keyOf(const ReadNote& read) const;
+    std::string_view askedKey(const ReadNote& read) const;
     // The names a look-up asked for; kept for those that found no key or drew a row.
     const AskedNames& asked(const ReadNote& read) const;
     // Only a look-up that found no key needs the one that named its section; it kept its names.
@@ -102,7 +105,12 @@ struct Checker {
     // The look-up that named read `r`'s section (a station's or a timetable's name), if any.
     std::map<std::string, size_t> namers;
     std::vector<size_t> namerOf;
-    std::vector<std::string> meantNames;
+    // Every findable section by its name as meant (the first of each), and those nothing reads
+    // for "did you mean", filed when a section is first found missing.
+    std::unordered_map<std::string, ProfileEntry> meantSections;
+    NearNames unreadSections;
+    bool sectionsFiled = false;
+    std::vector<uint64_t> powers;  // the look-ups' scratch
     std::vector<bool> readSections;
 };
 

@@ -64,26 +64,36 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
     checker.add(FindingCode::notCp932, {1, 1}, {"UTF-8 without a byte-order mark", example});
 }
 
+// The entry of `entries` (in the order of the text, each name after the one before) whose name
+// holds `at`, walked to from `next`, the first whose name may still start at or before it; the
+// offsets asked for increase.
+template <class Entries>
+bool nameHolds(const Entries& entries, size_t& next, uint32_t at) {
+    while (next < entries.size() && entries[next].nameStart <= at) ++next;
+    if (next == 0) return false;
+    const auto& entry = entries[next - 1];
+    return at < entry.nameStart + entry.nameLength;
+}
+
 // Characters of a Unicode file that code page 932 lacks, each where it stands.
 void lackingFindings(Checker& checker) {
     const ProfileIndex& index = checker.index;
+    // The section without a name holds no name (an empty one at the text's start).
+    size_t nextSection = 0, nextKey = 0;
+    // A file of such characters has a finding for each: room for them all at once.
+    checker.findings.reserve(checker.findings.size() + index.lacking.size());
     for (const ProfileLacking& lacking : index.lacking) {
         // A character beyond U+FFFF is two "?", told once, at the first.
         if (lacking.second) continue;
         std::string character;
         const uint32_t code = lacking.code;
         appendUtf8(character, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
-        std::string consequence;
         const uint32_t at = lacking.offset;
-        for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
-            const ProfileSection& sec = index.sections[s];
-            if (at >= sec.nameStart && at < sec.nameStart + sec.nameLength)
-                consequence = ", and the section it names is never found";
-        }
-        for (const ProfileKey& key : index.keys) {
-            if (at >= key.nameStart && at < key.nameStart + key.nameLength)
-                consequence = ", and the key it names is never found";
-        }
+        const bool inSection = nameHolds(index.sections, nextSection, at);
+        const bool inKey = nameHolds(index.keys, nextKey, at);
+        const char* consequence = inKey       ? ", and the key it names is never found"
+                                  : inSection ? ", and the section it names is never found"
+                                              : "";
         checker.add(FindingCode::noCp932Form, lacking.at, {character, consequence});
     }
 }

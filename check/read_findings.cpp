@@ -1,5 +1,6 @@
 // What the reading gave: the rows the import would give, the sections a name asked for and no
 // section holds, the records too large for the handheld, a route the import would refuse.
+#include <cassert>
 #include <cstring>
 #include <set>
 
@@ -64,22 +65,33 @@ void Checker::sectionsNotFound() {
                            sectionLabel(by.section != profileNotFound ? sectionName(by.section)
                                                                       : asked(namer).section) +
                            " gives";
-        // Every section's name as meant, once, when the first section is missing.
-        if (meantNames.empty()) {
-            for (ProfileEntry s = 0; s < index.sections.size(); ++s)
-                meantNames.push_back(meantName(sectionName(s)));
+        // Every section's name as meant, and the sections nothing reads, filed once, when the
+        // first section is missing.
+        if (!sectionsFiled) {
+            for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+                if (!index.sections[s].findable) continue;
+                meantSections.emplace(meantName(sectionName(s)), s);
+                const ProfileSection& sec = index.sections[s];
+                // The first section is the likeliest meant.
+                if (!sectionsRead()[s])
+                    addName(unreadSections,
+                            std::string_view(index.text.data() + sec.nameStart, sec.nameLength),
+                            (uint64_t{1} << 32) - s);
+            }
+            fileNames(unreadSections);
+            sectionsFiled = true;
         }
         std::string meant;
-        const std::string wanted = meantName(section);
         // The same name as meant; else one edit away, of a section nothing else reads.
-        ProfileEntry like = profileNotFound;
-        for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
-            if (index.sections[s].findable && meantNames[s] == wanted) like = s;
-        }
-        for (ProfileEntry s = 1; s < index.sections.size() && like == profileNotFound; ++s) {
-            if (index.sections[s].findable && !sectionsRead()[s] &&
-                oneEditApart(sectionName(s), section)) {
-                like = s;
+        const auto same = meantSections.find(meantName(section));
+        ProfileEntry like = same != meantSections.end() ? same->second : profileNotFound;
+        if (like == profileNotFound) {
+            const size_t near = nearestName(unreadSections, section, powers);
+            if (near != SIZE_MAX) {
+                like = static_cast<ProfileEntry>((uint64_t{1} << 32) -
+                                                 unreadSections.entries[near].rank);
+                assert(unreadSections.entries[near].name.data() ==
+                       index.text.data() + index.sections[like].nameStart);
             }
         }
         if (like != profileNotFound) {

@@ -43,12 +43,17 @@ long numberIn(const std::string& name, const NumberedKey& key, size_t& digits) {
     return number;
 }
 
-// Names the same ignoring the case of ASCII letters, as look-ups compare them.
-bool sameName(const std::string& a, const std::string& b) {
-    return sameNameIgnoringCase(a.data(), a.size(), b.data(), b.size());
-}
+// What a finding says of a key line without a name: "... is never read".
+constexpr char namelessKey[] = "the line has no key name before \"=\", so it";
 
 }  // namespace
+
+// The key a look-up asked for, as the index holds it when it found one.
+std::string_view Checker::askedKey(const ReadNote& read) const {
+    if (read.place.key == profileNotFound) return asked(read).key;
+    const ProfileKey& key = index.keys[read.place.key];
+    return std::string_view(index.text.data() + key.nameStart, key.nameLength);
+}
 
 // Keys and sections that no look-up found.
 void Checker::unreadFindings() {
@@ -70,12 +75,29 @@ void Checker::unreadFindings() {
             counts[{s, keyTimetableCount}] = read.number & 0xFF;
         if (read.role == ReadRole::guideCount) counts[{s, keyGuideCount}] = read.number & 0xFF;
     }
+    // The look-ups of each section, in their order, for "did you mean".
+    std::vector<uint32_t> readsFrom(sections + 1, 0), readsOf(recording.reads.size());
+    for (const ReadNote& read : recording.reads) {
+        if (read.place.section != profileNotFound) ++readsFrom[read.place.section + 1];
+    }
+    for (size_t s = 0; s < sections; ++s) readsFrom[s + 1] += readsFrom[s];
+    {
+        std::vector<uint32_t> next(readsFrom.begin(), readsFrom.end() - 1);
+        for (uint32_t r = 0; r < recording.reads.size(); ++r) {
+            const ProfileEntry s = recording.reads[r].place.section;
+            if (s != profileNotFound) readsOf[next[s]++] = r;
+        }
+    }
+    std::vector<uint64_t> powers;
     for (ProfileEntry s = 0; s < sections; ++s) {
         const ProfileSection& sec = index.sections[s];
         if (!sec.findable && s != 0) {
             duplicateSection(s);
             continue;
         }
+        // The names the section's look-ups asked, filed when a key first needs them.
+        NearNames lookedFor;
+        bool filed = false;
         for (ProfileEntry k = sec.firstKey; k < sec.firstKey + sec.keyCount; ++k) {
             const ProfileKey& key = index.keys[k];
             if (!key.hasValue) {
@@ -83,12 +105,19 @@ void Checker::unreadFindings() {
                     add(FindingCode::lineWithoutEquals, keyPlace(k), {});
                 continue;
             }
+            // No look-up asks for a key without a name, first of its name or not.
+            const bool nameless = key.nameLength == 0;
             if (s == 0 && !sectionRead[s]) {
                 add(FindingCode::keyUnread, keyPlace(k),
-                    {messageUtf8(keyName(k)) + " (it stands before the first section)"});
+                    {nameless ? std::string(namelessKey)
+                              : messageUtf8(keyName(k)) + " (it stands before the first section)"});
                 continue;
             }
             if (!sectionRead[s] || keyRead[k]) continue;
+            if (nameless) {
+                add(FindingCode::keyUnread, keyPlace(k), {namelessKey});
+                continue;
+            }
             if (!key.findable) {
                 duplicateKey(s, k);
                 continue;
@@ -97,19 +126,22 @@ void Checker::unreadFindings() {
             if (hourSection[s] && hourKey(k, name)) continue;
             if (routeSection[s] && numberedKey(k, name, routeNumberedKeys, s, counts)) continue;
             if (stationSection[s] && numberedKey(k, name, stationNumberedKeys, s, counts)) continue;
-            // A key the reader looked for and did not find is the likeliest meant.
-            std::string meant;
-            bool meantMissing = false;
-            for (const ReadNote& read : recording.reads) {
-                if (read.place.section != s || (meantMissing && read.place.key != profileNotFound))
-                    continue;
-                const std::string asked = keyOf(read);
-                if (!oneEditApart(name, asked)) continue;
-                meant = asked;
-                meantMissing = read.place.key == profileNotFound;
+            // A key the reader looked for and did not find is the likeliest meant; of the same
+            // likelihood, the one looked for last.
+            if (!filed) {
+                for (uint32_t i = readsFrom[s]; i < readsFrom[s + 1]; ++i) {
+                    const ReadNote& read = recording.reads[readsOf[i]];
+                    const bool missing = read.place.key == profileNotFound;
+                    addName(lookedFor, askedKey(read),
+                            (missing ? uint64_t{1} << 63 : 0) | readsOf[i]);
+                }
+                fileNames(lookedFor);
+                filed = true;
             }
-            if (!meant.empty()) {
-                add(FindingCode::keyMisspelt, keyPlace(k), {messageUtf8(name), messageUtf8(meant)});
+            const size_t meant = nearestName(lookedFor, name, powers);
+            if (meant != SIZE_MAX) {
+                add(FindingCode::keyMisspelt, keyPlace(k),
+                    {messageUtf8(name), messageUtf8(std::string(lookedFor.entries[meant].name))});
             } else {
                 add(FindingCode::keyUnread, keyPlace(k), {messageUtf8(name)});
             }
@@ -120,28 +152,21 @@ void Checker::unreadFindings() {
     }
 }
 
+// The first section of the name is the one a look-up finds; the one without a name, before
+// every header, is no earlier section of that name.
 void Checker::duplicateSection(ProfileEntry s) {
-    const std::string wanted = sectionName(s);
-    for (ProfileEntry first = 1; first < s; ++first) {
-        if (index.sections[first].findable && sameName(sectionName(first), wanted)) {
-            add(FindingCode::duplicateSection, sectionPlace(s),
-                {messageUtf8(wanted), std::to_string(index.sections[first].at.line)});
-            return;
-        }
-    }
+    const ProfileEntry first = sectionNamedAs(index, s);
+    if (first == profileNotFound || first == 0 || first >= s) return;
+    add(FindingCode::duplicateSection, sectionPlace(s),
+        {messageUtf8(sectionName(s)), std::to_string(index.sections[first].at.line)});
 }
 
 void Checker::duplicateKey(ProfileEntry s, ProfileEntry k) {
-    const ProfileSection& sec = index.sections[s];
-    const std::string wanted = keyName(k);
-    for (ProfileEntry first = sec.firstKey; first < k; ++first) {
-        if (index.keys[first].findable && sameName(keyName(first), wanted)) {
-            add(FindingCode::duplicateKey, keyPlace(k),
-                {messageUtf8(wanted), messageUtf8(sectionName(s)),
-                 std::to_string(index.keys[first].at.line)});
-            return;
-        }
-    }
+    const ProfileEntry first = keyNamedAs(index, s, k);
+    if (first == profileNotFound || first >= k) return;
+    add(FindingCode::duplicateKey, keyPlace(k),
+        {messageUtf8(keyName(k)), messageUtf8(sectionName(s)),
+         std::to_string(index.keys[first].at.line)});
 }
 
 template <size_t N>

@@ -1,6 +1,7 @@
 // The values the reading took: cut at the look-up's buffer or at the kept length, counts that
 // are not the plain number they read as, hour lines.
 #include <algorithm>
+#include <string>
 
 #include "check/checker.h"
 #include "cp932/characters.h"
@@ -21,13 +22,23 @@ void Checker::valueLengths(const ReadNote& read, const std::string& value) {
     }
 }
 
+// A count as plain digits is read as written, leading zeros and all, as long as the look-up
+// reads all of it: it reads the first 29 characters.
 void Checker::countValue(const ReadNote& read) {
     const ProfileKey& key = index.keys[read.place.key];
     const std::string v = name(key.valueStart, key.valueLength);
     if (v.empty()) return;
     const bool plain = std::all_of(v.begin(), v.end(), [](char c) { return c >= '0' && c <= '9'; });
     const uint32_t kept = read.number & 0xFF;
-    if (plain && read.number <= 255 && v.size() < 10) return;
+    const size_t first = plain ? v.find_first_not_of('0') : 0;
+    const size_t significant = first == std::string::npos ? 0 : v.size() - first;
+    const uint32_t written = significant == 0 || significant > 3 ? 0 : std::stoul(v.substr(first));
+    if (plain && significant <= 3 && written <= 255) {
+        if (read.number == written) return;
+        add(FindingCode::valueCut, valuePlace(read.place.key, profileIntCharacters),
+            {std::to_string(v.size()), std::to_string(profileIntCharacters)});
+        return;
+    }
     add(plain ? FindingCode::countTooLarge : FindingCode::countNotPlain, valuePlace(read.place.key),
         {messageUtf8(keyOf(read)), quoted(v), std::to_string(kept)});
 }

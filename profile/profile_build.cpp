@@ -287,6 +287,31 @@ void fillTables(ProfileIndex& index) {
     }
 }
 
+// Places offsets of the text given in increasing order, as profileTextPlace does, each walked to
+// from the one before on its line: a line of many is walked once, not from its start for each.
+struct TextPlacer {
+    const ProfileIndex& index;
+    size_t line = 0;  // in lineStarts
+    size_t pos = 0;   // a character's start on that line, at or before the next offset
+    uint32_t column = 1;
+
+    ProfileLine place(size_t offset) {
+        const auto& starts = index.lineStarts;
+        if (offset < pos) return profileTextPlace(index, offset);
+        if (line + 1 < starts.size() && starts[line + 1] <= offset) {
+            line = static_cast<size_t>(
+                std::upper_bound(starts.begin() + static_cast<std::ptrdiff_t>(line) + 1,
+                                 starts.end(), offset) -
+                starts.begin() - 1);
+            pos = starts[line];
+            column = 1;
+        }
+        const char* text = index.text.data();
+        for (; pos < offset; pos += characterLength(text, pos, index.text.size())) ++column;
+        return {static_cast<uint32_t>(line + 1), column};
+    }
+};
+
 }  // namespace
 
 void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& index) {
@@ -296,10 +321,11 @@ void buildProfileIndex(const unsigned char* data, size_t size, ProfileIndex& ind
     index.lacking = std::move(decoded.lacking);
     readLines(index, decoded);
     fillTables(index);
-    for (ProfileSkipped& skipped : index.skipped)
-        skipped.at = profileTextPlace(index, skipped.offset);
-    for (ProfileLacking& lacking : index.lacking)
-        lacking.at = profileTextPlace(index, lacking.offset);
+    // Both lists are in the order of the text: each is placed in one walk over it.
+    TextPlacer skippedPlaces{index};
+    for (ProfileSkipped& skipped : index.skipped) skipped.at = skippedPlaces.place(skipped.offset);
+    TextPlacer lackingPlaces{index};
+    for (ProfileLacking& lacking : index.lacking) lacking.at = lackingPlaces.place(lacking.offset);
 }
 
 ProfileLine profileTextPlace(const ProfileIndex& index, size_t offset) {

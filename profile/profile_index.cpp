@@ -275,7 +275,7 @@ uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, cons
 
 uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback) {
     // The system reads the value into a buffer of 30 characters, then converts it with base 0.
-    const size_t wideLength = 30;
+    const size_t wideLength = profileIntBufferCharacters;
     char value[2 * wideLength];
     const ProfileKey* found = key == profileNotFound ? nullptr : &index.keys[key];
     if (!found || !found->hasValue) return fallback;
@@ -305,4 +305,28 @@ uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fall
         total = total * base + digit;  // wraps to the low 32 bits, as the system does
     }
     return negative ? 0u - total : total;
+}
+
+ProfileEntry sectionNamedAs(const ProfileIndex& index, ProfileEntry s) {
+    const char* text = index.text.data();
+    const ProfileSection& wanted = index.sections[s];
+    return findSlot(index.sectionSlots, nameHash(text + wanted.nameStart, wanted.nameLength, 0),
+                    [&](uint32_t other) {
+                        const ProfileSection& o = index.sections[other];
+                        return namesEqual(text + o.nameStart, o.nameLength, text + wanted.nameStart,
+                                          wanted.nameLength);
+                    });
+}
+
+ProfileEntry keyNamedAs(const ProfileIndex& index, ProfileEntry s, ProfileEntry k) {
+    const char* text = index.text.data();
+    const ProfileSection& sec = index.sections[s];
+    const ProfileKey& wanted = index.keys[k];
+    return findSlot(index.keySlots, keyHash(s, text + wanted.nameStart, wanted.nameLength),
+                    [&](uint32_t other) {
+                        const ProfileKey& o = index.keys[other];
+                        return other >= sec.firstKey && other < sec.firstKey + sec.keyCount &&
+                               namesEqual(text + o.nameStart, o.nameLength, text + wanted.nameStart,
+                                          wanted.nameLength);
+                    });
 }

@@ -93,6 +93,17 @@ ProfilePlace findProfilePlace(const ProfileIndex& index, ProfileCursor& cursor, 
 uint32_t lookupProfileInt(const ProfileIndex& index, ProfileCursor& cursor, const char* section,
                           const char* key, uint32_t fallback);
 
+// The characters of a value that an int look-up reads: the system reads it into a buffer of 30
+// characters, the last of which ends it.
+constexpr size_t profileIntBufferCharacters = 30;
+constexpr size_t profileIntCharacters = profileIntBufferCharacters - 1;
+
 // The answers of the two look-ups for a key that findProfilePlace found (or profileNotFound).
 size_t profileStringAt(const ProfileIndex& index, ProfileEntry key, char* out, size_t outSize);
 uint32_t profileIntAt(const ProfileIndex& index, ProfileEntry key, uint32_t fallback);
+
+// The section a look-up of section `s`'s name finds, and the key a look-up of key `k`'s name in
+// its section `s` finds (profileNotFound when none does: the name holds a character code page 932
+// lacks and so does every other of that name). Names of the text are compared as they stand.
+ProfileEntry sectionNamedAs(const ProfileIndex& index, ProfileEntry s);
+ProfileEntry keyNamedAs(const ProfileIndex& index, ProfileEntry s, ProfileEntry k);

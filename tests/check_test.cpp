@@ -109,8 +109,27 @@ std::vector<Planted> plantedMistakes() {
          "key-past-count", 11, 1},
         {"a key one edit from one that is read", replaced(c, "路線名=線", "路線明=線"),
          "key-misspelt", 2, 1, "did you mean 路線名?"},
+        {"a key one edit from two that are read, meant as the one read last",
+         replaced(c, "路線図=r.bmp", "路線図=r.bmp\r\n路線甲=x"), "key-misspelt", 4, 1,
+         "did you mean 路線図?"},
+        {"a key one edit from a key not found and from one read after it, meant as the one not "
+         "found",
+         replaced(c, "路線名=線", "路線甲=線"), "key-misspelt", 2, 1, "did you mean 路線名?"},
+        {"a section one edit from two, meant as the first",
+         replaced(c, "[港]", "[湊港]") + "[港湊]\r\na=1\r\n", "section-not-found", 5, 7,
+         "did you mean [湊港] on line 6?"},
+        {"a section the same as meant, preferred to one a section before it is one edit from",
+         replaced(replaced(c, "駅0001=港", "駅0001=ﾐﾅﾄ"), "[港]", "[ﾐﾅﾄx]") + "[ミナト]\r\n",
+         "section-not-found", 5, 7, "did you mean [ミナト] on line 13?"},
         {"a key nothing reads", replaced(c, "周辺案内数=0", "周辺案内数=0\r\n備考=古い駅"),
          "key-unread", 11, 1},
+        {"a key line without a name", replaced(c, "周辺案内数=0", "周辺案内数=0\r\n=5"),
+         "key-unread", 11, 1, "the line has no key name before \"=\", so it is never read"},
+        {"a key line without a name before the first section", " = 5\r\n" + c, "key-unread", 1, 2,
+         "the line has no key name before \"=\", so it is never read"},
+        {"a second key line without a name",
+         replaced(c, "周辺案内数=0", "=1\r\n周辺案内数=0\r\n=2"), "key-unread", 12, 1,
+         "the line has no key name before \"=\", so it is never read"},
         {"a key before the first section", "題=線\r\n" + c, "key-unread", 1, 1},
         {"a section nothing names", c + "[余分]\r\na=1\r\n", "section-unread", 13, 1},
         {"a second section of a name", c + "[港]\r\n駅図=r.bmp\r\n", "duplicate-section", 13, 1,
@@ -129,6 +148,11 @@ std::vector<Planted> plantedMistakes() {
         {"text after \"]\"", replaced(c, "[港]", "[港] 駅"), "text-after-section", 6, 5},
         {"a count past 255", replaced(c, "駅数=1", "駅数=257"), "count-too-large", 4, 4,
          "is read as 1"},
+        {"a count past 255 whose digits wrap at 32 bits", replaced(c, "駅数=1", "駅数=4294967553"),
+         "count-too-large", 4, 4, "\"4294967553\" is read as 1 (counts go up to 255)"},
+        {"a count whose zeros push its digits past the 29 characters read",
+         replaced(c, "駅数=1", "駅数=" + repeated("0", 29) + "1"), "value-cut", 4, 33,
+         "the value is 30 bytes long; the import reads its first 29 bytes"},
         {"a count with junk after it", replaced(c, "駅数=1", "駅数=1駅"), "count-not-plain", 4, 4,
          "is read as 1"},
         {"a count with a sign", replaced(c, "駅数=1", "駅数=+1"), "count-not-plain", 4, 4},
@@ -155,6 +179,9 @@ std::vector<Planted> plantedMistakes() {
          "full-width-in-hour-line", 12, 6, "\"(\""},
         {"a character without a code page 932 form", replaced(c, "路線名=線", "路線名=線🚃"),
          "no-cp932-form", 2, 6, "\"🚃\"", Encoding::utf8WithMark},
+        {"a character without a code page 932 form before a value's cut, in column order",
+         replaced(c, "路線名=線", "路線名=🚃" + repeated("a", 300)), "no-cp932-form", 2, 5, "\"🚃\"",
+         Encoding::utf8WithMark},
         {"a UTF-8 file without a byte-order mark", c, "not-cp932", 1, 1,
          "UTF-8 without a byte-order mark, but it is read as code page 932 (Shift-JIS), so",
          Encoding::utf8WithoutMark},
@@ -287,6 +314,34 @@ void expectPlantedFound(const Planted& planted, const Form& form) {
     }
 }
 
+// Zeros in front of a count are read as the author means them, up to the 29 characters read.
+TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
+    TempFolder folder;
+    writePictures(folder);
+    for (const std::string& count :
+         std::vector<std::string>{"01", "0000000001", "00000000000001", repeated("0", 28) + "1"}) {
+        const Checked checked =
+            checkIn(folder, {"zeros", replaced(cleanRoute, "駅数=1", "駅数=" + count), "", 0, 0});
+        EXPECT_EQ(listed(checked.file), "") << count;
+    }
+}
+
+// A name holding a character code page 932 lacks is never found, so it is no first of the names
+// after it that read the same, "?" for that character.
+TEST(Check, ANameNeverFoundIsNoFirstOfALaterName) {
+    TempFolder folder;
+    writePictures(folder);
+    Planted planted{
+        "lacking first",
+        replaced(cleanRoute, "駅数=1", "駅数=1\r\na🚃=1\r\na?\?=2") + "[x🚃]\r\n[x??]\r\n", "", 0, 0};
+    planted.encoding = Encoding::utf8WithMark;
+    const Checked checked = checkIn(folder, planted);
+    for (const Finding& f : checked.file.findings) {
+        EXPECT_NE(f.code, FindingCode::duplicateKey) << listed(checked.file);
+        EXPECT_NE(f.code, FindingCode::duplicateSection) << listed(checked.file);
+    }
+}
+
 TEST(Check, FindsEachPlantedMistakeAtItsLineInEveryForm) {
     for (const Form& form : forms) {
         for (const Planted& planted : plantedMistakes()) {
@@ -320,13 +375,16 @@ TEST(Check, FindingsAreInLineOrderAndInsideTheFile) {
         const uint32_t lineCount =
             1 + static_cast<uint32_t>(std::count(
                     text.begin(), text.end(), text.find('\n') != std::string::npos ? '\n' : '\r'));
-        uint32_t last = 0;
+        uint32_t last = 0, lastColumn = 0;
         for (const Finding& f : checked.file.findings) {
-            EXPECT_GE(f.line, last) << planted.what << "\n" << listed(checked.file);
+            EXPECT_TRUE(f.line > last || (f.line == last && f.column >= lastColumn))
+                << planted.what << "\n"
+                << listed(checked.file);
             EXPECT_GE(f.line, 1u) << planted.what;
             EXPECT_LE(f.line, lineCount) << planted.what << "\n" << listed(checked.file);
             EXPECT_GE(f.column, 1u) << planted.what;
             last = f.line;
+            lastColumn = f.column;
         }
     }
 }
