@@ -433,13 +433,17 @@ TEST(ExtractRenames, ARenameFailingHalfWayKeepsTheFilesRenamedBeforeIt) {
 // ---------------------------------------------------------------------------------------------
 // Runs killed at every step
 
+// What a traced run needs: the leak checker of a sanitized build refuses to run under a tracer,
+// and would fail every run at its end.
+const std::string untraceable = "ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0\" ";
+
 // Runs `arguments` in `folder` under strace, which kills the process at the `when`th call of
 // `call` (a kill that never comes lets it finish). The exit status: 137 for a killed run, as
 // strace ends the way the process did.
 int runKilledAt(const std::string& arguments, const std::string& folder, const char* call,
                 int when) {
-    const std::string command = "cd '" + folder +
-                                "' && strace -f -qq -o /dev/null -e inject=" + call +
+    const std::string command = "cd '" + folder + "' && " + untraceable +
+                                "strace -f -qq -o /dev/null -e inject=" + call +
                                 ":signal=KILL:when=" + std::to_string(when) + " '" +
                                 STAVORA_CLI "' " + arguments + " >/dev/null 2>&1";
     const int status = std::system(command.c_str());
@@ -452,8 +456,8 @@ constexpr int killedStatus = 128 + SIGKILL;
 // (threads included; a call a thread resumes counts once).
 std::map<std::string, int> callCounts(const std::string& arguments, const std::string& folder) {
     const std::string log = folder + "/strace.log";
-    const std::string command = "cd '" + folder + "' && strace -f -qq -o '" + log + "' '" +
-                                STAVORA_CLI "' " + arguments + " >/dev/null 2>&1";
+    const std::string command = "cd '" + folder + "' && " + untraceable + "strace -f -qq -o '" +
+                                log + "' '" + STAVORA_CLI "' " + arguments + " >/dev/null 2>&1";
     std::map<std::string, int> counts;
     if (std::system(command.c_str()) != 0) return counts;
     std::istringstream lines(readFile(log));
