@@ -32,7 +32,10 @@ void Checker::countValue(const ReadNote& read) {
     const uint32_t kept = read.number & 0xFF;
     const size_t first = plain ? v.find_first_not_of('0') : 0;
     const size_t significant = first == std::string::npos ? 0 : v.size() - first;
-    const uint32_t written = significant == 0 || significant > 3 ? 0 : std::stoul(v.substr(first));
+    // Only plain digits are a number as written; anything else is what the look-up made of it.
+    const uint32_t written = !plain || significant == 0 || significant > 3
+                                 ? 0
+                                 : static_cast<uint32_t>(std::stoul(v.substr(first)));
     if (plain && significant <= 3 && written <= 255) {
         if (read.number == written) return;
         add(FindingCode::valueCut, valuePlace(read.place.key, profileIntCharacters),

@@ -156,6 +156,7 @@ std::vector<Planted> plantedMistakes() {
         {"a count with junk after it", replaced(c, "駅数=1", "駅数=1駅"), "count-not-plain", 4, 4,
          "is read as 1"},
         {"a count with a sign", replaced(c, "駅数=1", "駅数=+1"), "count-not-plain", 4, 4},
+        {"a count of letters alone", replaced(c, "駅数=1", "駅数=ab"), "count-not-plain", 4, 4},
         {"a minute past 59", replaced(c, "06=05 25", "06=05 75"), "minute-out-of-range", 12, 7},
         {"a minute read as another", replaced(c, "06=05 25", "06=05 300"), "minute-out-of-range",
          12, 7, "is read as 44"},
