@@ -85,12 +85,11 @@ struct Checker {
     void valueFindings();
     void valueLengths(const ReadNote& read, const std::string& value);
     void countValue(const ReadNote& read);
+    void unmatchedQuotes(ProfileEntry k);
 
     // Hour lines and hour keys (check/hour_lines.cpp).
     void hourValue(const ReadNote& read, std::string_view v);
     static bool hourLineHasNothingToSay(const char* text, size_t length);
-    template <class Place>
-    bool fullWidth(std::string_view v, size_t p, Place at);
     bool hourKey(ProfileEntry k, const std::string& name);
 
     // Keys and sections nothing read (check/unread_findings.cpp).

@@ -46,6 +46,12 @@ enum class FindingCode : uint8_t {
     valueCut,
     textCut,
     fullWidthInHourLine,
+    timeInHourLine,
+    noteDropped,
+    quoteUnmatched,
+    minutesOutOfOrder,
+    minuteRepeated,
+    notMinuteInHourLine,
     // The file as a whole.
     noCp932Form,
     recordTooLarge,

@@ -43,6 +43,22 @@ void Checker::countValue(const ReadNote& read) {
         {messageUtf8(keyOf(read)), quoted(v), std::to_string(kept)});
 }
 
+// A quote at either end of a value without its match at the other: the look-up keeps it.
+void Checker::unmatchedQuotes(ProfileEntry k) {
+    const ProfileKey& key = index.keys[k];
+    const char* text = index.text.data() + key.valueStart;
+    const size_t length = key.valueLength;
+    auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (length == 0 || (!isQuote(text[0]) && !isQuote(text[length - 1]))) return;
+    if (length >= 2 && text[0] == text[length - 1]) return;
+    auto told = [](char quote) { return quote == '"' ? "a double quote" : "a single quote"; };
+    if (isQuote(text[0]))
+        add(FindingCode::quoteUnmatched, valuePlace(k), {"starts", told(text[0])});
+    if (length >= 2 && isQuote(text[length - 1]))
+        add(FindingCode::quoteUnmatched, valuePlace(k, length - 1),
+            {"ends", told(text[length - 1])});
+}
+
 void Checker::valueFindings() {
     for (const ReadNote& read : recording.reads) {
         if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
@@ -51,6 +67,7 @@ void Checker::valueFindings() {
             continue;
         }
         const ProfileKey& key = index.keys[read.place.key];
+        unmatchedQuotes(read.place.key);
         // Most values are short and unquoted: the answer is the value as written, with
         // nothing to say of its length; and an hour line of digits and blanks alone needs
         // no closer look.

@@ -190,6 +190,34 @@ std::vector<Planted> plantedMistakes() {
         {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "record-too-large", 2, 1, "route record"},
         {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
+        {"a quote left open at a value's start", replaced(c, "路線名=線", "路線名=\"線"),
+         "quote-unmatched", 2, 5, "the value starts with a double quote without its match"},
+        {"a quote at a value's end only", replaced(c, "駅0001=港", "駅0001=港'"), "quote-unmatched",
+         5, 8, "ends with a single quote"},
+        {"a quote of each kind at a value's ends", replaced(c, "路線図=r.bmp", "路線図='r.bmp\""),
+         "quote-unmatched", 3, 11, "ends with a double quote"},
+        {"a time in an hour line", replaced(c, "06=05 25", "06=6:05 6:25"), "time-in-hour-line", 12,
+         4,
+         "\"6:05\" is read as two minutes, 6 and 05; write the minute 05 alone, under the hour "
+         "key 06"},
+        {"a time of two-digit hours in an hour line", replaced(c, "06=05 25", "06=05 06:25"),
+         "time-in-hour-line", 12, 7, "\"06:25\""},
+        {"a note after a blank", replaced(c, "06=05 25", "06=05 25 (快速)"), "note-dropped", 12,
+         10},
+        {"a second note after a note", replaced(c, "06=05 25", "06=05(a)(b) 25"), "note-dropped",
+         12, 9},
+        {"minutes out of order", replaced(c, "06=05 25", "06=28 08 48"), "minutes-out-of-order", 12,
+         7, "minute 08 comes after minute 28"},
+        {"a minute out of order after a note", replaced(c, "06=05 25", "06=25(a) 05"),
+         "minutes-out-of-order", 12, 10},
+        {"the same minute twice", replaced(c, "06=05 25", "06=05 25 25"), "minute-repeated", 12, 10,
+         "minute 25 is written twice"},
+        {"the same minute twice, written otherwise", replaced(c, "06=05 25", "06=5 05"),
+         "minute-repeated", 12, 6},
+        {"a letter after a minute", replaced(c, "06=05 25", "06=05 40a"), "not-minute-in-hour-line",
+         12, 9, "\"a\""},
+        {"a kanji between minutes", replaced(c, "06=05 25", "06=05 発 25"),
+         "not-minute-in-hour-line", 12, 7, "\"発\""},
     };
 }
 
@@ -323,6 +351,20 @@ TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
         const Checked checked =
             checkIn(folder, {"zeros", replaced(cleanRoute, "駅数=1", "駅数=" + count), "", 0, 0});
         EXPECT_EQ(listed(checked.file), "") << count;
+    }
+}
+
+// Hour lines as authors write them, rising minutes with notes right after them, blanks, commas or
+// full-width blanks between them: nothing to say, however the line is looked at.
+TEST(Check, AnHourLineAsMeantHasNothingToSay) {
+    TempFolder folder;
+    writePictures(folder);
+    for (const char* line :
+         {"06=05(快速) 15 25(終電)", "06=05, 15,25", "06=5\t15  59", "06=05, 15　25", "06=05() 15",
+          "06=\"05 15(a)\"", "06=0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22"}) {
+        const Checked checked =
+            checkIn(folder, {"as meant", replaced(cleanRoute, "06=05 25", line), "", 0, 0});
+        EXPECT_EQ(listed(checked.file), "") << line;
     }
 }
 
