@@ -60,6 +60,7 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
         recordFindings(checker, *route);
     }
     checker.sectionsNotFound();
+    checker.sectionsNamedTwice();
     checker.valueFindings();
     // A reading that stopped leaves the rest of the file unread: that says nothing of it.
     if (imported) checker.unreadFindings();

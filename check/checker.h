@@ -78,6 +78,7 @@ struct Checker {
     // What the reading gave (check/read_findings.cpp).
     void rowFindings();
     void sectionsNotFound();
+    void sectionsNamedTwice();
     // Which sections some look-up found, worked out once.
     const std::vector<bool>& sectionsRead();
 

@@ -32,6 +32,7 @@ enum class FindingCode : uint8_t {
     sectionUnread,
     duplicateSection,
     duplicateKey,
+    sectionNamedTwice,
     // Lines the reader skips.
     lineWithoutEquals,
     sectionUnclosed,
