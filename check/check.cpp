@@ -62,6 +62,7 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     checker.sectionsNotFound();
     checker.sectionsNamedTwice();
     checker.valueFindings();
+    checker.nameSpaces();
     // A reading that stopped leaves the rest of the file unread: that says nothing of it.
     if (imported) checker.unreadFindings();
     skippedLineFindings(checker);

@@ -87,6 +87,8 @@ struct Checker {
     void valueLengths(const ReadNote& read, const std::string& value);
     void countValue(const ReadNote& read);
     void unmatchedQuotes(ProfileEntry k);
+    void fullWidthSpaces(uint32_t start, uint32_t length, const char* what);
+    void nameSpaces();
 
     // Hour lines and hour keys (check/hour_lines.cpp).
     void hourValue(const ReadNote& read, std::string_view v);

@@ -53,6 +53,7 @@ enum class FindingCode : uint8_t {
     minutesOutOfOrder,
     minuteRepeated,
     notMinuteInHourLine,
+    fullWidthSpaceAtEnd,
     // The file as a whole.
     noCp932Form,
     recordTooLarge,

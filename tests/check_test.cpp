@@ -203,6 +203,16 @@ std::vector<Planted> plantedMistakes() {
          5, 8, "ends with a single quote"},
         {"a quote of each kind at a value's ends", replaced(c, "路線図=r.bmp", "路線図='r.bmp\""),
          "quote-unmatched", 3, 11, "ends with a double quote"},
+        {"a full-width space before a value", replaced(c, "路線名=線", "路線名=　線"),
+         "full-width-space-at-end", 2, 5, "the value starts with a full-width space"},
+        {"full-width spaces after a value", replaced(c, "路線名=線", "路線名=線　　"),
+         "full-width-space-at-end", 2, 6, "the value ends with a full-width space"},
+        {"a full-width space after a value in quotes", replaced(c, "路線名=線", "路線名=\"線　\""),
+         "full-width-space-at-end", 2, 7},
+        {"a full-width space after a key's name", replaced(c, "駅図=r.bmp", "駅図　=r.bmp"),
+         "full-width-space-at-end", 7, 3, "the key name ends"},
+        {"a full-width space before a section's name", c + "[　港]\r\n", "full-width-space-at-end",
+         13, 2, "the section name starts"},
         {"a time in an hour line", replaced(c, "06=05 25", "06=6:05 6:25"), "time-in-hour-line", 12,
          4,
          "\"6:05\" is read as two minutes, 6 and 05; write the minute 05 alone, under the hour "
@@ -373,6 +383,16 @@ TEST(Check, AnHourLineAsMeantHasNothingToSay) {
             checkIn(folder, {"as meant", replaced(cleanRoute, "06=05 25", line), "", 0, 0});
         EXPECT_EQ(listed(checked.file), "") << line;
     }
+}
+
+// A character whose second byte is 0x81, then "@" (0x40): the bytes of a full-width space, but
+// no such space.
+TEST(Check, ACharacterEndingIn0x81BeforeAnAtSignIsNoFullWidthSpace) {
+    TempFolder folder;
+    writePictures(folder);
+    const Checked checked =
+        checkIn(folder, {"＝@", replaced(cleanRoute, "路線名=線", "路線名=線＝@"), "", 0, 0});
+    EXPECT_EQ(listed(checked.file), "");
 }
 
 // A name holding a character code page 932 lacks is never found, so it is no first of the names
