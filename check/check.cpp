@@ -58,6 +58,7 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
                            {std::to_string(run.routes)}, textFailure);
         }
         recordFindings(checker, *route);
+        if (run.routes <= storeRoutes) recordCountFindings(checker, *route, run);
     }
     checker.sectionsNotFound();
     checker.sectionsNamedTwice();

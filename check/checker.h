@@ -119,6 +119,10 @@ struct Checker {
 // The route's records as the export would write them, each by the look-up of its name
 // (check/read_findings.cpp).
 void recordFindings(Checker& checker, const Route& route);
+// The route's records added to the run's: the file whose records take the database past the
+// records it holds is told (check/read_findings.cpp).
+struct CheckRun;
+void recordCountFindings(Checker& checker, const Route& route, CheckRun& run);
 // Lines that look like headers and start no section (check/skipped_lines.cpp).
 void skippedLineFindings(Checker& checker);
 // A file whose bytes are no code page 932 text but are read as such, and the characters of a

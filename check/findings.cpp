@@ -32,6 +32,10 @@ const FindingKind findingKinds[] = {
      "this is route {1} of the files checked together; the store holds 100 routes, so it is "
      "not imported",
      "more than 100 routes"},
+    {FindingCode::tooManyRecords, "too-many-records", Severity::error,
+     "with this route the files checked together make a database of {1} records; it holds "
+     "65,535, so the export is refused",
+     "more than 65,535 records in the database"},
     {FindingCode::sectionNotFound, "section-not-found", Severity::warning,
      "there is no section [{1}] for {2}{3}", "a station or timetable section does not exist"},
     {FindingCode::keyWithoutZeros, "key-without-zeros", Severity::warning,

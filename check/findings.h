@@ -22,6 +22,7 @@ enum class FindingCode : uint8_t {
     notImported,
     cannotRead,
     tooManyRoutes,
+    tooManyRecords,
     // Sections and keys that are not where the import looks.
     sectionNotFound,
     keyWithoutZeros,

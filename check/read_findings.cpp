@@ -5,6 +5,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "check/check.h"
 #include "check/checker.h"
 #include "check/names_guessed.h"
 #include "cp932/characters.h"
@@ -167,5 +168,20 @@ void recordFindings(Checker& checker, const Route& route) {
             tell("guide", recordSize(station.guides[i]), station.guides[i].name,
                  g < guides.size() ? guides[g] : SIZE_MAX);
         }
+    }
+}
+
+void recordCountFindings(Checker& checker, const Route& route, CheckRun& run) {
+    // A route's record, and each station's with its timetables' and guides'; the database adds
+    // one record, its directory.
+    uint32_t records = 1;
+    for (uint8_t s = 0; s < route.stationCount; ++s)
+        records += 1u + route.stations[s].timetableCount + route.stations[s].guideCount;
+    const uint32_t before = run.records + 1, after = before + records;
+    run.records += records;
+    if (before <= pdbMaxRecords && after > pdbMaxRecords) {
+        checker.add(FindingCode::tooManyRecords,
+                    checker.recording.reads.empty() ? LinePlace{1, 1} : checker.readPlace(0),
+                    {std::to_string(after)});
     }
 }

@@ -12,6 +12,7 @@
 
 #include "check/formats.h"
 #include "import/route_reader.h"
+#include "store/route.h"
 #include "tests/check_rows.h"
 #include "tests/support.h"
 
@@ -58,7 +59,8 @@ struct Planted {
     uint32_t line, column;
     const char* messageHolds = "";  // a part of its message, when it matters
     Encoding encoding = Encoding::cp932;
-    unsigned routesBefore = 0;  // routes the files checked before it registered
+    unsigned routesBefore = 0;   // routes the files checked before it registered
+    uint32_t recordsBefore = 0;  // and their records
 };
 
 std::vector<Planted> plantedMistakes() {
@@ -197,6 +199,9 @@ std::vector<Planted> plantedMistakes() {
         {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "record-too-large", 2, 1, "route record"},
         {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
+        // The directory, and the clean route's own three: route, station and timetable.
+        {"a route past the database's records", c, "too-many-records", 2, 1,
+         "a database of 65536 records", Encoding::cp932, 1, 65532},
         {"a quote left open at a value's start", replaced(c, "路線名=線", "路線名=\"線"),
          "quote-unmatched", 2, 5, "the value starts with a double quote without its match"},
         {"a quote at a value's end only", replaced(c, "駅0001=港", "駅0001=港'"), "quote-unmatched",
@@ -320,6 +325,7 @@ Checked checkIn(const TempFolder& folder, const Planted& planted, const Form& fo
     const std::string path = folder.write("route.tdf", bytes);
     CheckRun run;
     run.routes = planted.routesBefore;
+    run.records = planted.recordsBefore;
     return {checkRouteFile(path.c_str(), "route.tdf", run), path};
 }
 
@@ -474,7 +480,8 @@ TEST(Check, AFileThatCannotBeReadIsOneFinding) {
 
 TEST(Check, CarriesEveryRowOfThePlantedMistakes) {
     for (const Planted& planted : plantedMistakes()) {
-        if (planted.routesBefore > 0) continue;  // the registry's count is the run's own
+        // The registry's counts are the run's own.
+        if (planted.routesBefore > 0 || planted.recordsBefore > 0) continue;
         TempFolder folder;
         writePictures(folder);
         expectRowsCarried(checkIn(folder, planted).routePath, planted.what);
@@ -512,6 +519,63 @@ TEST(Check, CarriesEveryRowOverTheImportCorpusAndTheSample) {
     }
     TempFolder folder;
     expectRowsCarried(copySample(folder), "the sample");
+}
+
+// The records a check counts for a route are those the import stores for it: the sample and the
+// import's corpus, each checked and then imported alone.
+TEST(Check, CountsTheRecordsTheImportStores) {
+    const std::string corpus = STAVORA_SOURCE_DIR "/tests/fuzz/corpus/import";
+    std::vector<std::string> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        inputs.push_back(entry.path().string());
+    std::sort(inputs.begin(), inputs.end());
+    inputs.push_back("");  // the sample
+    size_t imported = 0;
+    for (const std::string& input : inputs) {
+        TempFolder folder;
+        std::string path;
+        if (input.empty()) {
+            path = copySample(folder);
+        } else {
+            splitImportInput(readFile(input), folder);
+            path = folder.file("route.tdf");
+        }
+        CheckRun run;
+        checkRouteFile(path.c_str(), "route.tdf", run);
+        registryReleaseAll();
+        if (!importRouteFile(path.c_str())) {
+            EXPECT_EQ(run.records, 0u) << input;
+            continue;
+        }
+        ++imported;
+        EXPECT_EQ(run.records, totalRecordCount()) << input;
+        registryReleaseAll();
+    }
+    EXPECT_GT(imported, 1u);
+}
+
+// The file whose records take the database past 65,535 is told, and no file after it.
+TEST(Check, TellsOfTooManyRecordsAtTheFileThatPassesThem) {
+    TempFolder folder;
+    writePictures(folder);
+    const std::string path = folder.write("route.tdf", cp932(cleanRoute));
+    auto told = [](const FileFindings& file) {
+        return std::count_if(file.findings.begin(), file.findings.end(), [](const Finding& f) {
+            return f.code == FindingCode::tooManyRecords;
+        });
+    };
+    CheckRun run;
+    run.records = 65531;  // with the directory and these three, 65,535
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 0);
+    EXPECT_EQ(run.records, 65534u);
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 1);
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 0);
+    // A 101st route is not imported, so its records are no part of the database.
+    CheckRun full;
+    full.routes = 100;
+    full.records = 65532;
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", full)), 0);
+    EXPECT_EQ(full.records, 65532u);
 }
 
 TEST(Check, TheSampleHasNothingToSay) {
