@@ -59,8 +59,9 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
         const bool seen = p != start;
         // A time, H:MM: the hour is read as a minute and the minutes as another.
         size_t after = p + 1;
-        while (after < v.size() && isDigit(v[after])) ++after;
-        const bool time = seen && p < v.size() && v[p] == ':' && after > p + 1;
+        const bool colon = seen && p < v.size() && v[p] == ':';
+        while (colon && after < v.size() && isDigit(v[after])) ++after;
+        const bool time = colon && after > p + 1;
         if (seen) {
             junkTold = false;
             if (++departures == 61) pastSixty = start;
