@@ -35,6 +35,8 @@ void Checker::sectionsNamedTwice() {
         const auto named = first.emplace(std::move(folded), r);
         if (named.second) continue;
         const ReadNote& earlier = recording.reads[named.first->second];
+        // The same name read again, as its section is read twice.
+        if (earlier.place.key == read.place.key) continue;
         add(FindingCode::sectionNamedTwice, valuePlace(read.place.key),
             {messageUtf8(keyName(read.place.key)), sectionLabel(value.substr(0, kept)),
              messageUtf8(keyName(earlier.place.key)),

@@ -98,8 +98,12 @@ void Checker::nameSpaces() {
 }
 
 void Checker::valueFindings() {
+    // A section that two names read is read twice: each value is looked at once.
+    std::vector<bool> looked(index.keys.size());
     for (const ReadNote& read : recording.reads) {
         if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
+        if (looked[read.place.key]) continue;
+        looked[read.place.key] = true;
         if (read.kind == ReadKind::count) {
             countValue(read);
             continue;

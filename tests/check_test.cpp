@@ -391,6 +391,22 @@ TEST(Check, AnHourLineAsMeantHasNothingToSay) {
     }
 }
 
+// A station listed twice reads its section twice: each finding of that section's values, and
+// the second name, are told once.
+TEST(Check, ASectionReadTwiceTellsOfItsValuesOnce) {
+    TempFolder folder;
+    writePictures(folder);
+    const std::string route = replaced(replaced(replaced(cleanRoute, "駅数=1", "駅数=2"),
+                                                "駅0001=港\r\n", "駅0001=港\r\n駅0002=港\r\n"),
+                                       "06=05 25", "06=25 05");
+    const Checked checked = checkIn(folder, {"read twice", route, "", 0, 0});
+    EXPECT_EQ(listed(checked.file),
+              "6:7 section-named-twice 駅0002 names [港], as 駅0001 on line 5 does, so both read "
+              "the one section\n"
+              "13:7 minutes-out-of-order minute 05 comes after minute 25, and the handheld shows "
+              "the minutes in the order written\n");
+}
+
 // A character whose second byte is 0x81, then "@" (0x40): the bytes of a full-width space, but
 // no such space.
 TEST(Check, ACharacterEndingIn0x81BeforeAnAtSignIsNoFullWidthSpace) {
