@@ -58,9 +58,12 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
                            {std::to_string(run.routes)}, textFailure);
         }
         recordFindings(checker, *route);
+        if (run.routes <= storeRoutes) recordCountFindings(checker, *route, run);
     }
     checker.sectionsNotFound();
+    checker.sectionsNamedTwice();
     checker.valueFindings();
+    checker.nameSpaces();
     // A reading that stopped leaves the rest of the file unread: that says nothing of it.
     if (imported) checker.unreadFindings();
     skippedLineFindings(checker);

@@ -4,13 +4,16 @@
 // finding at its place in the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "check/findings.h"
 
-// What the files checked together share: how many of them the import would have registered.
+// What the files checked together share: how many of them the import would have registered, and
+// the records of those routes as the export would write them (the directory's record apart).
 struct CheckRun {
     unsigned routes = 0;
+    uint32_t records = 0;
 };
 
 // The findings of the route file at `path`, named `shown` in them, in the order of its lines.

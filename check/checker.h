@@ -78,6 +78,7 @@ struct Checker {
     // What the reading gave (check/read_findings.cpp).
     void rowFindings();
     void sectionsNotFound();
+    void sectionsNamedTwice();
     // Which sections some look-up found, worked out once.
     const std::vector<bool>& sectionsRead();
 
@@ -85,12 +86,13 @@ struct Checker {
     void valueFindings();
     void valueLengths(const ReadNote& read, const std::string& value);
     void countValue(const ReadNote& read);
+    void unmatchedQuotes(ProfileEntry k);
+    void fullWidthSpaces(uint32_t start, uint32_t length, const char* what);
+    void nameSpaces();
 
     // Hour lines and hour keys (check/hour_lines.cpp).
     void hourValue(const ReadNote& read, std::string_view v);
     static bool hourLineHasNothingToSay(const char* text, size_t length);
-    template <class Place>
-    bool fullWidth(std::string_view v, size_t p, Place at);
     bool hourKey(ProfileEntry k, const std::string& name);
 
     // Keys and sections nothing read (check/unread_findings.cpp).
@@ -117,6 +119,10 @@ struct Checker {
 // The route's records as the export would write them, each by the look-up of its name
 // (check/read_findings.cpp).
 void recordFindings(Checker& checker, const Route& route);
+// The route's records added to the run's: the file whose records take the database past the
+// records it holds is told (check/read_findings.cpp).
+struct CheckRun;
+void recordCountFindings(Checker& checker, const Route& route, CheckRun& run);
 // Lines that look like headers and start no section (check/skipped_lines.cpp).
 void skippedLineFindings(Checker& checker);
 // A file whose bytes are no code page 932 text but are read as such, and the characters of a

@@ -22,6 +22,7 @@ enum class FindingCode : uint8_t {
     notImported,
     cannotRead,
     tooManyRoutes,
+    tooManyRecords,
     // Sections and keys that are not where the import looks.
     sectionNotFound,
     keyWithoutZeros,
@@ -32,6 +33,7 @@ enum class FindingCode : uint8_t {
     sectionUnread,
     duplicateSection,
     duplicateKey,
+    sectionNamedTwice,
     // Lines the reader skips.
     lineWithoutEquals,
     sectionUnclosed,
@@ -46,6 +48,13 @@ enum class FindingCode : uint8_t {
     valueCut,
     textCut,
     fullWidthInHourLine,
+    timeInHourLine,
+    noteDropped,
+    quoteUnmatched,
+    minutesOutOfOrder,
+    minuteRepeated,
+    notMinuteInHourLine,
+    fullWidthSpaceAtEnd,
     // The file as a whole.
     noCp932Form,
     recordTooLarge,

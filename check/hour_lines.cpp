@@ -5,46 +5,125 @@
 #include "check/checker.h"
 #include "cp932/characters.h"
 
+namespace {
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The blanks that separate minutes as an author means them: ASCII blanks, the comma, and the
+// full-width blank (0x81 0x40).
+size_t blankLength(std::string_view v, size_t p) {
+    if (v[p] == ' ' || v[p] == '\t' || v[p] == ',') return 1;
+    if (p + 1 < v.size() && static_cast<unsigned char>(v[p]) == 0x81 &&
+        static_cast<unsigned char>(v[p + 1]) == 0x40)
+        return 2;
+    return 0;
+}
+
+// The ASCII character that a full-width digit, colon or bracket at `p` stands for, if it is one.
+std::string fullWidthAscii(std::string_view v, size_t p) {
+    if (p + 1 >= v.size()) return {};
+    const unsigned char a = static_cast<unsigned char>(v[p]),
+                        b = static_cast<unsigned char>(v[p + 1]);
+    if (a == 0x82 && b >= 0x4F && b <= 0x58) return std::string(1, '0' + (b - 0x4F));
+    if (a == 0x81 && b == 0x46) return ":";
+    if (a == 0x81 && b == 0x69) return "(";
+    if (a == 0x81 && b == 0x6A) return ")";
+    return {};
+}
+
+}  // namespace
+
 // An hour line's departures as the parser takes them, and what an author did not mean.
 void Checker::hourValue(const ReadNote& read, std::string_view v) {
     const ProfileEntry k = read.place.key;
     const size_t skip = quoteSkip(k, v);
     auto at = [&](size_t pos) { return valuePlace(k, skip + pos); };
     size_t departures = 0, pastSixty = SIZE_MAX;
-    bool fullWidthTold = false;
+    bool fullWidthTold = false, junkTold = false;
+    uint64_t minutesSeen = 0;  // bit m: minute m kept
+    int lastMinute = -1;
+    size_t timeColon = SIZE_MAX;  // the colon of a time told of, not told again
+    bool minuteOfTime = false;    // the next minute is a time's, told with it
     for (size_t p = 0; p < v.size();) {
         const size_t start = p;
         // As the parser sums it, wrapping at 32 bits, whose low 8 bits are the minute kept.
         uint32_t wrapped = 0, capped = 0;
-        while (p < v.size() && v[p] >= '0' && v[p] <= '9') {
+        while (p < v.size() && isDigit(v[p])) {
             const uint32_t digit = static_cast<uint32_t>(v[p] - '0');
             wrapped = wrapped * 10 + digit;
             capped = std::min<uint32_t>(capped * 10 + digit, 1000);
             ++p;
         }
         const bool seen = p != start;
+        // A time, H:MM: the hour is read as a minute and the minutes as another.
+        size_t after = p + 1;
+        const bool colon = seen && p < v.size() && v[p] == ':';
+        while (colon && after < v.size() && isDigit(v[after])) ++after;
+        const bool time = colon && after > p + 1;
         if (seen) {
+            junkTold = false;
             if (++departures == 61) pastSixty = start;
             if (capped > 59) {
                 const uint32_t kept = wrapped & 0xFF;
                 add(FindingCode::minuteOutOfRange, at(start),
                     {std::string(v.substr(start, p - start)),
                      capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
+            } else if (departures <= 60 && !time && !minuteOfTime) {
+                const int minute = static_cast<int>(capped);
+                const std::string written(v.substr(start, p - start));
+                if (minutesSeen >> minute & 1) {
+                    add(FindingCode::minuteRepeated, at(start), {written});
+                } else if (minute < lastMinute) {
+                    add(FindingCode::minutesOutOfOrder, at(start),
+                        {written, std::to_string(lastMinute)});
+                }
+                minutesSeen |= uint64_t{1} << minute;
+                lastMinute = std::max(lastMinute, minute);
             }
+            minuteOfTime = false;
+        }
+        if (time) {
+            const std::string hour(v.substr(start, p - start));
+            const long hourNumber = capped >= 1 && capped <= 24 ? static_cast<long>(capped) : 0;
+            add(FindingCode::timeInHourLine, at(start),
+                {std::string(v.substr(start, after - start)), hour,
+                 std::string(v.substr(p + 1, after - p - 1)),
+                 hourNumber ? padded(hourNumber, 2) : "of its hour"});
+            timeColon = p;
+            minuteOfTime = true;
         }
         if (p < v.size() && v[p] == '(') {
             const size_t open = p++;
             const size_t close = v.find(')', p);
             const size_t end = close == std::string::npos ? v.size() : close;
             if (close == std::string::npos) add(FindingCode::noteOpen, at(open), {});
+            if (!seen && end > p) add(FindingCode::noteDropped, at(open), {});
             if (seen && end - p > keptTextBytes) {
                 const size_t kept = characterPrefix(v.data() + p, end - p, keptTextBytes);
                 add(FindingCode::noteCut, at(p + kept),
                     {std::to_string(end - p), std::to_string(kept)});
             }
             p = end;
-        } else if (p < v.size() && !fullWidthTold) {
-            fullWidthTold = fullWidth(v, p, [&] { return at(p); });
+            junkTold = false;
+        } else if (p < v.size()) {
+            const size_t blank = blankLength(v, p);
+            const std::string ascii = blank ? std::string() : fullWidthAscii(v, p);
+            if (!ascii.empty()) {
+                if (!fullWidthTold) {
+                    add(FindingCode::fullWidthInHourLine, at(p),
+                        {messageUtf8(v.data() + p, 2), ascii});
+                    fullWidthTold = true;
+                }
+            } else if (blank || p == timeColon) {
+                junkTold = false;
+            } else if (!junkTold) {
+                // One finding for a run of such characters, at its first.
+                add(FindingCode::notMinuteInHourLine, at(p),
+                    {messageUtf8(v.data() + p, characterLength(v.data(), p, v.size()))});
+                junkTold = true;
+            }
         }
         if (p < v.size()) p += characterLength(v.data(), p, v.size());
     }
@@ -54,63 +133,36 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
     }
 }
 
-// An hour line of at most 60 minutes of up to 59, each perhaps with a closed note, apart
-// from which it holds ASCII alone: nothing in it an author did not mean.
-// Eight bytes at a time while they hold neither a "(" nor a byte of 0x80 or more, as most
-// lines do: a byte's flag is its top bit, set for a digit, for a digit after a digit, ...
+// An hour line of at most 60 minutes of up to 59, rising, each perhaps with a closed note
+// right after it, between them ASCII blanks and commas alone: nothing in it an author did not
+// mean. One pass over the bytes, as most lines are.
 bool Checker::hourLineHasNothingToSay(const char* text, size_t length) {
-    constexpr uint64_t ones = 0x0101010101010101ull, tops = 0x8080808080808080ull;
-    size_t i = 0, digits = 0, minutes = 0;  // digits: of the run the last byte ended
-    for (; i + 8 <= length; i += 8) {
-        uint64_t w;
-        std::memcpy(&w, text + i, 8);
-        const uint64_t open = w ^ (ones * '(');
-        if ((w & tops) || ((open - ones) & ~open & tops)) break;
-        // Bytes below 0x80 plus 0x80 - c have their top bit set from c on, and carry no
-        // further.
-        const uint64_t digit = (w + ones * (0x80 - '0')) & ~(w + ones * (0x80 - '9' - 1)) & tops;
-        const uint64_t above5 = (w + ones * (0x80 - '6')) & digit;
-        const uint64_t carry = digits > 0 ? 0x80 : 0;
-        const uint64_t second = digit & ((digit << 8) | carry);
-        const uint64_t third = second & ((second << 8) | (digits > 1 ? 0x80 : 0));
-        if (third || (above5 & (second >> 8))) return false;
-        if ((second & 0x80) && text[i - 1] > '5') return false;
-        minutes += static_cast<size_t>(__builtin_popcountll(digit & ~((digit << 8) | carry)));
-        digits = (digit >> 63) ? ((second >> 63) ? 2 : 1) : 0;
-    }
-    for (; i < length; ++i) {
+    int last = -1, minute = 0;
+    size_t digits = 0, minutes = 0;  // digits: of the run the last byte ended
+    for (size_t i = 0; i < length; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             if (++digits > 2 || (digits == 2 && text[i - 1] > '5')) return false;
+            minute = digits == 1 ? c - '0' : minute * 10 + (c - '0');
             minutes += digits == 1;
             continue;
         }
+        if (digits > 0) {
+            if (minute <= last) return false;
+            last = minute;
+        }
+        const bool afterMinute = digits > 0;
         digits = 0;
         if (c == '(') {
             const void* close = std::memchr(text + i, ')', length - i);
-            if (!close) return false;
+            if (!close || !afterMinute) return false;
             i = static_cast<size_t>(static_cast<const char*>(close) - text);
-        } else if (static_cast<unsigned char>(c) >= 0x80) {
+        } else if (c != ' ' && c != '\t' && c != ',') {
             return false;
         }
     }
+    if (digits > 0 && minute <= last) return false;
     return minutes <= 60;
-}
-
-// Full-width digits, colons and brackets where the hour line needs ASCII.
-template <class Place>
-bool Checker::fullWidth(std::string_view v, size_t p, Place at) {
-    if (p + 1 >= v.size()) return false;
-    const unsigned char a = static_cast<unsigned char>(v[p]),
-                        b = static_cast<unsigned char>(v[p + 1]);
-    std::string ascii;
-    if (a == 0x82 && b >= 0x4F && b <= 0x58) ascii = std::string(1, '0' + (b - 0x4F));
-    if (a == 0x81 && b == 0x46) ascii = ":";
-    if (a == 0x81 && b == 0x69) ascii = "(";
-    if (a == 0x81 && b == 0x6A) ascii = ")";
-    if (ascii.empty()) return false;
-    add(FindingCode::fullWidthInHourLine, at(), {messageUtf8(v.data() + p, 2), ascii});
-    return true;
 }
 
 // An hour key written otherwise than 01 to 24.

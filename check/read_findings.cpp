@@ -3,12 +3,46 @@
 #include <cassert>
 #include <cstring>
 #include <set>
+#include <unordered_map>
 
+#include "check/check.h"
 #include "check/checker.h"
 #include "check/names_guessed.h"
+#include "cp932/characters.h"
 #include "export/record_sizes.h"
 #include "log/texts.h"
 #include "pdb/pdb_format.h"
+
+// Two stations or timetables of one name read the one section of that name, as the look-up
+// finds it (ignoring ASCII case); the second is told of, with the first named.
+void Checker::sectionsNamedTwice() {
+    std::unordered_map<std::string, size_t> first;  // by the name folded to ASCII small letters
+    for (size_t r = 0; r < recording.reads.size(); ++r) {
+        const ReadNote& read = recording.reads[r];
+        if (read.role != ReadRole::stationName && read.role != ReadRole::timetableName) continue;
+        if (read.place.key == profileNotFound) continue;
+        const std::string value = valueOf(read);
+        const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
+        if (kept == 0) continue;
+        std::string folded;
+        for (size_t p = 0; p < kept;) {
+            const size_t step = characterLength(value.data(), p, kept);
+            folded += static_cast<char>(step == 1 ? asciiLower(static_cast<unsigned char>(value[p]))
+                                                  : value[p]);
+            if (step == 2) folded += value[p + 1];
+            p += step;
+        }
+        const auto named = first.emplace(std::move(folded), r);
+        if (named.second) continue;
+        const ReadNote& earlier = recording.reads[named.first->second];
+        // The same name read again, as its section is read twice.
+        if (earlier.place.key == read.place.key) continue;
+        add(FindingCode::sectionNamedTwice, valuePlace(read.place.key),
+            {messageUtf8(keyName(read.place.key)), sectionLabel(value.substr(0, kept)),
+             messageUtf8(keyName(earlier.place.key)),
+             std::to_string(keyPlace(earlier.place.key).line)});
+    }
+}
 
 void Checker::rowFindings() {
     for (const RowNote& row : recording.rows) {
@@ -136,5 +170,20 @@ void recordFindings(Checker& checker, const Route& route) {
             tell("guide", recordSize(station.guides[i]), station.guides[i].name,
                  g < guides.size() ? guides[g] : SIZE_MAX);
         }
+    }
+}
+
+void recordCountFindings(Checker& checker, const Route& route, CheckRun& run) {
+    // A route's record, and each station's with its timetables' and guides'; the database adds
+    // one record, its directory.
+    uint32_t records = 1;
+    for (uint8_t s = 0; s < route.stationCount; ++s)
+        records += 1u + route.stations[s].timetableCount + route.stations[s].guideCount;
+    const uint32_t before = run.records + 1, after = before + records;
+    run.records += records;
+    if (before <= pdbMaxRecords && after > pdbMaxRecords) {
+        checker.add(FindingCode::tooManyRecords,
+                    checker.recording.reads.empty() ? LinePlace{1, 1} : checker.readPlace(0),
+                    {std::to_string(after)});
     }
 }

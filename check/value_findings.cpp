@@ -46,21 +46,83 @@ void Checker::countValue(const ReadNote& read) {
         {messageUtf8(keyOf(read)), quoted(v), std::to_string(kept)});
 }
 
+// A quote at either end of a value without its match at the other: the look-up keeps it.
+void Checker::unmatchedQuotes(ProfileEntry k) {
+    const ProfileKey& key = index.keys[k];
+    const char* text = index.text.data() + key.valueStart;
+    const size_t length = key.valueLength;
+    auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (length == 0 || (!isQuote(text[0]) && !isQuote(text[length - 1]))) return;
+    if (length >= 2 && text[0] == text[length - 1]) return;
+    auto told = [](char quote) { return quote == '"' ? "a double quote" : "a single quote"; };
+    if (isQuote(text[0]))
+        add(FindingCode::quoteUnmatched, valuePlace(k), {"starts", told(text[0])});
+    if (length >= 2 && isQuote(text[length - 1]))
+        add(FindingCode::quoteUnmatched, valuePlace(k, length - 1),
+            {"ends", told(text[length - 1])});
+}
+
+// Full-width blanks (0x81 0x40) at either end of a name or value of the index's text from
+// `start`, which the reader trims no more than any other character: told at the first of each
+// end's run. `what` is what the text is to the author.
+void Checker::fullWidthSpaces(uint32_t start, uint32_t length, const char* what) {
+    const char* text = index.text.data() + start;
+    auto blankAt = [&](size_t p) {
+        return p + 1 < length && static_cast<unsigned char>(text[p]) == 0x81 &&
+               static_cast<unsigned char>(text[p + 1]) == 0x40;
+    };
+    const bool leading = blankAt(0);
+    const bool trailing = length >= 2 && blankAt(length - 2);
+    if (!leading && !trailing) return;
+    // The characters from the start, so that a trail byte of 0x81 is never taken for a lead.
+    size_t p = 0, run = SIZE_MAX;  // run: where the blanks up to the end start
+    while (p < length) {
+        const bool blank = blankAt(p);
+        if (!blank) run = SIZE_MAX;
+        if (blank && run == SIZE_MAX) run = p;
+        p += characterLength(text, p, length);
+    }
+    if (leading) {
+        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start), {what, "starts"});
+    }
+    if (run != SIZE_MAX && run != 0) {
+        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start + run), {what, "ends"});
+    }
+}
+
+// The names of every section and key, as written.
+void Checker::nameSpaces() {
+    for (const ProfileSection& section : index.sections) {
+        if (section.at.line != 0)
+            fullWidthSpaces(section.nameStart, section.nameLength, "section name");
+    }
+    for (const ProfileKey& key : index.keys)
+        fullWidthSpaces(key.nameStart, key.nameLength, "key name");
+}
+
 void Checker::valueFindings() {
+    // A section that two names read is read twice: each value is looked at once.
+    std::vector<bool> looked(index.keys.size());
     for (const ReadNote& read : recording.reads) {
         if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
+        if (looked[read.place.key]) continue;
+        looked[read.place.key] = true;
         if (read.kind == ReadKind::count) {
             countValue(read);
             continue;
         }
         const ProfileKey& key = index.keys[read.place.key];
+        unmatchedQuotes(read.place.key);
         // Most values are short and unquoted: the answer is the value as written, with
         // nothing to say of its length; and an hour line of digits and blanks alone needs
         // no closer look.
         const char* text = index.text.data() + key.valueStart;
-        const size_t length = key.valueLength;
+        const uint32_t length = key.valueLength;
         const bool quotes =
             length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
+        if (read.kind != ReadKind::hour) {
+            fullWidthSpaces(key.valueStart + quotes, length - 2 * quotes, "value");
+        }
         if (length <= keptTextBytes && !quotes) {
             if (read.kind == ReadKind::hour && !hourLineHasNothingToSay(text, length))
                 hourValue(read, std::string_view(text, length));

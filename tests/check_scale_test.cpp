@@ -57,7 +57,10 @@ struct Generated {
 };
 
 const Generated generated[] = {
-    {CheckInputKind::typical, 56, 0x1b602a835aa0e6eb,
+    {CheckInputKind::typical, 4016, 0x83c9118a36a0c59f,
+     "440 minute-repeated minute # is written twice in this hour, and the handheld shows both\n"
+     "3520 minutes-out-of-order minute # comes after minute #, and the handheld shows the "
+     "minutes in the order written\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"
      "55 picture-not-found the picture cannot be opened (駅図 in [St#] names no file); the import "

@@ -12,6 +12,7 @@
 
 #include "check/formats.h"
 #include "import/route_reader.h"
+#include "store/route.h"
 #include "tests/check_rows.h"
 #include "tests/support.h"
 
@@ -58,7 +59,8 @@ struct Planted {
     uint32_t line, column;
     const char* messageHolds = "";  // a part of its message, when it matters
     Encoding encoding = Encoding::cp932;
-    unsigned routesBefore = 0;  // routes the files checked before it registered
+    unsigned routesBefore = 0;   // routes the files checked before it registered
+    uint32_t recordsBefore = 0;  // and their records
 };
 
 std::vector<Planted> plantedMistakes() {
@@ -139,6 +141,13 @@ std::vector<Planted> plantedMistakes() {
          "duplicate-section", 13, 1},
         {"a second key of a name", replaced(c, "駅図=r.bmp", "駅図=r.bmp\r\n駅図=y.bmp"),
          "duplicate-key", 8, 1, "the first is on line 7"},
+        {"a station listed twice",
+         replaced(replaced(c, "駅数=1", "駅数=2"), "駅0001=港\r\n", "駅0001=港\r\n駅0002=港\r\n"),
+         "section-named-twice", 6, 7, "駅0002 names [港], as 駅0001 on line 5 does"},
+        {"a timetable named as its station, in other ASCII case",
+         replaced(replaced(replaced(c, "駅0001=港", "駅0001=Minato"), "[港]", "[Minato]"),
+                  "時刻表0001=平日", "時刻表0001=MINATO"),
+         "section-named-twice", 9, 9, "時刻表0001 names [MINATO], as 駅0001 on line 5 does"},
         {"a line without \"=\"", replaced(c, "路線名=線\r\n", "路線名=線\r\n説明\r\n"),
          "line-without-equals", 3, 1},
         {"a \"[\" never closed", replaced(c, "[平日]", "[平日"), "section-unclosed", 11, 1,
@@ -191,6 +200,47 @@ std::vector<Planted> plantedMistakes() {
         {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "record-too-large", 2, 1, "route record"},
         {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
+        // The directory, and the clean route's own three: route, station and timetable.
+        {"a route past the database's records", c, "too-many-records", 2, 1,
+         "a database of 65536 records", Encoding::cp932, 1, 65532},
+        {"a quote left open at a value's start", replaced(c, "路線名=線", "路線名=\"線"),
+         "quote-unmatched", 2, 5, "the value starts with a double quote without its match"},
+        {"a quote at a value's end only", replaced(c, "駅0001=港", "駅0001=港'"), "quote-unmatched",
+         5, 8, "ends with a single quote"},
+        {"a quote of each kind at a value's ends", replaced(c, "路線図=r.bmp", "路線図='r.bmp\""),
+         "quote-unmatched", 3, 11, "ends with a double quote"},
+        {"a full-width space before a value", replaced(c, "路線名=線", "路線名=　線"),
+         "full-width-space-at-end", 2, 5, "the value starts with a full-width space"},
+        {"full-width spaces after a value", replaced(c, "路線名=線", "路線名=線　　"),
+         "full-width-space-at-end", 2, 6, "the value ends with a full-width space"},
+        {"a full-width space after a value in quotes", replaced(c, "路線名=線", "路線名=\"線　\""),
+         "full-width-space-at-end", 2, 7},
+        {"a full-width space after a key's name", replaced(c, "駅図=r.bmp", "駅図　=r.bmp"),
+         "full-width-space-at-end", 7, 3, "the key name ends"},
+        {"a full-width space before a section's name", c + "[　港]\r\n", "full-width-space-at-end",
+         13, 2, "the section name starts"},
+        {"a time in an hour line", replaced(c, "06=05 25", "06=6:05 6:25"), "time-in-hour-line", 12,
+         4,
+         "\"6:05\" is read as two minutes, 6 and 05; write the minute 05 alone, under the hour "
+         "key 06"},
+        {"a time of two-digit hours in an hour line", replaced(c, "06=05 25", "06=05 06:25"),
+         "time-in-hour-line", 12, 7, "\"06:25\""},
+        {"a note after a blank", replaced(c, "06=05 25", "06=05 25 (快速)"), "note-dropped", 12,
+         10},
+        {"a second note after a note", replaced(c, "06=05 25", "06=05(a)(b) 25"), "note-dropped",
+         12, 9},
+        {"minutes out of order", replaced(c, "06=05 25", "06=28 08 48"), "minutes-out-of-order", 12,
+         7, "minute 08 comes after minute 28"},
+        {"a minute out of order after a note", replaced(c, "06=05 25", "06=25(a) 05"),
+         "minutes-out-of-order", 12, 10},
+        {"the same minute twice", replaced(c, "06=05 25", "06=05 25 25"), "minute-repeated", 12, 10,
+         "minute 25 is written twice"},
+        {"the same minute twice, written otherwise", replaced(c, "06=05 25", "06=5 05"),
+         "minute-repeated", 12, 6},
+        {"a letter after a minute", replaced(c, "06=05 25", "06=05 40a"), "not-minute-in-hour-line",
+         12, 9, "\"a\""},
+        {"a kanji between minutes", replaced(c, "06=05 25", "06=05 発 25"),
+         "not-minute-in-hour-line", 12, 7, "\"発\""},
     };
 }
 
@@ -276,6 +326,7 @@ Checked checkIn(const TempFolder& folder, const Planted& planted, const Form& fo
     const std::string path = folder.write("route.tdf", bytes);
     CheckRun run;
     run.routes = planted.routesBefore;
+    run.records = planted.recordsBefore;
     return {checkRouteFile(path.c_str(), "route.tdf", run), path};
 }
 
@@ -325,6 +376,46 @@ TEST(Check, ACountWithZerosInFrontHasNothingToSay) {
             checkIn(folder, {"zeros", replaced(cleanRoute, "駅数=1", "駅数=" + count), "", 0, 0});
         EXPECT_EQ(listed(checked.file), "") << count;
     }
+}
+
+// Hour lines as authors write them, rising minutes with notes right after them, blanks, commas or
+// full-width blanks between them: nothing to say, however the line is looked at.
+TEST(Check, AnHourLineAsMeantHasNothingToSay) {
+    TempFolder folder;
+    writePictures(folder);
+    for (const char* line :
+         {"06=05(快速) 15 25(終電)", "06=05, 15,25", "06=5\t15  59", "06=05, 15　25", "06=05() 15",
+          "06=\"05 15(a)\"", "06=0 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 21 22"}) {
+        const Checked checked =
+            checkIn(folder, {"as meant", replaced(cleanRoute, "06=05 25", line), "", 0, 0});
+        EXPECT_EQ(listed(checked.file), "") << line;
+    }
+}
+
+// A station listed twice reads its section twice: each finding of that section's values, and
+// the second name, are told once.
+TEST(Check, ASectionReadTwiceTellsOfItsValuesOnce) {
+    TempFolder folder;
+    writePictures(folder);
+    const std::string route = replaced(replaced(replaced(cleanRoute, "駅数=1", "駅数=2"),
+                                                "駅0001=港\r\n", "駅0001=港\r\n駅0002=港\r\n"),
+                                       "06=05 25", "06=25 05");
+    const Checked checked = checkIn(folder, {"read twice", route, "", 0, 0});
+    EXPECT_EQ(listed(checked.file),
+              "6:7 section-named-twice 駅0002 names [港], as 駅0001 on line 5 does, so both read "
+              "the one section\n"
+              "13:7 minutes-out-of-order minute 05 comes after minute 25, and the handheld shows "
+              "the minutes in the order written\n");
+}
+
+// A character whose second byte is 0x81, then "@" (0x40): the bytes of a full-width space, but
+// no such space.
+TEST(Check, ACharacterEndingIn0x81BeforeAnAtSignIsNoFullWidthSpace) {
+    TempFolder folder;
+    writePictures(folder);
+    const Checked checked =
+        checkIn(folder, {"＝@", replaced(cleanRoute, "路線名=線", "路線名=線＝@"), "", 0, 0});
+    EXPECT_EQ(listed(checked.file), "");
 }
 
 // A name holding a character code page 932 lacks is never found, so it is no first of the names
@@ -406,7 +497,8 @@ TEST(Check, AFileThatCannotBeReadIsOneFinding) {
 
 TEST(Check, CarriesEveryRowOfThePlantedMistakes) {
     for (const Planted& planted : plantedMistakes()) {
-        if (planted.routesBefore > 0) continue;  // the registry's count is the run's own
+        // The registry's counts are the run's own.
+        if (planted.routesBefore > 0 || planted.recordsBefore > 0) continue;
         TempFolder folder;
         writePictures(folder);
         expectRowsCarried(checkIn(folder, planted).routePath, planted.what);
@@ -444,6 +536,63 @@ TEST(Check, CarriesEveryRowOverTheImportCorpusAndTheSample) {
     }
     TempFolder folder;
     expectRowsCarried(copySample(folder), "the sample");
+}
+
+// The records a check counts for a route are those the import stores for it: the sample and the
+// import's corpus, each checked and then imported alone.
+TEST(Check, CountsTheRecordsTheImportStores) {
+    const std::string corpus = STAVORA_SOURCE_DIR "/tests/fuzz/corpus/import";
+    std::vector<std::string> inputs;
+    for (const auto& entry : std::filesystem::directory_iterator(corpus))
+        inputs.push_back(entry.path().string());
+    std::sort(inputs.begin(), inputs.end());
+    inputs.push_back("");  // the sample
+    size_t imported = 0;
+    for (const std::string& input : inputs) {
+        TempFolder folder;
+        std::string path;
+        if (input.empty()) {
+            path = copySample(folder);
+        } else {
+            splitImportInput(readFile(input), folder);
+            path = folder.file("route.tdf");
+        }
+        CheckRun run;
+        checkRouteFile(path.c_str(), "route.tdf", run);
+        registryReleaseAll();
+        if (!importRouteFile(path.c_str())) {
+            EXPECT_EQ(run.records, 0u) << input;
+            continue;
+        }
+        ++imported;
+        EXPECT_EQ(run.records, totalRecordCount()) << input;
+        registryReleaseAll();
+    }
+    EXPECT_GT(imported, 1u);
+}
+
+// The file whose records take the database past 65,535 is told, and no file after it.
+TEST(Check, TellsOfTooManyRecordsAtTheFileThatPassesThem) {
+    TempFolder folder;
+    writePictures(folder);
+    const std::string path = folder.write("route.tdf", cp932(cleanRoute));
+    auto told = [](const FileFindings& file) {
+        return std::count_if(file.findings.begin(), file.findings.end(), [](const Finding& f) {
+            return f.code == FindingCode::tooManyRecords;
+        });
+    };
+    CheckRun run;
+    run.records = 65531;  // with the directory and these three, 65,535
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 0);
+    EXPECT_EQ(run.records, 65534u);
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 1);
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", run)), 0);
+    // A 101st route is not imported, so its records are no part of the database.
+    CheckRun full;
+    full.routes = 100;
+    full.records = 65532;
+    EXPECT_EQ(told(checkRouteFile(path.c_str(), "route.tdf", full)), 0);
+    EXPECT_EQ(full.records, 65532u);
 }
 
 TEST(Check, TheSampleHasNothingToSay) {
