@@ -3,7 +3,7 @@
 namespace {
 
 // The option of `options` named `name`, or options.size().
-size_t optionNamed(const std::vector<OptionSpec>& options, const std::string& name) {
+size_t optionNamed(const std::vector<CommandOption>& options, const std::string& name) {
     size_t i = 0;
     while (i < options.size() && name != options[i].name) ++i;
     return i;
@@ -16,7 +16,7 @@ bool refuse(Arguments& out, const std::string& problem) {
 
 }  // namespace
 
-bool readArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+bool readArguments(const std::vector<std::string>& args, const std::vector<CommandOption>& options,
                    Arguments& out) {
     out = Arguments();
     out.values.assign(options.size(), std::string());

@@ -6,13 +6,14 @@
 #include <vector>
 
 // An option of a command: `--NAME VALUE` or `--NAME=VALUE`.
-struct OptionSpec {
+struct CommandOption {
     const char* name;  // with its dashes: "--out"
 };
 
 struct Arguments {
-    std::vector<std::string> values;    // one per option of the spec, in its order; empty if absent
-    std::vector<bool> given;            // whether each option was given
+    std::vector<std::string>
+        values;               // one per option the command takes, in its order; empty if absent
+    std::vector<bool> given;  // whether each option was given
     std::vector<std::string> operands;  // everything that is no option, in order
     bool help = false;                  // --help was asked for
     std::string problem;  // why the command line is refused (for the message); empty if taken
@@ -23,5 +24,5 @@ struct Arguments {
 // every word after it is an operand ("-" alone always is one). Refused, with `problem` saying
 // why: an option the command does not take, one without a value, with an empty value, or given
 // twice. False when refused.
-bool readArguments(const std::vector<std::string>& args, const std::vector<OptionSpec>& options,
+bool readArguments(const std::vector<std::string>& args, const std::vector<CommandOption>& options,
                    Arguments& out);

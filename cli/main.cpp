@@ -256,7 +256,7 @@ int extract(const Arguments& args) {
 // The commands, their options (in the order of Arguments::values) and their help.
 const struct {
     const char* name;
-    std::vector<OptionSpec> options;
+    std::vector<CommandOption> options;
     const char* help;
     int (*run)(const Arguments&);
 } commands[] = {

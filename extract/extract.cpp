@@ -39,6 +39,20 @@ struct Pending {
     std::string temporary, target;  // `temporary` empty while nothing was made
 };
 
+// Writes `bytes` into the open `file` at `path` and closes it; false when that fails, with
+// `*error` the system's error code and the file removed again.
+bool fill(PlatformFile* file, const std::string& path, const std::string& bytes,
+          unsigned long* error) {
+    bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
+    *error = ok ? 0 : fileLastError();
+    if (!fileClose(file) && ok) {
+        ok = false;
+        *error = fileLastError();
+    }
+    if (!ok) fileRemove(path.c_str());
+    return ok;
+}
+
 // Writes `bytes` beside `target` under a new temporary name, not yet brought to the disk
 // (folderSync brings them all at once); false when it cannot, with `*error` the system's error
 // code and nothing left behind.
@@ -54,16 +68,7 @@ bool writeTemporary(const std::string& target, const std::string& bytes, std::st
         if (outOfMemory) fileRemove(path.c_str());
         return false;
     }
-    bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    *error = ok ? 0 : fileLastError();
-    if (!fileClose(file) && ok) {
-        ok = false;
-        *error = fileLastError();
-    }
-    if (!ok) {
-        fileRemove(path.c_str());
-        return false;
-    }
+    if (!fill(file, path, bytes, error)) return false;
     temporary = std::move(path);
     return true;
 }
@@ -76,14 +81,7 @@ bool writeNew(const std::string& path, const std::string& bytes, unsigned long* 
         *error = fileLastError();
         return false;
     }
-    bool ok = fileWrite(file, bytes.data(), static_cast<uint32_t>(bytes.size()));
-    *error = ok ? 0 : fileLastError();
-    if (!fileClose(file) && ok) {
-        ok = false;
-        *error = fileLastError();
-    }
-    if (!ok) fileRemove(path.c_str());
-    return ok;
+    return fill(file, path, bytes, error);
 }
 
 // Removes the temporary files from `from` on; those before were renamed already.
