@@ -76,6 +76,17 @@ extern const size_t findingKindCount;
 const FindingKind& findingKind(FindingCode code);
 const char* severityName(Severity severity);
 
+// A consequence of a finding, told with its cause rather than as a finding of its own: a row the
+// import gives because of it, or a place the cause reaches.
+struct FindingNote {
+    std::string file;  // UTF-8, as given; empty for the finding's own file
+    uint32_t line, column;
+    Columns columns;
+    std::string message;  // UTF-8
+    bool hasRow;
+    std::string row;
+};
+
 struct Finding {
     FindingCode code;
     // From 1. The column counts characters, the same as columns.in[character]: a check job gives
@@ -85,6 +96,7 @@ struct Finding {
     bool hasRow;
     std::string row;       // the result text of the import's row (UTF-8), when the import gives one
     Columns columns = {};  // the column in every unit
+    std::vector<FindingNote> related;  // its consequences, in the order of the file
 };
 
 // The findings of one route file, as given on the command line.

@@ -17,6 +17,10 @@ const struct {
     {"sarif", FindingFormat::sarif},
 };
 
+const std::string& noteFile(const FindingNote& note, const FileFindings& file) {
+    return note.file.empty() ? file.file : note.file;
+}
+
 std::string gnuLines(const std::vector<FileFindings>& files, ColumnUnit unit) {
     std::string out;
     for (const FileFindings& file : files) {
@@ -27,6 +31,12 @@ std::string gnuLines(const std::vector<FileFindings>& files, ColumnUnit unit) {
             out += terminalText(file.file) + ':' + std::to_string(f.line) + ':' +
                    std::to_string(findingColumn(f, unit)) + ": " + severityName(kind.severity) +
                    ": " + terminalText(f.message) + " [" + kind.name + "]\n";
+            // As compilers print the notes of a diagnostic: each on its own line right after it.
+            for (const FindingNote& note : f.related) {
+                out += terminalText(noteFile(note, file)) + ':' + std::to_string(note.line) + ':' +
+                       std::to_string(note.columns.in[static_cast<size_t>(unit)]) +
+                       ": note: " + terminalText(note.message) + '\n';
+            }
         }
     }
     return out;
@@ -51,6 +61,18 @@ std::string jsonArray(const std::vector<FileFindings>& files, ColumnUnit unit) {
                           {"message", f.message}};
             if (f.hasRow) entry["row"] = f.row;
             entry["columnUnit"] = columnUnitName(unit);
+            if (!f.related.empty()) {
+                Json related = Json::array();
+                for (const FindingNote& note : f.related) {
+                    Json item = {{"file", noteFile(note, file)},
+                                 {"line", note.line},
+                                 {"column", note.columns.in[static_cast<size_t>(unit)]},
+                                 {"message", note.message}};
+                    if (note.hasRow) item["row"] = note.row;
+                    related.push_back(std::move(item));
+                }
+                entry["related"] = std::move(related);
+            }
             array.push_back(std::move(entry));
         }
     }
@@ -88,6 +110,24 @@ std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVer
                                   {{"startLine", f.line},
                                    {"startColumn", findingColumn(f, ColumnUnit::utf16)}}}}}}})}};
             if (f.hasRow) result["properties"] = {{"row", f.row}};
+            if (!f.related.empty()) {
+                Json related = Json::array();
+                for (size_t i = 0; i < f.related.size(); ++i) {
+                    const FindingNote& note = f.related[i];
+                    Json location = {
+                        {"id", i},
+                        {"physicalLocation",
+                         {{"artifactLocation", {{"uri", pathUri(noteFile(note, file))}}},
+                          {"region",
+                           {{"startLine", note.line},
+                            {"startColumn",
+                             note.columns.in[static_cast<size_t>(ColumnUnit::utf16)]}}}}},
+                        {"message", {{"text", note.message}}}};
+                    if (note.hasRow) location["properties"] = {{"row", note.row}};
+                    related.push_back(std::move(location));
+                }
+                result["relatedLocations"] = std::move(related);
+            }
             results.push_back(std::move(result));
         }
     }
