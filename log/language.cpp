@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 // The first of the variables that is set and not empty decides, as POSIX orders them.
 Language userLanguage() {
