@@ -696,6 +696,39 @@ TEST(CheckFormats, WriteEachFindingInEachForm) {
         "[note-open]\n");
     EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0", ColumnUnit::character),
               "[]\n");
+
+    // A cause's notes: after it in the compilers' form, its `related` list in JSON, its related
+    // locations in SARIF; each with its own columns and its row.
+    Finding cause = makeFinding(FindingCode::sectionNotFound, 5, 7, {"港", "a name", ""});
+    cause.related.push_back({FindingCode::pictureNotFound, "", 5, 7, Columns{{7, 7, 7, 7}},
+                             "the picture cannot be opened", true, "通知(...)"});
+    cause.related.push_back({FindingCode::sectionUnread, "", 9, 1, Columns{{3, 2, 4, 2}},
+                             "section [平日] is never read", false, ""});
+    const std::vector<FileFindings> caused = {{"r.tdf", {cause}}};
+    EXPECT_EQ(formatFindings(FindingFormat::gnu, caused, "1.0", ColumnUnit::byte),
+              "r.tdf:5:7: warning: there is no section [港] for a name [section-not-found]\n"
+              "r.tdf:5:7: note: the picture cannot be opened\n"
+              "r.tdf:9:4: note: section [平日] is never read\n");
+    const nlohmann::json json = nlohmann::json::parse(
+        formatFindings(FindingFormat::json, caused, "1.0", ColumnUnit::display));
+    ASSERT_EQ(json.size(), 1u);
+    const nlohmann::json expected = {{{"file", "r.tdf"},
+                                      {"line", 5},
+                                      {"column", 7},
+                                      {"message", "the picture cannot be opened"},
+                                      {"row", "通知(...)"}},
+                                     {{"file", "r.tdf"},
+                                      {"line", 9},
+                                      {"column", 3},
+                                      {"message", "section [平日] is never read"}}};
+    EXPECT_EQ(json[0]["related"], expected);
+    const nlohmann::json sarif = nlohmann::json::parse(
+        formatFindings(FindingFormat::sarif, caused, "1.0", ColumnUnit::display));
+    const nlohmann::json& related = sarif["runs"][0]["results"][0]["relatedLocations"];
+    ASSERT_EQ(related.size(), 2u);
+    EXPECT_EQ(related[1]["physicalLocation"]["region"]["startColumn"], 2);
+    EXPECT_EQ(related[1]["message"]["text"], "section [平日] is never read");
+    EXPECT_EQ(related[0]["properties"]["row"], "通知(...)");
     FindingFormat format;
     EXPECT_TRUE(findingFormatNamed("sarif", format));
     EXPECT_EQ(format, FindingFormat::sarif);
