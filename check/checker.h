@@ -137,17 +137,22 @@ struct Checker {
         const char* countKey;
     };
     std::vector<PastCount> pastCounts;
-    // A misspelt key, by its section, with the key meant (code page 932).
-    struct Misspelt {
+    // A key written otherwise than the one meant (misspelt, without its zeros), by its section,
+    // with the key meant (code page 932).
+    struct MeantKey {
         size_t finding;
         ProfileEntry section;
         std::string meant;
     };
-    std::vector<Misspelt> misspelt;
+    std::vector<MeantKey> meantKeys;
     // By section: the finding that says nothing reads it, or SIZE_MAX.
     std::vector<size_t> unreadSectionFinding;
+    // By key: the finding that says it is never read, or SIZE_MAX.
+    std::vector<size_t> unreadKeyFinding;
     void countCauses();
+    void unreadKeyFindings(size_t from);
     void unreadSectionCauses();
+    void meantKeyCauses();
 };
 
 // Each consequence moved into the notes of the cause it follows from, through causes that follow

@@ -56,7 +56,7 @@ void Checker::countCauses() {
         auto cause = causes.find(group);
         if (cause == causes.end()) {
             size_t found = SIZE_MAX;
-            for (const Misspelt& m : misspelt) {
+            for (const MeantKey& m : meantKeys) {
                 if (m.section == past.section && m.meant == past.countKey) found = m.finding;
             }
             const auto key = countKeys.find(group);
@@ -79,25 +79,44 @@ void Checker::countCauses() {
     }
 }
 
-// A section nothing reads, named by a key that is never read itself (past its count, or in a
-// section nothing reads), follows from what keeps that key from being read.
+// The findings from `from` on that say a key is never read, filed by their key: each was made
+// at its key's line, and a line holds one key.
+void Checker::unreadKeyFindings(size_t from) {
+    unreadKeyFinding.assign(index.keys.size(), SIZE_MAX);
+    static const FindingCode keyCodes[] = {FindingCode::keyUnread, FindingCode::keyMisspelt,
+                                           FindingCode::keyWithoutZeros, FindingCode::keyPastCount,
+                                           FindingCode::duplicateKey};
+    for (size_t i = from; i < findings.size(); ++i) {
+        const Finding& f = findings[i];
+        if (std::find(std::begin(keyCodes), std::end(keyCodes), f.code) == std::end(keyCodes))
+            continue;
+        const auto k = std::lower_bound(
+            index.keys.begin(), index.keys.end(), f.line,
+            [](const ProfileKey& key, uint32_t line) { return key.at.line < line; });
+        if (k != index.keys.end() && k->at.line == f.line &&
+            unreadKeyFinding[k - index.keys.begin()] == SIZE_MAX)
+            unreadKeyFinding[static_cast<size_t>(k - index.keys.begin())] = i;
+    }
+}
+
+// A section nothing reads, named by a key that is never read itself (misspelt, past its count,
+// in a section nothing reads), follows from what keeps that key from being read.
 void Checker::unreadSectionCauses() {
     std::unordered_map<std::string, ProfileEntry> unread;  // by the name as the look-up meets it
     for (ProfileEntry s = 1; s < unreadSectionFinding.size(); ++s) {
         if (unreadSectionFinding[s] != SIZE_MAX) {
             const std::string name = sectionName(s);
             unread.emplace(foldedName(name.data(), name.size()), s);
-        };
+        }
     }
     if (unread.empty()) return;
-    std::vector<size_t> pastKey(index.keys.size(), SIZE_MAX);
-    for (const PastCount& past : pastCounts) pastKey[past.key] = past.finding;
     for (ProfileEntry s = 0; s < index.sections.size(); ++s) {
         const ProfileSection& sec = index.sections[s];
         const size_t sectionCause =
             s < unreadSectionFinding.size() ? unreadSectionFinding[s] : SIZE_MAX;
         for (ProfileEntry k = sec.firstKey; k < sec.firstKey + sec.keyCount; ++k) {
-            const size_t cause = pastKey[k] != SIZE_MAX ? pastKey[k] : sectionCause;
+            const size_t cause =
+                unreadKeyFinding[k] != SIZE_MAX ? unreadKeyFinding[k] : sectionCause;
             if (cause == SIZE_MAX || !index.keys[k].hasValue) continue;
             char value[profileBufferSize];
             const size_t length = profileStringAt(index, k, value, sizeof value);
@@ -106,6 +125,26 @@ void Checker::unreadSectionCauses() {
             if (it == unread.end() || it->second == s) continue;
             follows(unreadSectionFinding[it->second], cause);
         }
+    }
+}
+
+// A key the import asks for and does not find, because it is written otherwise (misspelt,
+// without its zeros): the row of its missing follows from that.
+void Checker::meantKeyCauses() {
+    if (meantKeys.empty()) return;
+    std::map<std::pair<ProfileEntry, std::string>, size_t> meant;
+    for (const MeantKey& m : meantKeys)
+        meant.emplace(std::make_pair(m.section, foldedName(m.meant.data(), m.meant.size())),
+                      m.finding);
+    for (const RowNote& row : recording.rows) {
+        const ReadNote& read = recording.reads[row.read];
+        if (read.place.key != profileNotFound || read.place.section == profileNotFound ||
+            rowFindingOf[row.read] == SIZE_MAX)
+            continue;
+        const AskedNames& names = asked(read);
+        const auto cause =
+            meant.find({read.place.section, foldedName(names.key.data(), names.key.size())});
+        if (cause != meant.end()) follows(rowFindingOf[row.read], cause->second);
     }
 }
 

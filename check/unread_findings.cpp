@@ -90,6 +90,7 @@ void Checker::unreadFindings() {
     }
     std::vector<uint64_t> powers;
     unreadSectionFinding.assign(sections, SIZE_MAX);
+    const size_t first = findings.size();
     for (ProfileEntry s = 0; s < sections; ++s) {
         const ProfileSection& sec = index.sections[s];
         if (!sec.findable && s != 0) {
@@ -144,7 +145,7 @@ void Checker::unreadFindings() {
                 const std::string meantKey(lookedFor.entries[meant].name);
                 add(FindingCode::keyMisspelt, keyPlace(k),
                     {messageUtf8(name), messageUtf8(meantKey)});
-                misspelt.push_back({findings.size() - 1, s, meantKey});
+                meantKeys.push_back({findings.size() - 1, s, meantKey});
             } else {
                 add(FindingCode::keyUnread, keyPlace(k), {messageUtf8(name)});
             }
@@ -155,7 +156,9 @@ void Checker::unreadFindings() {
         }
     }
     countCauses();
+    unreadKeyFindings(first);
     unreadSectionCauses();
+    meantKeyCauses();
 }
 
 // The first section of the name is the one a look-up finds; the one without a name, before
@@ -184,9 +187,10 @@ bool Checker::numberedKey(ProfileEntry k, const std::string& name, const Numbere
         const long number = numberIn(name, key, digits);
         if (number < 1) continue;
         if (static_cast<int>(digits) != key.width) {
+            const std::string meant = key.prefix + padded(number, key.width) + key.suffix;
             add(FindingCode::keyWithoutZeros, keyPlace(k),
-                {messageUtf8(name), std::to_string(key.width),
-                 messageUtf8(key.prefix + padded(number, key.width) + key.suffix)});
+                {messageUtf8(name), std::to_string(key.width), messageUtf8(meant)});
+            meantKeys.push_back({findings.size() - 1, s, meant});
             return true;
         }
         auto count = counts.find({s, key.countKey});

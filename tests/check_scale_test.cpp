@@ -68,7 +68,9 @@ const Generated generated[] = {
      "import keeps an empty picture\n"
      "55 picture-not-found the picture cannot be opened (駅図 in [St#] names no file); the import "
      "keeps an empty picture\n"},
-    {CheckInputKind::misspelt, 10966, 0xff4b84f0642e651b,
+    {CheckInputKind::misspelt, 10751, 0x4a7a8ce691e99d59,
+     "215 (note) picture-not-found the picture cannot be opened (駅図 in [St#] names no file); "
+     "the import keeps an empty picture\n"
      "215 key-misspelt 周辺案内数x is never read; did you mean 周辺案内数?\n"
      "1720 key-misspelt 時刻a# is never read; did you mean 時刻表#?\n"
      "1720 key-misspelt 時刻表#a is never read; did you mean 時刻表#?\n"
@@ -77,8 +79,6 @@ const Generated generated[] = {
      "215 key-misspelt 駅図y is never read; did you mean 駅図?\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"
-     "215 picture-not-found the picture cannot be opened (駅図 in [St#] names no file); the import "
-     "keeps an empty picture\n"
      "1720 section-not-found there is no section [St#T#] for the name that 時刻表# in [St#] gives; "
      "did you mean [St#T#x] on line #?\n"
      "1720 section-unread section [St#T#x] is never read, as no station or timetable names it\n"},
@@ -126,9 +126,11 @@ TEST(CheckScale, ASmallFileOfMisspeltNamesSaysWhatWasMeant) {
     const std::string noPicture = " names no file); the import keeps an empty picture\n";
     std::string expected =
         "1:1 picture-not-found the picture cannot be opened (路線図 in [路線]" + noPicture +
-        "5:1 picture-not-found the picture cannot be opened (駅図 in [St0001]" + noPicture +
         "7:1 key-misspelt 周辺案内数x is never read; did you mean 周辺案内数?\n"
-        "8:1 key-misspelt 駅図y is never read; did you mean 駅図?\n";
+        "8:1 key-misspelt 駅図y is never read; did you mean 駅図?\n"
+        // The picture the misspelt key was meant for is missing as a consequence.
+        "  5:1 picture-not-found the picture cannot be opened (駅図 in [St0001]" +
+        noPicture;
     for (int t = 1; t <= 3; ++t) {
         const std::string n = "000" + std::to_string(t), line = std::to_string(3 + 6 * t);
         const std::string meant = " is never read; did you mean 時刻表" + n + "?\n";

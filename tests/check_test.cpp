@@ -558,6 +558,23 @@ TEST(Check, TellsTheCauseFirstAndItsConsequencesAsNotes) {
          "empty text and reports it\n"
          "  1:1 picture-not-found the picture cannot be opened (駅図 in the section without a "
          "name names no file); the import keeps an empty picture\n"},
+        {"a station key without its zeros, the name it leaves missing and the sections it "
+         "leaves unread",
+         replaced(c, "駅0001=港", "駅1=港"),
+         "5:1 key-without-zeros 駅1 is never read, as its number needs 4 digits; write 駅0001\n"
+         "  1:1 picture-not-found the picture cannot be opened (駅図 in the section without a "
+         "name names no file); the import keeps an empty picture\n"
+         "  4:4 missing-text 駅0001 in [路線] is missing, though 駅数 is 1; the import keeps an "
+         "empty text and reports it\n"
+         "  6:1 section-unread section [港] is never read, as no station or timetable names it\n"
+         "  11:1 section-unread section [平日] is never read, as no station or timetable names "
+         "it\n"},
+        {"a note in full-width brackets, and its text read as separators",
+         replaced(c, "06=05 25", "06=05（快速） 25"),
+         "12:6 full-width-in-hour-line \"（\" is a full-width character; an hour line needs the "
+         "ASCII \"(\"\n"
+         "  12:7 not-minute-in-hour-line \"快\" is neither a digit, a blank nor a note, so it is "
+         "read as a separator\n"},
         {"a route map too large, at the map", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "3:1 record-too-large the route record of \"線\" is 65533 bytes, but the handheld holds "
          "records of up to 65,505 bytes\n"},
