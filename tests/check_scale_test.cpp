@@ -106,6 +106,8 @@ const Generated generated[] = {
      "100000 no-cp932-form \"�\" has no code page # form, so it is read as \"?\"\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"},
+    // One cause, every section of the chain a note of it.
+    {CheckInputKind::chained, 1, 0, "1 key-misspelt 駅数x is never read; did you mean 駅数?\n"},
 };
 
 TEST(CheckScale, LargeFilesOfEveryKindKeepTheirFindings) {
