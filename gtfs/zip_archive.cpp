@@ -241,7 +241,8 @@ bool openArchive(ZipArchive& zip, const std::string& path, std::string& error) {
     bool outOfMemory = false;
     zip.file = fileOpenRead(path.c_str(), &outOfMemory);
     if (!zip.file) {
-        error = outOfMemory ? "out of memory" : withReason("cannot be opened", fileLastError());
+        // (The reason is not told: the platform's open leaves no error code of its own here.)
+        error = outOfMemory ? "out of memory" : "cannot be opened";
         return false;
     }
     if (!fileSize(zip.file, &zip.fileSize)) {

@@ -232,10 +232,10 @@ TEST(ZipOpen, RefusesWhatIsNoReadableZip) {
     }
     std::string error;
     EXPECT_FALSE(zipOpen(folder.file("missing.zip"), error));
-    EXPECT_EQ(error.rfind("cannot be opened: ", 0), 0u) << error;
+    EXPECT_EQ(error, "cannot be opened");
     ASSERT_EQ(mkdir(folder.file("folder.zip").c_str(), 0700), 0);
     EXPECT_FALSE(zipOpen(folder.file("folder.zip"), error));
-    EXPECT_EQ(error.rfind("cannot be opened", 0), 0u) << error;
+    EXPECT_EQ(error, "cannot be opened");
     // A comment after the end record, as long as one can be, is stepped over.
     std::string commented = good;
     commented[end + 20] = commented[end + 21] = '\xFF';
