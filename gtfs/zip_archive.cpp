@@ -311,10 +311,10 @@ struct Output {
     bool overLimit;  // the cap is the limit
     uint64_t total = 0;
     uLong crc = crc32(0, Z_NULL, 0);
-    bool stopped = false;
 };
 
-// False when the chunk takes the entry past its cap (`error` says which) or the sink stops.
+// False when the chunk takes the entry past its cap (`error` says which) or the sink stops
+// (`error` left empty).
 bool deliver(Output& out, const uint8_t* data, size_t size, std::string& error) {
     if (size > out.cap - out.total) {
         error = out.overLimit ? "entry is larger than " + std::to_string(out.cap) +
@@ -325,11 +325,7 @@ bool deliver(Output& out, const uint8_t* data, size_t size, std::string& error) 
     assert(size <= zipChunkBytes);
     out.total += size;
     out.crc = crc32(out.crc, data, static_cast<uInt>(size));
-    if (size > 0 && !out.sink(reinterpret_cast<const char*>(data), size)) {
-        out.stopped = true;
-        return false;
-    }
-    return true;
+    return size == 0 || out.sink(reinterpret_cast<const char*>(data), size);
 }
 
 bool copyStored(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std::string& error) {
@@ -442,10 +438,7 @@ bool readEntry(ZipArchive& zip, const ZipEntry& entry, uint64_t limit,
     const bool read = entry.method == 0
                           ? copyStored(zip, dataAt, entry.compressedSize, out, error)
                           : inflateData(zip, dataAt, entry.compressedSize, out, error);
-    if (!read) {
-        if (out.stopped) error.clear();
-        return false;
-    }
+    if (!read) return false;  // with `error` empty when the sink stopped the stream
     if (out.total != entry.size) {
         error = "entry's size does not match";
         return false;
