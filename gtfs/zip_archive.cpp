@@ -234,7 +234,7 @@ bool readEntries(const uint8_t* bytes, const Directory& dir, std::vector<ZipEntr
             error = "spans several disks, which is not read";
             return false;
         }
-        entry.name.assign(reinterpret_cast<const char*>(name), nameBytes);
+        if (nameBytes > 0) entry.name.assign(reinterpret_cast<const char*>(name), nameBytes);
         entries.push_back(std::move(entry));
     }
     return true;
