@@ -1,8 +1,11 @@
 #include "lsp/diagnostics.h"
 
+#include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "check/check.h"
+#include "cp932/characters.h"
 #include "lsp/uri.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
@@ -11,50 +14,70 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The UTF-16 code units of UTF-8 `text`; a byte that starts no whole sequence is U+FFFD.
-std::vector<uint16_t> utf16Units(const std::string& text) {
-    std::vector<uint16_t> units;
-    units.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = c < 0x80   ? 1
-                         : c < 0xC2 ? 0
-                         : c < 0xE0 ? 2
-                         : c < 0xF0 ? 3
-                         : c < 0xF5 ? 4
-                                    : 0;
-        uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        bool whole = n > 0 && i + n <= text.size();
-        for (size_t j = 1; whole && j < n; ++j) {
-            const unsigned char t = static_cast<unsigned char>(text[i + j]);
-            whole = (t & 0xC0) == 0x80;
-            code = code << 6 | (t & 0x3F);
-        }
-        if (!whole || (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-            units.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(code));
-        }
-        i += n;
+// Appends the UTF-16 code units of the UTF-8 sequence at `text[i]` to `units` and returns its
+// length; a byte that starts no whole sequence is U+FFFD, one byte long.
+size_t appendUnits(const std::string& text, size_t i, std::vector<uint16_t>& units) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    bool whole = n > 0 && i + n <= text.size();
+    for (size_t j = 1; whole && j < n; ++j) {
+        const unsigned char t = static_cast<unsigned char>(text[i + j]);
+        whole = (t & 0xC0) == 0x80;
+        code = code << 6 | (t & 0x3F);
     }
-    return units;
+    if (!whole || (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+        units.push_back(0xFFFD);
+        return 1;
+    }
+    if (code >= 0x10000) {
+        units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+        units.push_back(static_cast<uint16_t>(code));
+    }
+    return n;
 }
 
-// `text` in code page 932; `lacking` whether a character had no form.
+// The end of the run of ASCII at `i`.
+size_t asciiEnd(const std::string& text, size_t i) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+// `text` in code page 932; `lacking` whether a character had no form. ASCII is its own
+// character: only the other characters go through the system's conversion, all in one call,
+// each unit of them one character of its output, put back in their places.
 std::string cp932Text(const std::string& text, bool& lacking) {
-    const std::vector<uint16_t> units = utf16Units(text);
-    std::string out(units.size() * 2, '\0');
+    std::vector<uint16_t> units;
+    for (size_t i = asciiEnd(text, 0); i < text.size(); i = asciiEnd(text, i)) {
+        i += appendUnits(text, i, units);
+    }
+    std::string converted(units.size() * 2, '\0');
     std::vector<unsigned char> lacks(units.size(), 0);
-    out.resize(utf16ToCp932(units.data(), units.size(), &out[0], lacks.data()));
-    lacking = false;
-    for (unsigned char lack : lacks) lacking = lacking || lack != 0;
+    converted.resize(utf16ToCp932(units.data(), units.size(), &converted[0], lacks.data()));
+    lacking = std::find(lacks.begin(), lacks.end(), 1) != lacks.end();
+    std::string out;
+    out.reserve(text.size());
+    std::vector<uint16_t> step;
+    size_t from = 0;  // in `converted`
+    for (size_t i = 0; i < text.size();) {
+        const size_t run = asciiEnd(text, i);
+        if (run > i) {
+            out.append(text, i, run - i);
+            i = run;
+            continue;
+        }
+        step.clear();
+        i += appendUnits(text, i, step);
+        for (size_t k = 0; k < step.size(); ++k) {
+            const size_t length = characterLength(converted.data(), from, converted.size());
+            out.append(converted, from, length);
+            from += length;
+        }
+    }
+    assert(from == converted.size());
     return out;
 }
 
