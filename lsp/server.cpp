@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "log/language.h"
@@ -130,8 +131,13 @@ const std::string& documentUri(const Json& params) {
 }
 
 void Server::send(const Json& message) {
-    const std::string body = dumped(message);
-    const std::string whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string whole;
+    try {
+        const std::string body = dumped(message);
+        whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    } catch (const std::bad_alloc&) {
+        return;  // without the memory to say it, the message is lost, and nothing else
+    }
     const std::lock_guard<std::mutex> lock(writeMutex_);
     // A client that went away is told nothing more; the end of its input follows.
     out_.write(out_.context, whole.data(), whole.size());
@@ -370,10 +376,14 @@ void Server::work() {
             Request request = std::move(requests_.front());
             requests_.pop_front();
             lock.unlock();
-            if (request.cancelled) {
-                fail(request.id, requestCancelled, tr("The request was cancelled"));
-            } else {
-                answer(request);
+            try {
+                if (request.cancelled) {
+                    fail(request.id, requestCancelled, tr("The request was cancelled"));
+                } else {
+                    answer(request);
+                }
+            } catch (const std::bad_alloc&) {
+                fail(request.id, internalError, tr("Memory ran out"));
             }
             lock.lock();
             continue;
@@ -394,10 +404,16 @@ void Server::work() {
         // A newer edit, or the document closed: these findings are of a text no longer there.
         const auto now = documents_.find(uri);
         if (diagnostics.is_null() || now == documents_.end() || now->second != document) continue;
-        send({{"jsonrpc", "2.0"},
-              {"method", "textDocument/publishDiagnostics"},
-              {"params",
-               {{"uri", uri}, {"version", document->version}, {"diagnostics", diagnostics}}}});
+        try {
+            send({{"jsonrpc", "2.0"},
+                  {"method", "textDocument/publishDiagnostics"},
+                  {"params",
+                   {{"uri", uri},
+                    {"version", document->version},
+                    {"diagnostics", std::move(diagnostics)}}}});
+        } catch (const std::bad_alloc&) {
+            logError(tr("Memory ran out while checking the document"));
+        }
     }
 }
 
@@ -420,11 +436,16 @@ int Server::run(ByteSource in) {
         } else if (read == FrameRead::badHeader) {
             fail(nullptr, invalidRequest, tr("A message without its Content-Length was skipped"));
         } else {
-            Json message = Json::parse(body, nullptr, false);
-            if (message.is_discarded()) {
-                fail(nullptr, parseError, tr("The message is no JSON"));
-            } else {
-                dispatch(message);
+            try {
+                Json message = Json::parse(body, nullptr, false);
+                if (message.is_discarded()) {
+                    fail(nullptr, parseError, tr("The message is no JSON"));
+                } else {
+                    dispatch(message);
+                }
+            } catch (const std::bad_alloc&) {
+                // The message is lost: the client is told, without its id.
+                fail(nullptr, internalError, tr("Memory ran out"));
             }
         }
         if (!reader.waiting()) {
@@ -465,7 +486,13 @@ bool writeStandardOutput(void*, const char* data, size_t size) {
 int runLanguageServer(ByteSource in, MessageSink out, const Feature* features, size_t featureCount,
                       const char* version) {
     Server server(out, features, featureCount, version);
-    return server.run(in);
+    try {
+        return server.run(in);
+    } catch (const std::system_error&) {
+        // No thread to check on: nothing is served.
+        std::fprintf(stderr, "stavora: lsp: %s\n", tr("No thread could be started"));
+        return 1;
+    }
 }
 
 int runLanguageServerOnStandardStreams(const char* version) {
