@@ -92,23 +92,49 @@ Json position(uint32_t line, uint32_t character) {
     return {{"line", line}, {"character", character}};
 }
 
-// The range of a finding at `line` and `column` (from 1, in the client's units) of `document`.
-Json rangeAt(const LspDocument& document, uint32_t line, uint32_t column,
-             PositionEncoding encoding) {
-    const TextPosition start{line - 1, column - 1};
-    const size_t from = offsetAt(document.text, document.lines, start, encoding);
-    TextPosition end = positionAt(document.text, document.lines, from, encoding);
-    if (end.line == start.line && end.character == start.character) {
-        // One character on: positionAt takes an offset inside a character as its start.
+// Where each line of `text` starts as the route file's reader numbers lines: after each LF; in a
+// text without LF, after each CR. A lone CR among LF breaks a line for the client, not for
+// the reader's numbers: the findings' places are found through these, not taken as the
+// client's lines.
+struct CheckLines {
+    char end;
+    std::vector<size_t> starts;
+};
+
+CheckLines checkLines(const std::string& text) {
+    CheckLines lines{text.find('\n') != std::string::npos ? '\n' : '\r', {0}};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == lines.end) lines.starts.push_back(i + 1);
+    }
+    return lines;
+}
+
+// The offset in `text` of line `line`, column `column` as the check counts them (from 1, the
+// column in characters); a column past its line's end is that end.
+size_t checkOffset(const std::string& text, const CheckLines& lines, uint32_t line,
+                   uint32_t column) {
+    if (line == 0 || line > lines.starts.size()) return text.size();
+    size_t at = lines.starts[line - 1];
+    for (uint32_t c = 1; c < column && at < text.size() && text[at] != lines.end; ++c) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return at;
+}
+
+// The range of a finding that starts at byte `from` of `document`, in the client's units: to
+// the end of the character there, or its place alone at the end of a line.
+Json rangeFrom(const LspDocument& document, size_t from, PositionEncoding encoding) {
+    const TextPosition start = positionAt(document.text, document.lines, from, encoding);
+    TextPosition end = start;
+    const char c = from < document.text.size() ? document.text[from] : '\n';
+    if (c != '\n' && c != '\r') {
         size_t next = from + 1;
         while (next < document.text.size() &&
                (static_cast<unsigned char>(document.text[next]) & 0xC0) == 0x80) {
             ++next;
         }
-        const TextPosition after = positionAt(document.text, document.lines, next, encoding);
-        if (after.line == start.line) end = after;
-    } else {
-        end = start;  // the line as the check counts it is not the client's: its place alone
+        end = positionAt(document.text, document.lines, next, encoding);
     }
     return {{"start", position(start.line, start.character)},
             {"end", position(end.line, end.character)}};
@@ -142,10 +168,13 @@ FileFindings documentFindings(const LspDocument& document) {
 Json findingDiagnostics(const FileFindings& findings, const LspDocument& document,
                         PositionEncoding encoding) {
     const size_t unit = static_cast<size_t>(unitOf(encoding));
+    const size_t characters = static_cast<size_t>(ColumnUnit::character);
+    const CheckLines lines = checkLines(document.text);
     Json diagnostics = Json::array();
     for (const Finding& f : findings.findings) {
         const FindingKind& kind = findingKind(f.code);
-        Json diagnostic = {{"range", rangeAt(document, f.line, f.columns.in[unit], encoding)},
+        const size_t from = checkOffset(document.text, lines, f.line, f.columns.in[characters]);
+        Json diagnostic = {{"range", rangeFrom(document, from, encoding)},
                            {"severity", severities[static_cast<size_t>(kind.severity)]},
                            {"code", kind.name},
                            {"source", "stavora"},
@@ -154,7 +183,14 @@ Json findingDiagnostics(const FileFindings& findings, const LspDocument& documen
         if (!f.related.empty()) {
             Json related = Json::array();
             for (const FindingNote& note : f.related) {
-                const TextPosition at{note.line - 1, note.columns.in[unit] - 1};
+                // A place in this text as the finding's; in another file, as the check counts.
+                TextPosition at{note.line - 1, note.columns.in[unit] - 1};
+                if (note.file.empty()) {
+                    at = positionAt(
+                        document.text, document.lines,
+                        checkOffset(document.text, lines, note.line, note.columns.in[characters]),
+                        encoding);
+                }
                 Json range = {{"start", position(at.line, at.character)},
                               {"end", position(at.line, at.character)}};
                 const std::string uri = note.file.empty() ? document.uri : fileUri(note.file);

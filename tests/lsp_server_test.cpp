@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -45,8 +46,7 @@ TEST(LspUri, FileUrisNameLocalPaths) {
     }
     EXPECT_EQ(fileUri("/home/a/港 x.tdf", PathStyle::posix), "file:///home/a/%E6%B8%AF%20x.tdf");
     EXPECT_EQ(fileUri("C:\\a\\m.tdf", PathStyle::windows), "file:///C:/a/m.tdf");
-    EXPECT_EQ(fileUri("\\\\server\\share\\m.tdf", PathStyle::windows),
-              "file://server/share/m.tdf");
+    EXPECT_EQ(fileUri("\\\\server\\share\\m.tdf", PathStyle::windows), "file://server/share/m.tdf");
 }
 
 LspDocument documentOf(const std::string& text) {
@@ -92,9 +92,8 @@ TEST(LspDiagnostics, FindingsTakeTheClientsUnitsAndTheirNotes) {
         EXPECT_EQ(d[0]["range"], Json::parse(R"({"start": {"line": 0, "character": 0},
                                                  "end": {"line": 0, "character": 1}})"));
         EXPECT_FALSE(d[0].contains("relatedInformation"));
-        EXPECT_EQ(d[1]["severity"], findingKind(FindingCode::keyUnread).severity == Severity::note
-                                        ? 3
-                                        : 2);
+        EXPECT_EQ(d[1]["severity"],
+                  findingKind(FindingCode::keyUnread).severity == Severity::note ? 3 : 2);
         EXPECT_EQ(d[1]["message"], note.message);
         EXPECT_EQ(d[1]["range"]["start"], (Json{{"line", 1}, {"character", u.start}}));
         EXPECT_EQ(d[1]["range"]["end"]["character"], u.end);
@@ -114,11 +113,30 @@ TEST(LspDiagnostics, FindingsTakeTheClientsUnitsAndTheirNotes) {
     EXPECT_EQ(d[0]["range"]["start"], d[0]["range"]["end"]);
 }
 
+// A lone CR among LF breaks: the check numbers lines by LF alone, the client by each break; each
+// finding is shown where it is in the text.
+TEST(LspDiagnostics, FindingsStayInPlaceWhenLoneCarriageReturnsBreakLines) {
+    LspDocument document = documentOf("[a]\nx=1\rzz\n[b]\ny=2\n");
+    const FileFindings findings = documentFindings(document);
+    const Json d = findingDiagnostics(findings, document, PositionEncoding::utf16);
+    std::vector<std::string> shown;
+    for (const Json& each : d) {
+        shown.push_back(each["code"].get<std::string>() + " " +
+                        std::to_string(each["range"]["start"]["line"].get<int>()) + ":" +
+                        std::to_string(each["range"]["start"]["character"].get<int>()));
+    }
+    // "zz" is the client's line 2; [b] its line 3.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "line-without-equals 2:0"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "section-unread 3:0"), shown.end());
+}
+
 // The text saved as a route file: code page 932 while every character has a form, else UTF-8
 // with its byte-order mark.
 TEST(LspDiagnostics, TextBecomesTheBytesOfItsRouteFile) {
     EXPECT_EQ(routeFileBytes("[駅]\r\na=ｱ"), "[\x89\x77]\r\na=\xB1");
-    EXPECT_EQ(routeFileBytes("a=😀"), "\xEF\xBB\xBF" "a=😀");
+    EXPECT_EQ(routeFileBytes("a=😀"),
+              "\xEF\xBB\xBF"
+              "a=😀");
     EXPECT_EQ(routeFileBytes(""), "");
 }
 
