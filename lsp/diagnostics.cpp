@@ -88,7 +88,7 @@ ColumnUnit unitOf(PositionEncoding encoding) {
     return units[static_cast<size_t>(encoding)];
 }
 
-Json position(uint32_t line, uint32_t character) {
+Json positionJson(uint32_t line, uint32_t character) {
     return {{"line", line}, {"character", character}};
 }
 
@@ -109,36 +109,83 @@ CheckLines checkLines(const std::string& text) {
     return lines;
 }
 
-// The offset in `text` of line `line`, column `column` as the check counts them (from 1, the
-// column in characters); a column past its line's end is that end.
-size_t checkOffset(const std::string& text, const CheckLines& lines, uint32_t line,
-                   uint32_t column) {
-    if (line == 0 || line > lines.starts.size()) return text.size();
-    size_t at = lines.starts[line - 1];
-    for (uint32_t c = 1; c < column && at < text.size() && text[at] != lines.end; ++c) {
-        ++at;
-        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
-    }
-    return at;
-}
+// The places of findings in a text, found in one walk while they come in the order of the
+// text, as a check gives them: each from the one before it on its line, so that many findings
+// on one long line cost that line's length once, not once for each.
+class Places {
+public:
+    Places(const LspDocument& document, PositionEncoding encoding)
+        : text_(document.text),
+          lines_(document.lines),
+          encoding_(encoding),
+          check_(checkLines(document.text)) {}
 
-// The range of a finding that starts at byte `from` of `document`, in the client's units: to
-// the end of the character there, or its place alone at the end of a line.
-Json rangeFrom(const LspDocument& document, size_t from, PositionEncoding encoding) {
-    const TextPosition start = positionAt(document.text, document.lines, from, encoding);
-    TextPosition end = start;
-    const char c = from < document.text.size() ? document.text[from] : '\n';
-    if (c != '\n' && c != '\r') {
-        size_t next = from + 1;
-        while (next < document.text.size() &&
-               (static_cast<unsigned char>(document.text[next]) & 0xC0) == 0x80) {
-            ++next;
+    // The offset of line `line`, column `column` as the check counts them (from 1, the column in
+    // characters); a column past its line's end is that end.
+    size_t offset(uint32_t line, uint32_t column) {
+        if (line == 0 || line > check_.starts.size()) return text_.size();
+        if (line != checkLine_ || column < checkColumn_) {
+            checkLine_ = line;
+            checkColumn_ = 1;
+            checkAt_ = check_.starts[line - 1];
         }
-        end = positionAt(document.text, document.lines, next, encoding);
+        while (checkColumn_ < column && checkAt_ < text_.size() && text_[checkAt_] != check_.end) {
+            checkAt_ += sequenceLength(checkAt_);
+            ++checkColumn_;
+        }
+        return checkAt_;
     }
-    return {{"start", position(start.line, start.character)},
-            {"end", position(end.line, end.character)}};
-}
+
+    // The client's position of `offset`, as positionAt (lsp/document.h) gives it.
+    TextPosition position(size_t offset) {
+        offset = std::min(offset, text_.size());
+        const size_t line = position_.line;
+        if (offset < at_ || (line + 1 < lines_.size() && offset >= lines_[line + 1])) {
+            const size_t found = static_cast<size_t>(
+                std::upper_bound(lines_.begin(), lines_.end(), offset) - lines_.begin() - 1);
+            position_ = {static_cast<uint32_t>(found), 0};
+            at_ = lines_[found];
+        }
+        while (at_ < offset && text_[at_] != '\r' && text_[at_] != '\n') {
+            const size_t length = sequenceLength(at_);
+            if (at_ + length > offset) break;
+            position_.character += encoding_ == PositionEncoding::utf8    ? length
+                                   : encoding_ == PositionEncoding::utf16 ? (length == 4 ? 2 : 1)
+                                                                          : 1;
+            at_ += length;
+        }
+        return position_;
+    }
+
+    // The range of a finding that starts at `from`: to the end of the character there, or its
+    // place alone at the end of a line.
+    Json rangeFrom(size_t from) {
+        const TextPosition start = position(from);
+        TextPosition end = start;
+        if (from < text_.size() && text_[from] != '\n' && text_[from] != '\r') {
+            end = position(from + sequenceLength(from));
+        }
+        return {{"start", placeJson(start)}, {"end", placeJson(end)}};
+    }
+
+private:
+    // The length of the character at `at`, cut at the text's end.
+    size_t sequenceLength(size_t at) const {
+        const unsigned char lead = static_cast<unsigned char>(text_[at]);
+        const size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+        return std::min(n, text_.size() - at);
+    }
+    static Json placeJson(TextPosition p) { return positionJson(p.line, p.character); }
+
+    const std::string& text_;
+    const std::vector<size_t>& lines_;
+    PositionEncoding encoding_;
+    CheckLines check_;
+    uint32_t checkLine_ = 0, checkColumn_ = 0;
+    size_t checkAt_ = 0;
+    TextPosition position_{0, 0};
+    size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -169,16 +216,16 @@ Json findingDiagnostics(const FileFindings& findings, const LspDocument& documen
                         PositionEncoding encoding) {
     const size_t unit = static_cast<size_t>(unitOf(encoding));
     const size_t characters = static_cast<size_t>(ColumnUnit::character);
-    const CheckLines lines = checkLines(document.text);
+    Places places(document, encoding);
     Json diagnostics = Json::array();
     for (const Finding& f : findings.findings) {
         const FindingKind& kind = findingKind(f.code);
-        const size_t from = checkOffset(document.text, lines, f.line, f.columns.in[characters]);
-        Json diagnostic = {{"range", rangeFrom(document, from, encoding)},
-                           {"severity", severities[static_cast<size_t>(kind.severity)]},
-                           {"code", kind.name},
-                           {"source", "stavora"},
-                           {"message", f.message}};
+        Json diagnostic = {
+            {"range", places.rangeFrom(places.offset(f.line, f.columns.in[characters]))},
+            {"severity", severities[static_cast<size_t>(kind.severity)]},
+            {"code", kind.name},
+            {"source", "stavora"},
+            {"message", f.message}};
         if (f.hasRow) diagnostic["data"] = {{"row", f.row}};
         if (!f.related.empty()) {
             Json related = Json::array();
@@ -186,13 +233,10 @@ Json findingDiagnostics(const FileFindings& findings, const LspDocument& documen
                 // A place in this text as the finding's; in another file, as the check counts.
                 TextPosition at{note.line - 1, note.columns.in[unit] - 1};
                 if (note.file.empty()) {
-                    at = positionAt(
-                        document.text, document.lines,
-                        checkOffset(document.text, lines, note.line, note.columns.in[characters]),
-                        encoding);
+                    at = places.position(places.offset(note.line, note.columns.in[characters]));
                 }
-                Json range = {{"start", position(at.line, at.character)},
-                              {"end", position(at.line, at.character)}};
+                Json range = {{"start", positionJson(at.line, at.character)},
+                              {"end", positionJson(at.line, at.character)}};
                 const std::string uri = note.file.empty() ? document.uri : fileUri(note.file);
                 related.push_back({{"location", {{"uri", uri}, {"range", std::move(range)}}},
                                    {"message", note.message}});
