@@ -3,6 +3,7 @@
 // code points gives (lines ended by CR, LF or CR LF; a position past its line's end is the end,
 // a line past the last the text's end, a position inside a character that character's start),
 // and its diagnostics are those of `check` over that text's route file.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -84,6 +85,37 @@ size_t indexAt(const std::vector<uint32_t>& codes, uint32_t line, uint32_t chara
         ++i;
     }
     return i;
+}
+
+// The client's position of finding `f` in the model: the check's line (LF ends one; in a text
+// without LF, CR) and column (characters) found in it, then counted as the client counts lines
+// (CR, LF, CR LF) and characters.
+Json modelPosition(const std::vector<uint32_t>& codes, const Finding& f,
+                   PositionEncoding encoding) {
+    const bool anyLf = std::find(codes.begin(), codes.end(), uint32_t{'\n'}) != codes.end();
+    const uint32_t end = anyLf ? '\n' : '\r';
+    size_t i = 0;
+    for (uint32_t line = 1; line < f.line && i < codes.size(); ++line) {
+        while (i < codes.size() && codes[i] != end) ++i;
+        if (i < codes.size()) ++i;
+    }
+    const uint32_t column = findingColumn(f, ColumnUnit::character);
+    for (uint32_t c = 1; c < column && i < codes.size() && codes[i] != end; ++c) ++i;
+    uint32_t line = 0;
+    size_t start = 0;
+    for (size_t k = 0; k < i; ++k) {
+        if (codes[k] == '\n' ||
+            (codes[k] == '\r' && !(k + 1 < codes.size() && codes[k + 1] == '\n'))) {
+            ++line;
+            start = k + 1;
+        }
+    }
+    // A place on a CR of CR LF is the line's end.
+    uint32_t character = 0;
+    for (size_t k = start; k < i && codes[k] != '\r' && codes[k] != '\n'; ++k) {
+        character += unitsOf(codes[k], encoding);
+    }
+    return {{"line", line}, {"character", character}};
 }
 
 // The client's side, held in memory: its messages, then the end of input once the server has
@@ -190,7 +222,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expected.path = documentPath(uri);
     expected.text = utf8Of(model);
     expected.lines = lineStarts(expected.text);
-    const Json diagnostics = findingDiagnostics(documentFindings(expected), expected, encoding);
+    const FileFindings findings = documentFindings(expected);
+    const Json diagnostics = findingDiagnostics(findings, expected, encoding);
+    for (size_t i = 0; i < findings.findings.size(); ++i) {
+        if (diagnostics[i]["range"]["start"] !=
+            modelPosition(model, findings.findings[i], encoding)) {
+            std::abort();
+        }
+    }
     bool sawText = false, sawDiagnostics = false;
     for (const Json& m : s.output) {
         if (m.contains("id") && m["id"] == 8) {
