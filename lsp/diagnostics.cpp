@@ -47,21 +47,16 @@ size_t asciiEnd(const std::string& text, size_t i) {
 }
 
 // `text` in code page 932; `lacking` whether a character had no form. ASCII is its own
-// character: only the other characters go through the system's conversion, all in one call,
-// each unit of them one character of its output, put back in their places.
+// character, copied in runs; every other character is converted alone by the system's
+// conversion (which takes a unit at a time, so alone it converts as in a whole text), a
+// character of the Basic Multilingual Plane once for the whole text.
 std::string cp932Text(const std::string& text, bool& lacking) {
-    std::vector<uint16_t> units;
-    for (size_t i = asciiEnd(text, 0); i < text.size(); i = asciiEnd(text, i)) {
-        i += appendUnits(text, i, units);
-    }
-    std::string converted(units.size() * 2, '\0');
-    std::vector<unsigned char> lacks(units.size(), 0);
-    converted.resize(utf16ToCp932(units.data(), units.size(), &converted[0], lacks.data()));
-    lacking = std::find(lacks.begin(), lacks.end(), 1) != lacks.end();
+    // A BMP character's form once asked: its bytes, their count in the top bits (0: not asked).
+    std::vector<uint32_t> forms(0x10000, 0);
     std::string out;
     out.reserve(text.size());
-    std::vector<uint16_t> step;
-    size_t from = 0;  // in `converted`
+    lacking = false;
+    std::vector<uint16_t> units;
     for (size_t i = 0; i < text.size();) {
         const size_t run = asciiEnd(text, i);
         if (run > i) {
@@ -69,15 +64,27 @@ std::string cp932Text(const std::string& text, bool& lacking) {
             i = run;
             continue;
         }
-        step.clear();
-        i += appendUnits(text, i, step);
-        for (size_t k = 0; k < step.size(); ++k) {
-            const size_t length = characterLength(converted.data(), from, converted.size());
-            out.append(converted, from, length);
-            from += length;
+        units.clear();
+        i += appendUnits(text, i, units);
+        uint32_t& form = forms[units[0]];
+        if (units.size() == 1 && form != 0) {
+            out += static_cast<char>(form & 0xFF);
+            if (form >> 24 == 2) out += static_cast<char>(form >> 8 & 0xFF);
+            lacking = lacking || (form & 0x10000) != 0;
+            continue;
+        }
+        char bytes[4];
+        unsigned char lacks[2] = {0, 0};
+        const size_t n = utf16ToCp932(units.data(), units.size(), bytes, lacks);
+        out.append(bytes, n);
+        const bool lacks1 = lacks[0] != 0 || lacks[1] != 0;
+        lacking = lacking || lacks1;
+        if (units.size() == 1) {
+            form = static_cast<uint32_t>(n) << 24 | (lacks1 ? 0x10000u : 0) |
+                   static_cast<unsigned char>(bytes[0]) |
+                   (n == 2 ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 : 0);
         }
     }
-    assert(from == converted.size());
     return out;
 }
 
@@ -214,10 +221,11 @@ FileFindings documentFindings(const LspDocument& document) {
 
 Json findingDiagnostics(const FileFindings& findings, const LspDocument& document,
                         PositionEncoding encoding) {
+    Json diagnostics = Json::array();
+    if (findings.findings.empty()) return diagnostics;
     const size_t unit = static_cast<size_t>(unitOf(encoding));
     const size_t characters = static_cast<size_t>(ColumnUnit::character);
     Places places(document, encoding);
-    Json diagnostics = Json::array();
     for (const Finding& f : findings.findings) {
         const FindingKind& kind = findingKind(f.code);
         Json diagnostic = {
