@@ -1,0 +1,171 @@
+#include "gtfs/csv_reader.h"
+
+#include <cassert>
+
+#include "log/language.h"
+
+namespace {
+
+// A byte that starts a character of UTF-8 (not one that continues one).
+bool startsCharacter(unsigned char c) {
+    return (c & 0xC0) != 0x80;
+}
+
+bool fail(CsvReader& r, uint32_t line, uint32_t column, const char* text) {
+    r.error.line = line;
+    r.error.column = column;
+    r.error.text = text;
+    r.stopped = true;
+    return false;
+}
+
+// Starts the next field where the reader stands.
+void startField(CsvReader& r) {
+    r.state = CsvReader::State::fieldStart;
+    r.fields.push_back({std::string_view(), r.line, r.column});
+}
+
+bool endField(CsvReader& r) {
+    r.ends.push_back(static_cast<uint32_t>(r.text.size()));
+    if (r.ends.size() > csvFieldLimit) {
+        return fail(r, r.line, r.column, tr("a record of more than 4096 fields"));
+    }
+    return true;
+}
+
+// Hands the record read to the sink; a line with nothing on it is no record.
+bool endRecord(CsvReader& r) {
+    bool go = true;
+    if (!r.recordEmpty) {
+        if (!endField(r)) return false;
+        assert(r.ends.size() == r.fields.size());
+        uint32_t from = 0;
+        for (size_t i = 0; i < r.fields.size(); ++i) {
+            r.fields[i].text = std::string_view(r.text.data() + from, r.ends[i] - from);
+            from = r.ends[i];
+        }
+        go = r.sink(r.fields);
+        if (!go) r.stopped = true;
+    }
+    r.text.clear();
+    r.ends.clear();
+    r.fields.clear();
+    r.recordEmpty = true;
+    r.state = CsvReader::State::fieldStart;
+    return go;
+}
+
+// The first byte of a record: its first field starts here.
+void startRecord(CsvReader& r) {
+    if (r.recordEmpty) {
+        r.recordEmpty = false;
+        r.fields.push_back({std::string_view(), r.line, r.column});
+    }
+}
+
+// One byte of the table, the reader's position at it.
+bool step(CsvReader& r, char c) {
+    using State = CsvReader::State;
+    const bool lineEnd = c == '\n' || c == '\r';
+    if (c == '\n' && r.afterCr) {
+        // The LF of a CR LF: the CR ended the line already.
+        r.afterCr = false;
+        if (r.state != State::quoted) return true;
+        r.text.push_back(c);
+        return true;
+    }
+    r.afterCr = false;
+    switch (r.state) {
+        case State::quoted:
+            if (c == '"') {
+                r.state = State::quoteInQuoted;
+            } else {
+                r.text.push_back(c);
+            }
+            break;
+        case State::quoteInQuoted:
+            if (c == '"') {
+                r.text.push_back(c);
+                r.state = State::quoted;
+                break;
+            }
+            [[fallthrough]];
+        case State::fieldStart:
+        case State::unquoted:
+            if (lineEnd) {
+                if (!endRecord(r)) return false;
+            } else if (c == ',') {
+                startRecord(r);
+                if (!endField(r)) return false;
+                r.column += 1;
+                startField(r);
+                return true;
+            } else if (c == '"' && r.state == State::fieldStart) {
+                startRecord(r);
+                r.state = State::quoted;
+                r.quoteLine = r.line;
+                r.quoteColumn = r.column;
+            } else {
+                // Text after a closing quote, or a quote inside a field without quotes, is kept
+                // as it stands, as feeds are read in practice.
+                startRecord(r);
+                r.text.push_back(c);
+                r.state = State::unquoted;
+            }
+            break;
+    }
+    if (r.text.size() > csvRecordLimit) {
+        return fail(r, r.fields.empty() ? r.line : r.fields.front().line,
+                    r.fields.empty() ? r.column : r.fields.front().column,
+                    tr("a record longer than 1 MiB"));
+    }
+    if (lineEnd) {
+        ++r.line;
+        r.column = 1;
+        r.afterCr = c == '\r';
+    } else if (startsCharacter(static_cast<unsigned char>(c))) {
+        ++r.column;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool csvFeed(CsvReader& r, const char* data, size_t size) {
+    if (r.stopped) return false;
+    size_t pos = 0;
+    if (!r.started) {
+        // The byte-order mark, perhaps split across chunks, is no part of the first field.
+        static const char bom[] = "\xEF\xBB\xBF";
+        while (pos < size && r.mark.size() < 3 && data[pos] == bom[r.mark.size()]) {
+            r.mark.push_back(data[pos++]);
+        }
+        if (r.mark.size() < 3 && pos == size) return true;
+        r.started = true;
+        if (r.mark.size() < 3) {
+            const std::string taken = r.mark;
+            for (char c : taken) {
+                if (!step(r, c)) return false;
+            }
+        }
+    }
+    for (; pos < size; ++pos) {
+        if (!step(r, data[pos])) return false;
+    }
+    return true;
+}
+
+bool csvFinish(CsvReader& r) {
+    if (r.stopped) return false;
+    if (!r.started) {
+        r.started = true;
+        const std::string taken = r.mark;
+        for (char c : taken) {
+            if (!step(r, c)) return false;
+        }
+    }
+    if (r.state == CsvReader::State::quoted) {
+        return fail(r, r.quoteLine, r.quoteColumn, tr("a quoted field is never closed"));
+    }
+    return endRecord(r);
+}
