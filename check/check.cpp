@@ -70,6 +70,8 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     encodingFindings(checker, bytes);
     lackingFindings(checker);
     countColumns(index, checker.findings);
+    gatherConsequences(checker.findings, checker.consequences);
+    misreadFileCause(checker.findings);
     out = std::move(checker.findings);
 }
 
