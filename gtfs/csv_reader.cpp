@@ -149,8 +149,57 @@ bool csvFeed(CsvReader& r, const char* data, size_t size) {
             }
         }
     }
-    for (; pos < size; ++pos) {
-        if (!step(r, data[pos])) return false;
+    while (pos < size) {
+        // A run of plain bytes inside a field is taken whole; the bytes that end or delimit
+        // something go one at a time.
+        using State = CsvReader::State;
+        const char c = data[pos];
+        // The comma and the line feed between plain fields, the most frequent bytes that end
+        // something, without the general step.
+        if ((r.state == State::unquoted || r.state == State::fieldStart) && !r.recordEmpty) {
+            if (c == ',') {
+                r.afterCr = false;
+                if (!endField(r)) return false;
+                r.column += 1;
+                startField(r);
+                ++pos;
+                continue;
+            }
+            if (c == '\n' && !r.afterCr) {
+                if (!endRecord(r)) return false;
+                ++r.line;
+                r.column = 1;
+                ++pos;
+                continue;
+            }
+        }
+        if (r.state == State::fieldStart && c != '"' && c != ',' && c != '\n' && c != '\r') {
+            startRecord(r);
+            r.state = State::unquoted;
+        }
+        if (r.state == State::unquoted || r.state == State::quoted) {
+            const bool quoted = r.state == State::quoted;
+            size_t end = pos;
+            uint32_t characters = 0;
+            while (end < size) {
+                const char c = data[end];
+                if (c == '"' || c == '\n' || c == '\r' || (!quoted && c == ',')) break;
+                characters += startsCharacter(static_cast<unsigned char>(c));
+                ++end;
+            }
+            if (end > pos) {
+                r.afterCr = false;
+                r.text.append(data + pos, end - pos);
+                r.column += characters;
+                pos = end;
+                if (r.text.size() > csvRecordLimit) {
+                    return fail(r, r.fields.front().line, r.fields.front().column,
+                                tr("a record longer than 1 MiB"));
+                }
+                continue;
+            }
+        }
+        if (!step(r, data[pos++])) return false;
     }
     return true;
 }

@@ -180,6 +180,22 @@ struct FeedRead {
     std::unordered_map<std::string, uint32_t> stopIds, routeIds, serviceIds, tripIds;
 };
 
+// An index of ids by views of the strings the feed keeps (which no longer move): looked up for
+// every stop time without making a string.
+using IdViews = std::unordered_map<std::string_view, uint32_t>;
+
+IdViews viewsOf(const std::unordered_map<std::string, uint32_t>& ids) {
+    IdViews views;
+    views.reserve(ids.size());
+    for (const auto& id : ids) views.emplace(id.first, id.second);
+    return views;
+}
+
+uint32_t viewed(const IdViews& ids, std::string_view id) {
+    const auto found = ids.find(id);
+    return found == ids.end() ? UINT32_MAX : found->second;
+}
+
 bool readStops(FeedRead& r) {
     TableRead t{r.source, "stops.txt", r.error};
     enum { id, name, lat, lon, parent };
@@ -411,7 +427,8 @@ bool readStopTimes(FeedRead& r) {
     // Rows come grouped by trip: the last trip looked up is looked up again first.
     std::string lastTrip;
     uint32_t lastIndex = UINT32_MAX;
-    std::vector<StopTimeRow>& rows = r.feed.stopTimes;
+    std::deque<StopTimeRow>& rows = r.feed.stopTimes;
+    const IdViews stops = viewsOf(r.stopIds), trips = viewsOf(r.tripIds);
     const bool read = readTable(
         t,
         {{"trip_id", true},
@@ -424,7 +441,7 @@ bool readStopTimes(FeedRead& r) {
             const std::string_view tripId = row[trip];
             if (tripId != lastTrip || lastIndex == UINT32_MAX) {
                 lastTrip.assign(tripId.data(), tripId.size());
-                lastIndex = indexOf(r.tripIds, lastTrip);
+                lastIndex = viewed(trips, lastTrip);
                 if (lastIndex == UINT32_MAX) {
                     noTrip.add(tripId);
                     return true;
@@ -437,7 +454,7 @@ bool readStopTimes(FeedRead& r) {
                                 fill(tr("stop_sequence \"{1}\" is not a whole number"),
                                      {std::string(row[sequence])}));
             }
-            out.stop = indexOf(r.stopIds, row[stop]);
+            out.stop = viewed(stops, row[stop]);
             if (out.stop == UINT32_MAX) {
                 noStop.add(row[stop]);
                 return true;
@@ -467,7 +484,6 @@ bool readStopTimes(FeedRead& r) {
     if (!std::is_sorted(rows.begin(), rows.end(), before)) {
         std::stable_sort(rows.begin(), rows.end(), before);
     }
-    rows.shrink_to_fit();
     return true;
 }
 
@@ -508,22 +524,20 @@ bool readShapes(FeedRead& r) {
 }  // namespace
 
 bool parseFeedTime(std::string_view text, int32_t& seconds) {
-    const size_t colon = text.find(':');
-    if (colon == std::string_view::npos || colon == 0 || colon > 3 || text.size() != colon + 6 ||
-        text[colon + 3] != ':') {
-        return false;
+    // H:MM:SS to HHH:MM:SS: one to three digits of hours, then exactly ":MM:SS".
+    const size_t n = text.size();
+    if (n < 7 || n > 9 || text[n - 3] != ':' || text[n - 6] != ':') return false;
+    const auto digit = [&](size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    uint32_t h = 0;
+    for (size_t i = 0; i < n - 6; ++i) {
+        if (digit(i) > 9) return false;
+        h = h * 10 + digit(i);
     }
-    uint32_t h = 0, m = 0, s = 0;
-    if (!parseUnsigned(text.substr(0, colon), h) || !parseUnsigned(text.substr(colon + 1, 2), m) ||
-        !parseUnsigned(text.substr(colon + 4, 2), s) || m > 59 || s > 59) {
-        return false;
+    for (size_t i : {n - 5, n - 4, n - 2, n - 1}) {
+        if (digit(i) > 9) return false;
     }
-    for (char c : text.substr(0, colon)) {
-        if (c < '0' || c > '9') return false;
-    }
-    for (size_t i = colon + 1; i < text.size(); ++i) {
-        if (i != colon + 3 && (text[i] < '0' || text[i] > '9')) return false;
-    }
+    const uint32_t m = digit(n - 5) * 10 + digit(n - 4), s = digit(n - 2) * 10 + digit(n - 1);
+    if (m > 59 || s > 59) return false;
     seconds = static_cast<int32_t>(h * 3600 + m * 60 + s);
     return true;
 }

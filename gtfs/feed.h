@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -64,7 +65,9 @@ struct Feed {
     std::vector<FeedRoute> routes;
     std::vector<FeedService> services;
     std::vector<FeedTrip> trips;
-    std::vector<StopTimeRow> stopTimes;  // of the chosen trips, sorted by trip and sequence
+    // Of the chosen trips, sorted by trip and sequence; in blocks, so that growing never holds
+    // the rows twice.
+    std::deque<StopTimeRow> stopTimes;
     std::unordered_map<std::string, std::vector<ShapePoint>> shapes;  // of the chosen trips
 };
 

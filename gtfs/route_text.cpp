@@ -25,14 +25,15 @@ void key(std::string& out, const std::string& name, const std::string& value) {
 
 // An hour line as a person writes it ("05 25(快速) 45"), or, `compact`, as short as it reads
 // the same: minutes without a leading zero, no blank after a note.
-std::string hourLine(const std::vector<LineDeparture>& hour, bool compact) {
+std::string hourLine(const std::vector<LineDeparture>& hour, const std::vector<std::string>& notes,
+                     bool compact) {
     std::string line;
     bool afterNote = false;
     for (const LineDeparture& d : hour) {
         if (!line.empty() && !(compact && afterNote)) line += ' ';
         line += compact ? std::to_string(d.minute) : numbered("%02d", d.minute);
-        afterNote = !d.note.empty();
-        if (afterNote) line += "(" + d.note + ")";
+        afterNote = d.note != 0;
+        if (afterNote) line += "(" + notes[d.note] + ")";
     }
     return line;
 }
@@ -69,14 +70,14 @@ std::string routeFileText(const LineRoute& route, size_t position, bool pictures
             for (int h = 1; h <= 24; ++h) {
                 std::vector<LineDeparture> hour = timetable.hours[h];
                 if (hour.empty()) continue;
-                std::string line = hourLine(hour, false);
-                if (line.size() > hourLineLimit) line = hourLine(hour, true);
+                std::string line = hourLine(hour, route.notes, false);
+                if (line.size() > hourLineLimit) line = hourLine(hour, route.notes, true);
                 size_t dropped = 0;
                 for (size_t d = hour.size(); line.size() > hourLineLimit && d-- > 0;) {
-                    if (hour[d].note.empty()) continue;
-                    hour[d].note.clear();
+                    if (hour[d].note == 0) continue;
+                    hour[d].note = 0;
                     ++dropped;
-                    line = hourLine(hour, true);
+                    line = hourLine(hour, route.notes, true);
                 }
                 if (dropped > 0) {
                     warnings.push_back(

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <tuple>
 
@@ -133,9 +134,10 @@ struct Trip {
 
 // The trip's stops from its rows: platforms of one station in a row are that station once (its
 // last time), and a stop without a time takes one evenly between the times around it.
-Trip tripFrom(const Feed& feed, uint32_t index, const StopTimeRow* begin, const StopTimeRow* end) {
-    Trip trip{index, {}};
-    for (const StopTimeRow* row = begin; row != end; ++row) {
+Trip tripFrom(const Feed& feed, size_t begin, size_t end) {
+    Trip trip{feed.stopTimes[begin].trip, {}};
+    for (size_t at = begin; at != end; ++at) {
+        const StopTimeRow* row = &feed.stopTimes[at];
         const uint32_t station = feed.stops[row->stop].station;
         const int32_t time = row->time == noTime ? -1 : static_cast<int32_t>(row->time >> 1);
         const TripStop stop{station, time, row->time == noTime || (row->time & 1) == 0};
@@ -279,6 +281,8 @@ struct RouteForming {
     const std::string& file;
     std::vector<FeedProblem>& warnings;
     std::vector<std::string> sections{keyRouteSection};
+    std::map<std::string, uint32_t> noteIndex;  // the route's notes by the end they name (UTF-8)
+    std::vector<uint8_t> weekdays;              // of each service (serviceWeekdays)
 };
 
 void warn(RouteForming& f, const std::string& text) {
@@ -288,40 +292,45 @@ void warn(RouteForming& f, const std::string& text) {
 // The hours of a timetable from its departures: each in the hour key of its time (00 and 24 in
 // 24, past 24 wrapped), in time order, a departure twice at one minute with one note once, at
 // most 60 an hour; a note where the trip ends elsewhere than most departures do.
-void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineTimetable& out) {
+void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineRoute& route,
+               LineTimetable& out) {
     std::vector<uint32_t> ends;
     for (const Departure& d : g.departures) ends.push_back(d.destination);
     const uint32_t usual = mostFrequent(ends);
     struct Placed {
         int key, minute, second;
-        std::string note;
+        uint32_t note;
         bool operator<(const Placed& o) const {
             return std::tie(key, minute, second, note) <
                    std::tie(o.key, o.minute, o.second, o.note);
         }
     };
     std::vector<Placed> placed;
-    std::map<std::pair<uint32_t, uint32_t>, std::string> notes;  // (trip, destination) -> note
+    placed.reserve(g.departures.size());
     for (const Departure& d : g.departures) {
         const int hour = d.time / 3600 % 24;
-        Placed p{hour == 0 ? 24 : hour, d.time / 60 % 60, d.time % 60, std::string()};
+        Placed p{hour == 0 ? 24 : hour, d.time / 60 % 60, d.time % 60, 0};
         if (d.destination != usual) {
-            auto found = notes.find({d.trip, d.destination});
-            if (found == notes.end()) {
-                const std::string name = cp932Name(endName(f.feed, d.trip, d.destination),
-                                                   "the note of " + shownName, f.file, f.warnings);
-                found = notes.emplace(std::make_pair(d.trip, d.destination), noteText(name)).first;
+            const std::string end = endName(f.feed, d.trip, d.destination);
+            auto found = f.noteIndex.find(end);
+            if (found == f.noteIndex.end()) {
+                const std::string name =
+                    cp932Name(end, "the note of " + shownName, f.file, f.warnings);
+                route.notes.push_back(noteText(name));
+                found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
             }
             p.note = found->second;
         }
-        placed.push_back(std::move(p));
+        placed.push_back(p);
     }
+    std::vector<Departure>().swap(g.departures);
     std::sort(placed.begin(), placed.end());
     for (const Placed& p : placed) {
         std::vector<LineDeparture>& hour = out.hours[p.key];
+        // Departures of one minute stand together at the hour's end.
         bool repeated = false;
-        for (const LineDeparture& d : hour) {
-            repeated = repeated || (d.minute == p.minute && d.note == p.note);
+        for (size_t d = hour.size(); d-- > 0 && hour[d].minute == p.minute;) {
+            repeated = repeated || hour[d].note == p.note;
         }
         if (!repeated) hour.push_back({static_cast<uint8_t>(p.minute), p.note});
     }
@@ -361,7 +370,7 @@ void directionNames(const Feed& feed, const std::vector<Trip>& trips,
 // The direction of each trip: its direction_id when every trip of the route has one; else
 // whether it runs along the order of the stations (0) or against it (1).
 std::vector<int> tripDirections(const Feed& feed, const std::vector<Trip>& trips,
-                                const Pattern& order) {
+                                const std::vector<int>& position) {
     bool allGiven = true;
     for (const Trip& t : trips) allGiven = allGiven && feed.trips[t.index].direction >= 0;
     std::vector<int> directions;
@@ -372,8 +381,8 @@ std::vector<int> tripDirections(const Feed& feed, const std::vector<Trip>& trips
         }
         int along = 0;
         for (size_t i = 1; i < t.stops.size(); ++i) {
-            const int a = positionIn(order, t.stops[i - 1].station);
-            const int b = positionIn(order, t.stops[i].station);
+            const int a = position[t.stops[i - 1].station];
+            const int b = position[t.stops[i].station];
             along += b > a ? 1 : b < a ? -1 : 0;
         }
         directions.push_back(along >= 0 ? 0 : 1);
@@ -395,6 +404,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
     const std::string shownRoute = routeName(feedRoute);
     route.name = cp932Name(shownRoute, "the route's name", f.file, f.warnings);
     f.sections.assign({keyRouteSection});
+    f.noteIndex.clear();
     Pattern order = stationOrder(trips);
     if (order.size() > stationsPerRoute) {
         warn(f, fill(tr("the route \"{1}\" has {2} stations, and a route file holds 255: the {3} "
@@ -402,9 +412,13 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
                      {shownRoute, std::to_string(order.size()),
                       std::to_string(order.size() - stationsPerRoute)}));
     }
-    const std::vector<int> directions = tripDirections(feed, trips, order);
+    // Each stop's place in the order, -1 for none.
+    std::vector<int> position(feed.stops.size(), -1);
+    for (size_t s = 0; s < order.size(); ++s) position[order[s]] = static_cast<int>(s);
+    const std::vector<int> directions = tripDirections(feed, trips, position);
     std::string directionName[2];
     directionNames(feed, trips, directions, directionName);
+    for (size_t s = stationsPerRoute; s < order.size(); ++s) position[order[s]] = -1;
     order.resize(std::min(order.size(), stationsPerRoute));
 
     // Each station's departures, by group of days and direction.
@@ -412,7 +426,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
     for (size_t t = 0; t < trips.size(); ++t) {
         const Trip& trip = trips[t];
         const FeedTrip& feedTrip = feed.trips[trip.index];
-        const uint8_t weekdays = serviceWeekdays(feed.services[feedTrip.service]);
+        const uint8_t weekdays = f.weekdays[feedTrip.service];
         const uint32_t destination = trip.stops.back().station;
         // A trip of frequencies.txt runs from each start every headway while before the end,
         // all its times moved by as much as its first departure.
@@ -430,7 +444,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
         for (size_t s = 0; s + 1 < trip.stops.size(); ++s) {
             const TripStop& stop = trip.stops[s];
             if (!stop.pickup || stop.time < 0) continue;
-            const int at = positionIn(order, stop.station);
+            const int at = position[stop.station];
             if (at < 0) continue;
             Gathered& g = gathered[at][{daysRank(weekdays), directions[t]}];
             g.weekdays = weekdays;
@@ -457,7 +471,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
             LineTimetable timetable;
             timetable.name = uniqueName(
                 cp932Name(shown, "the timetable's name", f.file, f.warnings), f.sections);
-            formHours(f, g, shown, timetable);
+            formHours(f, g, shown, route, timetable);
             station.timetables.push_back(std::move(timetable));
         }
         if (count > timetablesPerStation) {
@@ -499,23 +513,29 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
 void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineRoute>& routes,
                 std::vector<FeedProblem>& warnings) {
     routes.clear();
-    // Each route's trips, from the rows grouped by trip.
-    std::vector<std::vector<Trip>> tripsOf(feed.routes.size());
-    const StopTimeRow* rows = feed.stopTimes.data();
-    for (size_t begin = 0, end = 0; begin < feed.stopTimes.size(); begin = end) {
+    // Where each route's trips lie among the rows grouped by trip; a route's trips are made from
+    // them only while the route is formed.
+    std::vector<std::vector<std::pair<size_t, size_t>>> spansOf(feed.routes.size());
+    const std::deque<StopTimeRow>& rows = feed.stopTimes;
+    for (size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
+        const uint32_t trip = rows[begin].trip;
         end = begin;
-        while (end < feed.stopTimes.size() && rows[end].trip == rows[begin].trip) ++end;
-        Trip trip = tripFrom(feed, rows[begin].trip, rows + begin, rows + end);
-        if (trip.stops.size() < 2) continue;
-        tripsOf[feed.trips[trip.index].route].push_back(std::move(trip));
+        while (end < rows.size() && rows[end].trip == trip) ++end;
+        spansOf[feed.trips[trip].route].emplace_back(begin, end);
     }
-    RouteForming f{feed, feedPath, warnings};
+    RouteForming f{feed, feedPath, warnings, {keyRouteSection}, {}, {}};
+    for (const FeedService& service : feed.services) f.weekdays.push_back(serviceWeekdays(service));
     size_t withTrips = 0;
     for (size_t r = 0; r < feed.routes.size(); ++r) {
-        if (tripsOf[r].empty()) continue;
+        std::vector<Trip> trips;
+        for (const auto& span : spansOf[r]) {
+            Trip trip = tripFrom(feed, span.first, span.second);
+            if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
+        }
+        if (trips.empty()) continue;
         if (++withTrips > routesInDatabase) continue;
         routes.emplace_back();
-        formRoute(f, feed.routes[r], tripsOf[r], routes.back());
+        formRoute(f, feed.routes[r], trips, routes.back());
     }
     if (withTrips > routesInDatabase) {
         warnings.push_back(

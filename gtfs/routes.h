@@ -19,7 +19,7 @@ constexpr size_t textBytes = 255;  // a name or a note, in code page 932
 
 struct LineDeparture {
     uint8_t minute;
-    std::string note;  // code page 932; empty for none
+    uint32_t note;  // into its route's notes; 0 for none
 };
 
 struct LineTimetable {
@@ -38,7 +38,8 @@ struct LinePoint {
 };
 
 struct LineRoute {
-    std::string name;  // code page 932
+    std::string name;                               // code page 932
+    std::vector<std::string> notes{std::string()};  // code page 932, as hour lines hold them
     std::vector<LineStation> stations;
     // The drawing of the line: the shapes of its trips, or its stations in order when the feed
     // has no shapes; and each station's place (0, 0 when the feed gives none).
