@@ -50,15 +50,17 @@ void Checker::countCauses() {
             countKeys.emplace(std::make_pair(read.place.section, keyName(read.place.key)),
                               read.place.key);
     }
+    if (pastCounts.empty()) return;
+    // The keys meant as counts, by section and count: the last of them is the cause.
+    std::map<std::pair<ProfileEntry, std::string>, size_t> meantCounts;
+    for (const MeantKey& m : meantKeys) meantCounts[{m.section, m.meant}] = m.finding;
     std::map<std::pair<ProfileEntry, std::string>, size_t> causes;
     for (const PastCount& past : pastCounts) {
         const std::pair<ProfileEntry, std::string> group{past.section, past.countKey};
         auto cause = causes.find(group);
         if (cause == causes.end()) {
-            size_t found = SIZE_MAX;
-            for (const MeantKey& m : meantKeys) {
-                if (m.section == past.section && m.meant == past.countKey) found = m.finding;
-            }
+            const auto meant = meantCounts.find(group);
+            size_t found = meant == meantCounts.end() ? SIZE_MAX : meant->second;
             const auto key = countKeys.find(group);
             if (found == SIZE_MAX && key != countKeys.end()) {
                 // The first key past the count, told again at the count's value.
@@ -155,12 +157,26 @@ void gatherConsequences(std::vector<Finding>& findings,
     for (const auto& c : consequences) {
         if (c.first != c.second && causeOf[c.first] == SIZE_MAX) causeOf[c.first] = c.second;
     }
-    // The cause of each chain's end; a chain that comes back to itself keeps its first finding.
-    std::vector<size_t> root(findings.size(), SIZE_MAX);
+    // The cause at each chain's end, each finding's worked out once: a walk stops at a finding
+    // whose root is known, and what it passed gets that root. A chain that comes back to itself
+    // is cut where it closes, its finding there told on its own.
+    constexpr size_t unknown = SIZE_MAX, walking = SIZE_MAX - 1;
+    std::vector<size_t> root(findings.size(), unknown);
+    std::vector<size_t> path;
     for (size_t i = 0; i < findings.size(); ++i) {
-        size_t at = i, steps = 0;
-        while (causeOf[at] != SIZE_MAX && steps++ < findings.size()) at = causeOf[at];
-        root[i] = causeOf[at] == SIZE_MAX ? at : i;
+        size_t at = i;
+        path.clear();
+        while (root[at] == unknown && causeOf[at] != SIZE_MAX) {
+            root[at] = walking;
+            path.push_back(at);
+            at = causeOf[at];
+        }
+        const size_t end = root[at] == walking ? at : root[at] == unknown ? at : root[at];
+        if (root[at] == unknown) root[at] = at;
+        if (root[at] == walking) root[at] = at;
+        for (size_t p : path) {
+            if (root[p] == walking) root[p] = end;
+        }
     }
     for (size_t i = 0; i < findings.size(); ++i) {
         if (root[i] == i) continue;

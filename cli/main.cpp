@@ -25,6 +25,7 @@
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/terminal_text.h"
+#include "lsp/server.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"
 #include "platform/command_line.h"
@@ -43,6 +44,7 @@ const char usageText[] =
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+    "       stavora lsp\n"
     "       stavora --help | --version\n";
 
 // Each command's paragraph of the help: `stavora --help` prints them all, `stavora CMD --help`
@@ -110,6 +112,13 @@ const char gtfsHelp[] =
     "      Exit status 0 when nothing was lost, 1 after a warning or when a file\n"
     "      cannot be written, 2 for a malformed feed (FILE:LINE:COLUMN: error: TEXT;\n"
     "      nothing is written).\n";
+const char lspHelp[] =
+    "  lsp\n"
+    "      Serves editors as a language server (LSP 3.17) on standard input and\n"
+    "      output: the findings of check while the route file is typed, as the\n"
+    "      editor's diagnostics, the text checked as it would be saved in Shift-JIS.\n"
+    "      The editor starts it; it ends at the editor's exit or when standard input\n"
+    "      closes. Exit status 0 after the editor's shutdown request, 1 otherwise.\n";
 const char programIntro[] =
     "Converts route files into the handheld's database and shows what a database holds.\n\n";
 const char programHelp[] =
@@ -266,6 +275,11 @@ int check(const Arguments& args) {
     return any ? 1 : 0;
 }
 
+int lsp(const Arguments& args) {
+    if (!args.operands.empty()) return refused("lsp", "no file is expected");
+    return runLanguageServerOnStandardStreams(STAVORA_VERSION);
+}
+
 int extract(const Arguments& args) {
     if (args.operands.size() != 1) return refused("extract", "one database file is expected");
     return extractCommand(args.operands[0], args.values[0]);
@@ -294,6 +308,7 @@ const struct {
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
     {"gtfs", {{"--route", true}, {"--date"}, {"--out"}}, gtfsHelp, gtfs},
+    {"lsp", {}, lspHelp, lsp},
 };
 
 void printHelp() {

@@ -36,9 +36,7 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
     for (size_t r = 0; r < routes.size(); ++r) {
         const std::string path =
             prefix + systemFileName(routeFileName(r + 1, routes.size(), routes[r].name, memo));
-        outputs.push_back(
-            {path, routeFileText(routes[r], r + 1, routePicturesDrawn, path, result.warnings),
-             nullptr});
+        outputs.push_back({path, routeFileText(routes[r], r + 1, path, result.warnings), nullptr});
         result.routeFiles.push_back(path);
         for (RoutePicture& picture : routePictures(routes[r], r + 1)) {
             outputs.push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});

@@ -12,8 +12,6 @@ struct RoutePicture {
     std::string bytes;     // a one-bit BMP
 };
 
-// Whether this build draws the pictures (and the route files name them).
-extern const bool routePicturesDrawn;
-
-// The route's pictures, the route at `position` (from 1); none when routePicturesDrawn is false.
+// The route's pictures, the route at `position` (from 1): its map and each station's, the same
+// drawing with that station marked.
 std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position);

@@ -48,11 +48,11 @@ std::string stationMapName(size_t position, size_t station) {
     return numbered("%04d-", position) + numbered("%03d-station.bmp", station);
 }
 
-std::string routeFileText(const LineRoute& route, size_t position, bool pictures,
-                          const std::string& file, std::vector<FeedProblem>& warnings) {
+std::string routeFileText(const LineRoute& route, size_t position, const std::string& file,
+                          std::vector<FeedProblem>& warnings) {
     std::string out = std::string("[") + keyRouteSection + "]\r\n";
     key(out, keyRouteName, route.name);
-    if (pictures) key(out, keyRouteMap, routeMapName(position));
+    key(out, keyRouteMap, routeMapName(position));
     key(out, keyStationCount, std::to_string(route.stations.size()));
     for (size_t s = 0; s < route.stations.size(); ++s) {
         key(out, numbered(keyStationNameFormat, s + 1), route.stations[s].name);
@@ -60,7 +60,7 @@ std::string routeFileText(const LineRoute& route, size_t position, bool pictures
     for (size_t s = 0; s < route.stations.size(); ++s) {
         const LineStation& station = route.stations[s];
         out += "\r\n[" + station.name + "]\r\n";
-        if (pictures) key(out, keyStationMap, stationMapName(position, s + 1));
+        key(out, keyStationMap, stationMapName(position, s + 1));
         key(out, keyTimetableCount, std::to_string(station.timetables.size()));
         for (size_t t = 0; t < station.timetables.size(); ++t) {
             key(out, numbered(keyTimetableNameFormat, t + 1), station.timetables[t].name);

@@ -15,8 +15,7 @@ std::string stationMapName(size_t position, size_t station);
 
 // The route file of `route` (code page 932, CR LF): [路線] with 路線名, 路線図, 駅数 and
 // 駅NNNN; each station's section with 駅図, 時刻表数 and 時刻表NNNN, each followed by its
-// timetables' sections, one hour line a key. When `pictures` is false the picture keys are left
-// out. An hour line longer than the import reads is written as short as it can be, and past
-// that loses its last notes, told in `warnings`.
-std::string routeFileText(const LineRoute& route, size_t position, bool pictures,
-                          const std::string& file, std::vector<FeedProblem>& warnings);
+// timetables' sections, one hour line a key. An hour line longer than the import reads is written
+// as short as it can be, and past that loses its last notes, told in `warnings`.
+std::string routeFileText(const LineRoute& route, size_t position, const std::string& file,
+                          std::vector<FeedProblem>& warnings);

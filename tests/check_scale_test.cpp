@@ -106,6 +106,13 @@ const Generated generated[] = {
      "100000 no-cp932-form \"�\" has no code page # form, so it is read as \"?\"\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"},
+    // One cause, every section of the chain a note of it.
+    {CheckInputKind::chained, 2, 0xe4928942d83100fb,
+     "1 (note) key-past-count 駅# is never read, as 駅数 is #\n"
+     "5555 (note) section-unread section [C#] is never read, as no station or timetable names it\n"
+     "1 key-misspelt 駅数x is never read; did you mean 駅数?\n"
+     "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
+     "import keeps an empty picture\n"},
 };
 
 TEST(CheckScale, LargeFilesOfEveryKindKeepTheirFindings) {

@@ -575,6 +575,10 @@ TEST(Check, TellsTheCauseFirstAndItsConsequencesAsNotes) {
          "ASCII \"(\"\n"
          "  12:7 not-minute-in-hour-line \"快\" is neither a digit, a blank nor a note, so it is "
          "read as a separator\n"},
+        {"two sections nothing names, naming each other: the first is the cause",
+         c + "[甲]\r\na=乙\r\n[乙]\r\nb=甲\r\n",
+         "13:1 section-unread section [甲] is never read, as no station or timetable names it\n"
+         "  15:1 section-unread section [乙] is never read, as no station or timetable names it\n"},
         {"a route map too large, at the map", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
          "3:1 record-too-large the route record of \"線\" is 65533 bytes, but the handheld holds "
          "records of up to 65,505 bytes\n"},

@@ -101,12 +101,14 @@ TEST_P(GtfsSections, TheRouteFileHoldsWhatTheFeedSays) {
 
 const SectionCase sectionCases[] = {
     {"the route: its name, the stations in order", baseFeed(), "路線",
-     "路線名=みなと線\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003=三宮"},
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "三宮"},
     {"a station: a timetable per direction with departures, named by where its trips end",
      baseFeed(), "汐見",
-     "時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002=汐見平日港町方面"},
+     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "汐見平日港町方面"},
     {"the last stop of a trip has no departure of it", baseFeed(), "三宮",
-     "時刻表数=1\r\n時刻表0001=三宮平日港町方面"},
+     "駅図=0001-003-station.bmp\r\n時刻表数=1\r\n時刻表0001=三宮平日港町方面"},
     {"departures in the hour lines", baseFeed(), "港町平日三宮方面", "08=05"},
     {"platforms with a parent_station are their station",
      with(with(baseFeed(), "stops.txt",
@@ -118,14 +120,18 @@ const SectionCase sectionCases[] = {
               "T1,08:05:00,08:05:00,MIN1,1\nT1,08:10:00,08:10:00,SHI,2\n"
               "T1,08:15:00,08:15:00,SAN,3\nT2,09:00:00,09:00:00,SAN,1\n"
               "T2,09:05:00,09:05:00,SHI,2\nT2,09:10:00,09:10:00,MIN2,3\n"),
-     "路線", "路線名=みなと線\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003=三宮"},
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "三宮"},
     {"CSV: quotes around commas, doubled quotes and a line break; CR LF; a byte-order mark; "
      "columns in another order, one unknown",
      with(baseFeed(), "stops.txt",
           "\xEF\xBB\xBFstop_lon,stop_name,zone,stop_id,stop_lat\r\n"
           "135.18,\"港町, 北\",Z,MIN,34.68\r\n135.19,\"汐\"\"見\"\"\",Z,SHI,34.69\r\n"
           "135.2,\"三\n宮\",Z,SAN,34.7\r\n"),
-     "路線", "路線名=みなと線\r\n駅数=3\r\n駅0001=港町, 北\r\n駅0002=汐\"見\"\r\n駅0003=三 宮"},
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町, "
+     "北\r\n駅0002=汐\"見\"\r\n駅0003=三 宮"},
     {"times as H:MM:SS; 00 and 24 in hour 24, in time order; past 24 wrapped",
      with(with(baseFeed(), "trips.txt",
                "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T2,1\nR1,WK,T3,0\n"
@@ -145,7 +151,7 @@ const SectionCase sectionCases[] = {
           "T1,30,SAN,,08:15:00,\nT1,10,MIN,,08:05:00,\nT1,20,SHI,08:11:00,08:10:00,1\n"
           "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
           "T2,3,MIN,09:10:00,09:10:00,\n"),
-     "汐見", "時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
     {"frequencies: every headway from start_time while before end_time",
      with(with(baseFeed(), "frequencies.txt",
                "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,22:00:00,1800\n"),
@@ -180,11 +186,13 @@ const SectionCase sectionCases[] = {
                                         "T3,08:05:00,08:05:00,MIN,1\nT3,08:15:00,08:15:00,SAN,2\n"
                                         "T4,08:05:00,08:05:00,MIN,1\nT4,08:15:00,08:15:00,SAN,2\n"),
      "港町",
-     "時刻表数=4\r\n時刻表0001=港町土曜三宮方面\r\n時刻表0002=港町休日三宮方面\r\n"
+     "駅図=0001-001-station.bmp\r\n時刻表数=4\r\n時刻表0001=港町土曜三宮方面\r\n時刻表0002="
+     "港町休日三宮方面\r\n"
      "時刻表0003=港町土休日三宮方面\r\n時刻表0004=港町月三宮方面"},
     {"a direction without direction_id: where the trip ends",
      with(baseFeed(), "trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\nR1,WK,T2\n"), "汐見",
-     "時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002=汐見平日港町方面"},
+     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "汐見平日港町方面"},
     {"a stop of a shorter pattern is placed where its neighbours put it",
      with(with(baseFeed(), "stops.txt",
                "stop_id,stop_name\nMIN,港町\nSHI,汐見\nSAN,三宮\nMOT,元町\n"),
@@ -194,7 +202,8 @@ const SectionCase sectionCases[] = {
               "T2,09:00:00,09:00:00,SAN,1\nT2,09:03:00,09:03:00,MOT,2\n"
               "T2,09:05:00,09:05:00,SHI,3\n"),
      "路線",
-     "路線名=みなと線\r\n駅数=4\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003=元町\r\n駅0004=三宮"},
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=4\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "元町\r\n駅0004=三宮"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases));
@@ -211,12 +220,14 @@ TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
     ASSERT_TRUE(parseFeedDate("20260105", holiday.date));  // a Monday, removed from WK
     const Converted onHoliday = convert(a, feed, holiday);
     ASSERT_EQ(onHoliday.files.size(), 1u) << onHoliday.warnings;
-    EXPECT_EQ(section(onHoliday.files[0], "汐見"), "時刻表数=1\r\n時刻表0001=汐見月港町方面");
+    EXPECT_EQ(section(onHoliday.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見月港町方面");
     FeedChoice weekday;
     ASSERT_TRUE(parseFeedDate("20260106", weekday.date));
     const Converted onWeekday = convert(b, feed, weekday);
     ASSERT_EQ(onWeekday.files.size(), 1u);
-    EXPECT_EQ(section(onWeekday.files[0], "汐見"), "時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+    EXPECT_EQ(section(onWeekday.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
 }
 
 TEST(GtfsChoice, RoutesAreChosenByIdOrEitherNameAndOneNamingNothingIsAWarning) {
