@@ -2,12 +2,15 @@
 // files, read back from the files written.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "gtfs/convert_feed.h"
 #include "gtfs/csv_reader.h"
+#include "platform/files.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 
@@ -381,6 +384,93 @@ const MalformedCase malformedCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, GtfsMalformed, ::testing::ValuesIn(malformedCases));
+
+// ---- Zipped feeds, and hostile ones ------------------------------------------------------
+
+// Writes the zip `zip` in `folder` with Python's zipfile (an independent writer): each table of
+// `tables` as the entry `prefix` + its name, deflated; then `python` (more statements over `z`,
+// the open ZipFile) before it is closed. False when Python fails.
+bool writeZip(const TempFolder& folder, const std::string& zip, const Tables& tables,
+              const std::string& prefix, const std::string& python = std::string()) {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+    int n = 0;
+    for (const auto& t : tables) {
+        const std::string file = folder.write("zip-parts/" + std::to_string(n++), t.second);
+        script += "z.write('" + file + "', '" + prefix + t.first + "', zipfile.ZIP_DEFLATED)\n";
+    }
+    script += python + "z.close()\n";
+    const std::string scriptPath = folder.write("make-zip.py", script);
+    return std::system(
+               ("/usr/bin/python3 '" + scriptPath + "' '" + folder.file(zip) + "'").c_str()) == 0;
+}
+
+FeedOutcome convertZip(const TempFolder& folder, const std::string& zip, FeedResult& result) {
+    return convertFeed(folder.file(zip), {}, folder.file("out-" + zip), result);
+}
+
+TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
+    TempFolder folder;
+    const Converted fromFolder = convert(folder, baseFeed());
+    ASSERT_EQ(fromFolder.outcome, FeedOutcome::written);
+    for (const char* prefix : {"", "feed-2026/"}) {
+        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix));
+        FeedResult result;
+        EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::written)
+            << result.error.text;
+        ASSERT_EQ(result.routeFiles.size(), 1u);
+        EXPECT_EQ(utf8(readFile(result.routeFiles[0])), fromFolder.files[0]) << prefix;
+        std::remove(folder.file("feed.zip").c_str());
+        folderRemoveWritten(folder.file("out-feed.zip").c_str());
+    }
+}
+
+struct HostileZip {
+    const char* what;
+    std::string python;  // what more goes into the zip, or is done to it after
+    std::string patch;   // Python run over the zip's bytes `b` after it is written
+    const char* error;   // a part of the error
+};
+
+class GtfsHostileZips : public ::testing::TestWithParam<HostileZip> {};
+
+TEST_P(GtfsHostileZips, AreRefusedAndNothingIsWritten) {
+    TempFolder folder;
+    const HostileZip& c = GetParam();
+    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), "", c.python));
+    if (!c.patch.empty()) {
+        const std::string script = folder.write(
+            "patch.py", "import sys\np = sys.argv[1]\nb = bytearray(open(p, 'rb').read())\n" +
+                            c.patch + "open(p, 'wb').write(b)\n");
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/python3 '" + script + "' '" + folder.file("feed.zip") + "'").c_str()),
+            0);
+    }
+    FeedResult result;
+    EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::malformed) << c.what;
+    const FeedProblem& e = result.error;
+    const std::string error = e.file.substr(e.file.rfind('/') + 1) + ":" + std::to_string(e.line) +
+                              ":" + std::to_string(e.column) + ": " + e.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    EXPECT_FALSE(fileExists(folder.file("out-feed.zip")));
+}
+
+const HostileZip hostileZips[] = {
+    {"an entry named ../x", "z.writestr('../x', 'planted')\n", "",
+     "feed.zip:0:0: holds an entry named \"../x\", which is no safe name"},
+    {"a truncated zip", "", "b = b[:len(b) // 2]\n", "neither a folder nor a zip"},
+    {"no zip at all", "", "b = bytearray(b'stop_id,stop_name\\n')\n", "neither a folder nor a zip"},
+    // 300 MB of stop times in a few hundred KB, one record without end: refused once it passes
+    // the 1 MiB a record may take, never held whole.
+    {"a zip bomb",
+     "bomb = zipfile.ZipInfo('frequencies.txt')\nbomb.compress_type = zipfile.ZIP_DEFLATED\n"
+     "with z.open(bomb, 'w', force_zip64=True) as f:\n"
+     "    f.write(b'trip_id,start_time,end_time,headway_secs\\nT1,')\n"
+     "    for _ in range(300): f.write(b'9' * 1000000)\n",
+     "", "frequencies.txt:2:1: a record longer than 1 MiB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips));
 
 // ---- The CSV reader, fed a byte at a time as well as whole --------------------------------
 
