@@ -6,6 +6,19 @@
 
 namespace {
 
+// The bytes that end a run of a field's plain bytes: a quote and the line breaks, and outside
+// quotes the comma.
+struct RunEnds {
+    bool plain[256] = {}, quoted[256] = {};
+    RunEnds() {
+        for (unsigned char c : {'"', '\n', '\r'}) plain[c] = quoted[c] = true;
+        plain[static_cast<unsigned char>(',')] = true;
+    }
+};
+const RunEnds runEnds;
+const bool* const endsPlainRun = runEnds.plain;
+const bool* const endsQuotedRun = runEnds.quoted;
+
 // A byte that starts a character of UTF-8 (not one that continues one).
 bool startsCharacter(unsigned char c) {
     return (c & 0xC0) != 0x80;
@@ -181,10 +194,9 @@ bool csvFeed(CsvReader& r, const char* data, size_t size) {
             const bool quoted = r.state == State::quoted;
             size_t end = pos;
             uint32_t characters = 0;
-            while (end < size) {
-                const char c = data[end];
-                if (c == '"' || c == '\n' || c == '\r' || (!quoted && c == ',')) break;
-                characters += startsCharacter(static_cast<unsigned char>(c));
+            const bool* const ends = quoted ? endsQuotedRun : endsPlainRun;
+            while (end < size && !ends[static_cast<unsigned char>(data[end])]) {
+                characters += startsCharacter(static_cast<unsigned char>(data[end]));
                 ++end;
             }
             if (end > pos) {

@@ -31,7 +31,8 @@ std::string hourLine(const std::vector<LineDeparture>& hour, const std::vector<s
     bool afterNote = false;
     for (const LineDeparture& d : hour) {
         if (!line.empty() && !(compact && afterNote)) line += ' ';
-        line += compact ? std::to_string(d.minute) : numbered("%02d", d.minute);
+        if (!compact || d.minute >= 10) line += static_cast<char>('0' + d.minute / 10);
+        line += static_cast<char>('0' + d.minute % 10);
         afterNote = d.note != 0;
         if (afterNote) line += "(" + notes[d.note] + ")";
     }

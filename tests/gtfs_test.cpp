@@ -79,6 +79,21 @@ Tables with(Tables tables, const std::string& file, const std::string& text, Mor
     return with(with(std::move(tables), file, text), more...);
 }
 
+// A case's name for the test's: its number and the ASCII words of its rule.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::to_string(info.index);
+    bool gap = true;
+    for (const char* p = info.param.rule; *p && name.size() < 48; ++p) {
+        const bool word =
+            (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+        if (word && gap) name += '_';
+        if (word) name += *p;
+        gap = !word;
+    }
+    return name;
+}
+
 const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
 
 // ---- What a route file holds ----------------------------------------------------------
@@ -209,7 +224,8 @@ const SectionCase sectionCases[] = {
      "元町\r\n駅0004=三宮"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases));
+INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases),
+                         caseName<SectionCase>);
 
 // ---- --date and --route -----------------------------------------------------------------
 
@@ -337,7 +353,7 @@ const LossCase lossCases[] = {
      "is longer than 255 bytes in code page 932 and is cut", "路線", "をんア\r\n"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Limits, GtfsLosses, ::testing::ValuesIn(lossCases));
+INSTANTIATE_TEST_SUITE_P(Limits, GtfsLosses, ::testing::ValuesIn(lossCases), caseName<LossCase>);
 
 // ---- Malformed feeds: an error at its file, line and column, nothing written -----------
 
@@ -383,7 +399,8 @@ const MalformedCase malformedCases[] = {
      "feed", 0, 0, "has no stop_times.txt"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Feeds, GtfsMalformed, ::testing::ValuesIn(malformedCases));
+INSTANTIATE_TEST_SUITE_P(Feeds, GtfsMalformed, ::testing::ValuesIn(malformedCases),
+                         caseName<MalformedCase>);
 
 // ---- Zipped feeds, and hostile ones ------------------------------------------------------
 
@@ -425,7 +442,7 @@ TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
 }
 
 struct HostileZip {
-    const char* what;
+    const char* rule;
     std::string python;  // what more goes into the zip, or is done to it after
     std::string patch;   // Python run over the zip's bytes `b` after it is written
     const char* error;   // a part of the error
@@ -447,11 +464,11 @@ TEST_P(GtfsHostileZips, AreRefusedAndNothingIsWritten) {
             0);
     }
     FeedResult result;
-    EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::malformed) << c.what;
+    EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::malformed) << c.rule;
     const FeedProblem& e = result.error;
     const std::string error = e.file.substr(e.file.rfind('/') + 1) + ":" + std::to_string(e.line) +
                               ":" + std::to_string(e.column) + ": " + e.text;
-    EXPECT_NE(error.find(c.error), std::string::npos) << c.what << ": " << error;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.rule << ": " << error;
     EXPECT_FALSE(fileExists(folder.file("out-feed.zip")));
 }
 
@@ -470,7 +487,8 @@ const HostileZip hostileZips[] = {
      "", "frequencies.txt:2:1: a record longer than 1 MiB"},
 };
 
-INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips));
+INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips),
+                         caseName<HostileZip>);
 
 // ---- The CSV reader, fed a byte at a time as well as whole --------------------------------
 
