@@ -42,7 +42,14 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
             outputs.push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});
         }
     }
-    if (outputs.empty()) return FeedOutcome::writtenWithLosses;
+    if (outputs.empty()) {
+        result.warnings.push_back(
+            {feedPath, 0, 0,
+             tr(choice.date >= 0 ? "no route of the feed has trips on that day: no route file is "
+                                   "written"
+                                 : "no route of the feed has trips: no route file is written")});
+        return FeedOutcome::writtenWithLosses;
+    }
     FileSetProblem problem;
     if (!writeFileSet(folder, prefix, outputs, problem)) {
         result.routeFiles.clear();

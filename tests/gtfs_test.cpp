@@ -96,13 +96,37 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
 
+// Sixty departures in hour 08, the first ten to another end named in seven bytes: as a person
+// writes it the line is longer than the 258 bytes the import reads, as short as it can be it
+// fits.
+Tables longHourLine() {
+    std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
+    for (int i = 0; i < 60; ++i) {
+        const std::string trip = "F" + std::to_string(i);
+        trips += "R1,WK," + trip + ",0\n";
+        char a[16];
+        std::snprintf(a, sizeof a, "08:%02d:00", i);
+        times += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
+                 (i < 10 ? "SHI" : "SAN") + ",2\n";
+    }
+    return with(baseFeed(), "trips.txt", trips, "stop_times.txt", times, "stops.txt",
+                "stop_id,stop_name\nMIN,港町\nSHI,Shiomi1\nSAN,三宮\n");
+}
+
+std::string compactHourLine() {
+    std::string line = "08=";
+    for (int m = 0; m < 10; ++m) line += std::to_string(m) + "(Shiomi1)";
+    for (int m = 10; m < 60; ++m) line += std::to_string(m) + (m < 59 ? " " : "");
+    return line;
+}
+
 // ---- What a route file holds ----------------------------------------------------------
 
 struct SectionCase {
     const char* rule;
     Tables tables;
     const char* section;  // in the first route file
-    const char* body;     // its lines, CR LF between them
+    std::string body;     // its lines, CR LF between them
 };
 
 class GtfsSections : public ::testing::TestWithParam<SectionCase> {};
@@ -211,6 +235,12 @@ const SectionCase sectionCases[] = {
      with(baseFeed(), "trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\nR1,WK,T2\n"), "汐見",
      "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
      "汐見平日港町方面"},
+    {"names of sections are unique as the import compares them, ignoring ASCII case",
+     with(baseFeed(), "stops.txt", "stop_id,stop_name\nMIN,Port\nSHI,PORT\nSAN,三宮\n"), "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=Port\r\n駅0002=PORT 2\r\n"
+     "駅0003=三宮"},
+    {"an hour line longer than the import reads is written as short as it can be", longHourLine(),
+     "港町平日三宮方面", compactHourLine()},
     {"a stop of a shorter pattern is placed where its neighbours put it",
      with(with(baseFeed(), "stops.txt",
                "stop_id,stop_name\nMIN,港町\nSHI,汐見\nSAN,三宮\nMOT,元町\n"),
@@ -249,6 +279,27 @@ TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
               "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
 }
 
+TEST(GtfsChoice, AServiceWhoseEveryDateIsRemovedAndADayWithoutServiceGiveNoTimetable) {
+    Tables feed =
+        with(baseFeed(), "calendar.txt",
+             "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+             "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n"
+             "SA,0,0,0,0,0,1,0,20260103,20260109\n",
+             "calendar_dates.txt", "service_id,date,exception_type\nSA,20260103,2\n", "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,SA,T2,1\n");
+    TempFolder a, b;
+    const Converted every = convert(a, feed);
+    ASSERT_EQ(every.files.size(), 1u) << every.warnings;
+    EXPECT_EQ(section(every.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+    FeedChoice saturday;
+    ASSERT_TRUE(parseFeedDate("20260110", saturday.date));
+    const Converted none = convert(b, feed, saturday);
+    EXPECT_TRUE(none.files.empty());
+    EXPECT_EQ(none.outcome, FeedOutcome::writtenWithLosses);
+    EXPECT_NE(none.warnings.find("no route file is written"), std::string::npos) << none.warnings;
+}
+
 TEST(GtfsChoice, RoutesAreChosenByIdOrEitherNameAndOneNamingNothingIsAWarning) {
     Tables feed =
         with(with(baseFeed(), "routes.txt",
@@ -276,7 +327,7 @@ struct LossCase {
     Tables tables;
     const char* warning;  // a part of the warning
     const char* section;
-    const char* body;  // a part of the section
+    std::string body;  // a part of the section
 };
 
 class GtfsLosses : public ::testing::TestWithParam<LossCase> {};
@@ -294,6 +345,13 @@ TEST_P(GtfsLosses, WhatIsLostIsNamedAndTheRestWritten) {
 }
 
 // Sixty-one departures in hour 08 at sixty minutes: the 61st, at 08:00:01, to another end.
+// The hour line kept: 00, 00(汐見), 01 ... 58, the 60 first in time order; then hour 09.
+std::string sixtyKept() {
+    std::string line = "08=00 00(汐見)";
+    for (int m = 1; m < 59; ++m) line += (m < 10 ? " 0" : " ") + std::to_string(m);
+    return line + "\r\n09=10";
+}
+
 Tables sixtyOneDepartures() {
     std::string trips = "route_id,service_id,trip_id,direction_id\n";
     for (int i = 0; i < 61; ++i) trips += "R1,WK,F" + std::to_string(i) + ",0\n";
@@ -305,6 +363,8 @@ Tables sixtyOneDepartures() {
         spread += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
                   (i == 60 ? "SHI" : "SAN") + ",2\n";
     }
+    trips += "R1,WK,G,0\n";
+    spread += "G,09:10:00,09:10:00,MIN,1\nG,09:30:00,09:30:00,SAN,2\n";
     return with(with(baseFeed(), "trips.txt", trips), "stop_times.txt", spread);
 }
 
@@ -336,7 +396,7 @@ Tables manyRoutes(int count) {
 
 const LossCase lossCases[] = {
     {"more than 60 departures in one hour of a timetable", sixtyOneDepartures(),
-     "has 61 departures in hour 08", "港町平日三宮方面", "08=00 00(汐見) 01 02"},
+     "has 61 departures in hour 08", "港町平日三宮方面", sixtyKept()},
     {"more than 255 stations in a route", manyStations(257),
      "has 257 stations, and a route file holds 255: the 2 after", "路線", "駅数=255\r\n"},
     {"more than 100 routes", manyRoutes(101), "has 101 routes with trips", "路線", "路線名=0"},
