@@ -4,6 +4,8 @@
 // and splits every row into its fields and every time into seconds, and keeps nothing: no
 // conversion of the feed can do less. Peak memory is the resident high-water mark of the
 // conversion alone (reset before it), set against the size of stop_times.txt.
+// And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated to well under a
+// megabyte, which must be read in bounded memory and time.
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -145,7 +147,8 @@ void GtfsRead(benchmark::State& state) {
         Feed feed;
         FeedProblem problem;
         std::vector<FeedProblem> warnings;
-        if (!feedOpen(feedFolder, source, error) || !readFeed(source, {}, feed, problem, warnings)) {
+        if (!feedOpen(feedFolder, source, error) ||
+            !readFeed(source, {}, feed, problem, warnings)) {
             state.SkipWithError("the feed cannot be read");
             break;
         }
@@ -178,6 +181,47 @@ void GtfsConvert(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
 }
 
+// A zip bomb of a feed: the small tables of the generated feed and a stop_times.txt of 300 MB,
+// one row over and over, deflated to well under a megabyte (written by Python's zipfile).
+std::string bombZip;
+
+bool writeBomb(const std::string& zip) {
+    const std::string script = zip + ".py";
+    std::ofstream(script)
+        << "import sys, zipfile, os\n"
+           "feed, zip = sys.argv[1], sys.argv[2]\n"
+           "with zipfile.ZipFile(zip, 'w', zipfile.ZIP_DEFLATED) as z:\n"
+           "    for t in ('agency.txt', 'stops.txt', 'routes.txt', 'calendar.txt',"
+           " 'trips.txt'):\n"
+           "        z.write(os.path.join(feed, t), t)\n"
+           "    with z.open('stop_times.txt', 'w', force_zip64=True) as f:\n"
+           "        f.write(b'trip_id,arrival_time,departure_time,stop_id,"
+           "stop_sequence\\n')\n"
+           "        block = b'T0,5:00:00,5:00:00,S0_0,1\\n' * 100000\n"
+           "        for _ in range(300000000 // len(block)): f.write(block)\n";
+    const std::string command =
+        "/usr/bin/python3 '" + script + "' '" + feedFolder + "' '" + zip + "'";
+    return std::system(command.c_str()) == 0;
+}
+
+// The bomb converted: it must take neither the memory nor the time of its inflated size.
+void GtfsZipBomb(benchmark::State& state) {
+    double peak = 0;
+    for (auto _ : state) {
+        std::ofstream("/proc/self/clear_refs") << "5";
+        const double before = statusMiB("VmRSS");
+        FeedResult result;
+        convertFeed(bombZip, {}, outFolder, result);
+        peak = std::max(peak, statusMiB("VmHWM") - before);
+        state.PauseTiming();
+        std::filesystem::remove_all(outFolder);
+        state.ResumeTiming();
+    }
+    state.counters["peak_MiB"] = peak;
+    state.counters["zip_KiB"] = static_cast<double>(std::filesystem::file_size(bombZip)) / 1024;
+    state.counters["stop_times_MiB"] = 300e6 / (1 << 20);
+}
+
 std::string flagValue(int& argc, char** argv, const char* name) {
     const std::string prefix = std::string("--") + name + "=";
     for (int i = 1; i < argc; ++i) {
@@ -206,6 +250,8 @@ int main(int argc, char** argv) {
     outFolder = folder + "/out";
     writeFeed(feedFolder,
               rowsFlag.empty() ? 5000000 : std::strtoull(rowsFlag.c_str(), nullptr, 10));
+    bombZip = folder + "/bomb.zip";
+    const bool bomb = std::filesystem::exists(bombZip) || writeBomb(bombZip);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RegisterBenchmark("GtfsFloor", GtfsFloor)
@@ -217,6 +263,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("GtfsConvert", GtfsConvert)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    if (bomb) {
+        benchmark::RegisterBenchmark("GtfsZipBomb", GtfsZipBomb)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!keep) std::filesystem::remove_all(folder);
