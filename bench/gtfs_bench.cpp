@@ -8,6 +8,7 @@
 // megabyte, which must be read in bounded memory and time.
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -161,6 +162,7 @@ void GtfsConvert(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
         // The high-water mark of the conversion alone.
+        malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = statusMiB("VmRSS");
         FeedResult result;
@@ -208,6 +210,7 @@ bool writeBomb(const std::string& zip) {
 void GtfsZipBomb(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
+        malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = statusMiB("VmRSS");
         FeedResult result;

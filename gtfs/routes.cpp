@@ -314,8 +314,8 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
             const std::string end = endName(f.feed, d.trip, d.destination);
             auto found = f.noteIndex.find(end);
             if (found == f.noteIndex.end()) {
-                const std::string name =
-                    cp932Name(end, "the note of " + shownName, f.file, f.warnings);
+                const std::string name = cp932Name(
+                    end, fill(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
                 route.notes.push_back(noteText(name));
                 found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
             }
@@ -402,7 +402,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
                LineRoute& route) {
     const Feed& feed = f.feed;
     const std::string shownRoute = routeName(feedRoute);
-    route.name = cp932Name(shownRoute, "the route's name", f.file, f.warnings);
+    route.name = cp932Name(shownRoute, tr("the route's name"), f.file, f.warnings);
     f.sections.assign({keyRouteSection});
     f.noteIndex.clear();
     Pattern order = stationOrder(trips);
@@ -460,8 +460,8 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
         LineStation station;
         station.stop = order[s];
         const std::string shownStation = stationName(feed.stops[order[s]]);
-        station.name = uniqueName(cp932Name(shownStation, "the station's name", f.file, f.warnings),
-                                  f.sections);
+        station.name = uniqueName(
+            cp932Name(shownStation, tr("the station's name"), f.file, f.warnings), f.sections);
         size_t count = 0;
         for (auto& entry : gathered[s]) {
             Gathered& g = entry.second;
@@ -470,7 +470,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
                 shownStation + daysName(g.weekdays) + directionName[g.direction];
             LineTimetable timetable;
             timetable.name = uniqueName(
-                cp932Name(shown, "the timetable's name", f.file, f.warnings), f.sections);
+                cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
             formHours(f, g, shown, route, timetable);
             station.timetables.push_back(std::move(timetable));
         }
