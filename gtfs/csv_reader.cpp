@@ -1,6 +1,7 @@
 #include "gtfs/csv_reader.h"
 
 #include <cassert>
+#include <cstring>
 
 #include "log/language.h"
 
@@ -142,6 +143,50 @@ bool step(CsvReader& r, char c) {
     return true;
 }
 
+// A whole line at the start of a record, without quotes and without a CR but right before its LF,
+// handed to the sink straight from the chunk: the fields and places the general step would give.
+// Returns the bytes taken, 0 when the line is not such a one (the general step reads it), or
+// SIZE_MAX when the sink stopped the reading.
+size_t plainLine(CsvReader& r, const char* data, size_t size) {
+    const char* lf = static_cast<const char*>(std::memchr(data, '\n', size));
+    if (!lf) return 0;
+    const size_t end = static_cast<size_t>(lf - data);
+    size_t content = end;
+    if (content > 0 && data[content - 1] == '\r') --content;
+    if (content == 0 || content > csvRecordLimit || std::memchr(data, '"', content) ||
+        std::memchr(data, '\r', content)) {
+        return 0;
+    }
+    r.fields.clear();
+    uint32_t column = r.column, fieldColumn = column;
+    size_t start = 0;
+    for (size_t i = 0; i < content; ++i) {
+        const char c = data[i];
+        if (c == ',') {
+            r.fields.push_back({std::string_view(data + start, i - start), r.line, fieldColumn});
+            fieldColumn = ++column;
+            start = i + 1;
+        } else {
+            column += startsCharacter(static_cast<unsigned char>(c));
+        }
+    }
+    r.fields.push_back({std::string_view(data + start, content - start), r.line, fieldColumn});
+    if (r.fields.size() > csvFieldLimit) {
+        r.fields.clear();
+        return 0;
+    }
+    const bool go = r.sink(r.fields);
+    r.fields.clear();
+    if (!go) {
+        r.stopped = true;
+        return SIZE_MAX;
+    }
+    ++r.line;
+    r.column = 1;
+    r.afterCr = false;
+    return end + 1;
+}
+
 }  // namespace
 
 bool csvFeed(CsvReader& r, const char* data, size_t size) {
@@ -166,6 +211,14 @@ bool csvFeed(CsvReader& r, const char* data, size_t size) {
         // A run of plain bytes inside a field is taken whole; the bytes that end or delimit
         // something go one at a time.
         using State = CsvReader::State;
+        if (r.state == State::fieldStart && r.recordEmpty && !r.afterCr) {
+            const size_t taken = plainLine(r, data + pos, size - pos);
+            if (taken == SIZE_MAX) return false;
+            if (taken > 0) {
+                pos += taken;
+                continue;
+            }
+        }
         const char c = data[pos];
         // The comma and the line feed between plain fields, the most frequent bytes that end
         // something, without the general step.
