@@ -7,6 +7,7 @@
 // And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated to well under a
 // megabyte, which must be read in bounded memory and time.
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
+// --feed keeps the feed in FOLDER, and takes the one already there (made with the same --rows).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -251,8 +252,14 @@ int main(int argc, char** argv) {
     }
     feedFolder = folder + "/feed";
     outFolder = folder + "/out";
-    writeFeed(feedFolder,
-              rowsFlag.empty() ? 5000000 : std::strtoull(rowsFlag.c_str(), nullptr, 10));
+    const size_t rows = rowsFlag.empty() ? 5000000 : std::strtoull(rowsFlag.c_str(), nullptr, 10);
+    // A feed kept from an earlier run (--feed) is taken as it is.
+    if (std::filesystem::exists(feedFolder + "/stop_times.txt")) {
+        stopTimesBytes = std::filesystem::file_size(feedFolder + "/stop_times.txt");
+        rowsWritten = rows;
+    } else {
+        writeFeed(feedFolder, rows);
+    }
     bombZip = folder + "/bomb.zip";
     const bool bomb = std::filesystem::exists(bombZip) || writeBomb(bombZip);
     benchmark::Initialize(&argc, argv);
