@@ -99,7 +99,7 @@ const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop
 // Sixty departures in hour 08, the first ten to another end named in seven bytes: as a person
 // writes it the line is longer than the 258 bytes the import reads, as short as it can be it
 // fits.
-Tables longHourLine() {
+Tables longHourLine(const std::string& end = "Shiomi1") {
     std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
     for (int i = 0; i < 60; ++i) {
         const std::string trip = "F" + std::to_string(i);
@@ -110,7 +110,7 @@ Tables longHourLine() {
                  (i < 10 ? "SHI" : "SAN") + ",2\n";
     }
     return with(baseFeed(), "trips.txt", trips, "stop_times.txt", times, "stops.txt",
-                "stop_id,stop_name\nMIN,港町\nSHI,Shiomi1\nSAN,三宮\n");
+                "stop_id,stop_name\nMIN,港町\nSHI," + end + "\nSAN,三宮\n");
 }
 
 std::string compactHourLine() {
@@ -404,6 +404,10 @@ const LossCase lossCases[] = {
      with(baseFeed(), "stops.txt",
           "stop_id,stop_name\nMIN,港町\xF0\x9F\x9A\x83\nSHI,汐見\nSAN,Caf\xC3\xA9\xC4\x9B\n"),
      "U+1F683 has no form in code page 932", "路線", "駅0001=港町??\r\n"},
+    // With notes of ten bytes even the shortest line is too long: its last notes go.
+    {"an hour line longer than the import reads even as short as it can be",
+     longHourLine("Shiomi1234"), "its last 2 notes are dropped", "港町平日三宮方面",
+     "7(Shiomi1234)8 9 10 11"},
     {"a name longer than 255 bytes is cut",
      with(baseFeed(), "routes.txt",
           "route_id,route_short_name,route_long_name\nR1,," + std::string(100, 'x') +
