@@ -23,7 +23,9 @@
 #include "cli/standard_output.h"
 #include "cp932/characters.h"
 #include "export/pdb_writer.h"
+#include "gtfs/messages.h"
 #include "import/route_reader.h"
+#include "log/language.h"
 #include "log/terminal_text.h"
 #include "lsp/server.h"
 #include "pdb/database_description.h"
@@ -287,11 +289,12 @@ int extract(const Arguments& args) {
 
 int gtfs(const Arguments& args) {
     if (args.operands.size() != 1)
-        return refused("gtfs", "one feed (a zip or a folder) is expected");
+        return refused("gtfs", tr("one feed (a zip or a folder) is expected"));
     FeedChoice choice;
     choice.routes = args.all[0];
     if (args.given[1] && !parseFeedDate(args.values[1], choice.date)) {
-        return refused("gtfs", "--date takes a day as YYYYMMDD, not " + args.values[1]);
+        return refused("gtfs",
+                       fill(tr("--date takes a day as YYYYMMDD, not {1}"), {args.values[1]}));
     }
     return gtfsCommand(args.operands[0], choice, args.values[2]);
 }
