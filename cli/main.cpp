@@ -23,6 +23,7 @@
 #include "cp932/characters.h"
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
+#include "log/language.h"
 #include "log/terminal_text.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"
@@ -36,70 +37,70 @@
 namespace {
 
 const char usageText[] =
-    "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
-    "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "                     ROUTE.TDF...\n"
-    "       stavora dump [--pictures DIR] FILE.PDB\n"
-    "       stavora extract [--out DIR] FILE.PDB\n"
-    "       stavora --help | --version\n";
+    N_("usage: stavora convert [--out DIR] ROUTE.TDF...\n"
+       "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+       "                     ROUTE.TDF...\n"
+       "       stavora dump [--pictures DIR] FILE.PDB\n"
+       "       stavora extract [--out DIR] FILE.PDB\n"
+       "       stavora --help | --version\n");
 
 // Each command's paragraph of the help: `stavora --help` prints them all, `stavora CMD --help`
 // its own.
 const char convertHelp[] =
-    "  convert [--out DIR] ROUTE.TDF...\n"
-    "      Imports each route file in order, then exports every imported route into\n"
-    "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
-    "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
-    "      to standard error, and so does a warning for each route that has no\n"
-    "      station, each station without a timetable, and each file that gave\n"
-    "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
-    "      everything succeeded (also with notice rows and warnings), 1 when\n"
-    "      anything failed, 141 when the reader of standard output went away (the\n"
-    "      database is still written).\n";
+    N_("  convert [--out DIR] ROUTE.TDF...\n"
+       "      Imports each route file in order, then exports every imported route into\n"
+       "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
+       "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
+       "      to standard error, and so does a warning for each route that has no\n"
+       "      station, each station without a timetable, and each file that gave\n"
+       "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
+       "      everything succeeded (also with notice rows and warnings), 1 when\n"
+       "      anything failed, 141 when the reader of standard output went away (the\n"
+       "      database is still written).\n");
 const char checkHelp[] =
-    "  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "        ROUTE.TDF...\n"
-    "      Reads each route file as convert would, registering nothing and writing\n"
-    "      no file, and prints every finding at its place in the file: every row the\n"
-    "      import would give, and the mistakes it would pass over without a word\n"
-    "      (keys and sections never read, skipped lines, counts and minutes read as\n"
-    "      something else, a file that is not Shift-JIS). The default form is the\n"
-    "      compilers' one, which editors and CI jump to:\n"
-    "        minato.tdf:7:1: warning: 駅3 is never read, as its number needs 4\n"
-    "        digits; write 駅0003 [key-without-zeros]\n"
-    "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
-    "      --column-unit counts columns in display columns (the default, as compilers\n"
-    "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
-    "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
-    "      SARIF counts UTF-16 code units.\n"
-    "      Exit status 0 without findings, 1 with any.\n";
+    N_("  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+       "        ROUTE.TDF...\n"
+       "      Reads each route file as convert would, registering nothing and writing\n"
+       "      no file, and prints every finding at its place in the file: every row the\n"
+       "      import would give, and the mistakes it would pass over without a word\n"
+       "      (keys and sections never read, skipped lines, counts and minutes read as\n"
+       "      something else, a file that is not Shift-JIS). The default form is the\n"
+       "      compilers' one, which editors and CI jump to:\n"
+       "        minato.tdf:7:1: warning: 駅3 is never read, as its number needs 4\n"
+       "        digits; write 駅0003 [key-without-zeros]\n"
+       "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
+       "      --column-unit counts columns in display columns (the default, as compilers\n"
+       "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
+       "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
+       "      SARIF counts UTF-16 code units.\n"
+       "      Exit status 0 without findings, 1 with any.\n");
 const char dumpHelp[] =
-    "  dump [--pictures DIR] FILE.PDB\n"
-    "      Prints the routes, stations, timetables and guides of a database.\n"
-    "      With --pictures, also writes every picture that has pixels into DIR (made\n"
-    "      when missing; files of the same name are replaced) as a PNG of the stored\n"
-    "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
-    "      and NNNN-guide.png by record number. Each picture line names its file.\n"
-    "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
-    "      written (nothing is printed then) or a picture cannot be drawn.\n";
+    N_("  dump [--pictures DIR] FILE.PDB\n"
+       "      Prints the routes, stations, timetables and guides of a database.\n"
+       "      With --pictures, also writes every picture that has pixels into DIR (made\n"
+       "      when missing; files of the same name are replaced) as a PNG of the stored\n"
+       "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
+       "      and NNNN-guide.png by record number. Each picture line names its file.\n"
+       "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
+       "      written (nothing is printed then) or a picture cannot be drawn.\n");
 const char extractHelp[] =
-    "  extract [--out DIR] FILE.PDB\n"
-    "      Writes the route files and pictures that convert to the same database:\n"
-    "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
-    "      one-bit BMP, into DIR (made when missing; the current folder by default),\n"
-    "      so that `stavora convert DIR/*.tdf` (sorted) writes it byte for byte. Each\n"
-    "      route file written is printed. What a route file cannot say is named as\n"
-    "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
-    "      after a warning, and when the database is refused or a file cannot be\n"
-    "      written (then nothing is written).\n";
+    N_("  extract [--out DIR] FILE.PDB\n"
+       "      Writes the route files and pictures that convert to the same database:\n"
+       "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
+       "      one-bit BMP, into DIR (made when missing; the current folder by default),\n"
+       "      so that `stavora convert DIR/*.tdf` (sorted) writes it byte for byte. Each\n"
+       "      route file written is printed. What a route file cannot say is named as\n"
+       "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
+       "      after a warning, and when the database is refused or a file cannot be\n"
+       "      written (then nothing is written).\n");
 const char programIntro[] =
-    "Converts route files into the handheld's database and shows what a database holds.\n\n";
+    N_("Converts route files into the handheld's database and shows what a database holds.\n\n");
 const char programHelp[] =
-    "  --help       this text; COMMAND --help, the command's own\n"
-    "  --version    the program's version\n";
+    N_("  --help       this text; COMMAND --help, the command's own\n"
+       "  --version    the program's version\n");
 
 int usage() {
-    std::fputs(usageText, stderr);
+    std::fputs(tr(usageText), stderr);
     return 2;
 }
 
@@ -128,7 +129,7 @@ std::string currentFolder() {
 int convert(const Arguments& args) {
     const std::string& outFolder = args.values[0];
     std::vector<std::string> routes = args.operands;
-    if (routes.empty()) return refused("convert", "no route file is named");
+    if (routes.empty()) return refused("convert", tr("no route file is named"));
 
     ConsoleSink console;
     for (std::string& route : routes) {
@@ -178,7 +179,7 @@ bool writePictures(const std::string& folder, const std::string& prefix,
     if (!folderCreate(folder.c_str())) {
         std::fprintf(
             stderr, "stavora: %s: %s\n", terminalPath(folder).c_str(),
-            terminalText(withReason("the folder cannot be made", fileLastError())).c_str());
+            terminalText(withReason(tr("the folder cannot be made"), fileLastError())).c_str());
         return false;
     }
     folderRemoveLeftovers(folder.c_str());
@@ -187,7 +188,7 @@ bool writePictures(const std::string& folder, const std::string& prefix,
         unsigned long error = 0;
         if (!writePicturePng(picture, path.c_str(), &error)) {
             std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(path).c_str(),
-                         terminalText(withReason("cannot be written", error)).c_str());
+                         terminalText(withReason(tr("cannot be written"), error)).c_str());
             return false;
         }
     }
@@ -195,7 +196,7 @@ bool writePictures(const std::string& folder, const std::string& prefix,
 }
 
 int dump(const Arguments& args) {
-    if (args.operands.size() != 1) return refused("dump", "one database file is expected");
+    if (args.operands.size() != 1) return refused("dump", tr("one database file is expected"));
     const char* file = args.operands[0].c_str();
     const char* pictureFolder = args.given[0] ? args.values[0].c_str() : nullptr;
     WholeFile bytes;
@@ -225,15 +226,17 @@ int dump(const Arguments& args) {
 int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
-        return refused("check", "--format takes gnu, json or sarif, not " + args.values[0]);
+        return refused("check",
+                       trFill("--format takes gnu, json or sarif, not {1}", {args.values[0]}));
     }
     ColumnUnit unit = defaultColumnUnit(format);
     // UTF-16 code units are SARIF's, which takes no other.
     if (args.given[1] && (!columnUnitNamed(args.values[1], unit) || unit == ColumnUnit::utf16)) {
-        return refused("check", "--column-unit takes display, char or byte, not " + args.values[1]);
+        return refused("check", trFill("--column-unit takes display, char or byte, not {1}",
+                                       {args.values[1]}));
     }
     const std::vector<std::string>& routes = args.operands;
-    if (routes.empty()) return refused("check", "no route file is named");
+    if (routes.empty()) return refused("check", tr("no route file is named"));
     std::vector<FileFindings> files;
     CheckRun checkRun;
     bool any = false;
@@ -249,7 +252,7 @@ int check(const Arguments& args) {
 }
 
 int extract(const Arguments& args) {
-    if (args.operands.size() != 1) return refused("extract", "one database file is expected");
+    if (args.operands.size() != 1) return refused("extract", tr("one database file is expected"));
     return extractCommand(args.operands[0], args.values[0]);
 }
 
@@ -267,9 +270,9 @@ const struct {
 };
 
 void printHelp() {
-    std::string text = std::string(usageText) + "\n" + programIntro;
-    for (const auto& command : commands) text += command.help;
-    writeOutput(text + programHelp);
+    std::string text = std::string(tr(usageText)) + "\n" + tr(programIntro);
+    for (const auto& command : commands) text += tr(command.help);
+    writeOutput(text + tr(programHelp));
 }
 
 int run(int argc, char** argv) {
@@ -290,12 +293,13 @@ int run(int argc, char** argv) {
             return refused(command.name, args.problem);
         }
         if (args.help) {
-            writeOutput(command.help);
+            writeOutput(tr(command.help));
             return 0;
         }
         return command.run(args);
     }
-    return refused(argv[1][0] == '-' ? "option" : "command", std::string("unknown: ") + argv[1]);
+    return refused(argv[1][0] == '-' ? tr("option") : tr("command"),
+                   trFill("unknown: {1}", {argv[1]}));
 }
 
 }  // namespace

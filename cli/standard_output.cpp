@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "log/language.h"
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -77,7 +79,7 @@ int outputStatus(int status) {
         noteFailure();
     }
     if (output.readerGone) return status != 0 ? status : readerGoneStatus;
-    std::fprintf(stderr, "stavora: standard output cannot be written%s%s\n",
+    std::fprintf(stderr, "stavora: %s%s%s\n", tr("standard output cannot be written"),
                  output.error ? ": " : "", output.error ? std::strerror(output.error) : "");
     return 1;
 }

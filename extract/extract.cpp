@@ -12,6 +12,7 @@
 #include "extract/bmp_file.h"
 #include "extract/file_names.h"
 #include "extract/route_file.h"
+#include "log/language.h"
 #include "pdb/database_tree.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -121,7 +122,7 @@ void stop(Writing& w, const std::string& error, const std::string& path) {
     w.stopped = true;
 }
 
-const char heldText[] = "cannot be replaced (a folder or a read-only file holds the name)";
+const char heldText[] = N_("cannot be replaced (a folder or a read-only file holds the name)");
 
 // One thread's part: each file to a temporary name beside its target; a name held by a folder
 // or a read-only file, or a file that cannot be written, stops everything.
@@ -136,21 +137,21 @@ void writeSome(Writing& w) {
             written.target = output.target;
             unsigned long error = 0;
             if (output.target.size() + 1 > maxPathBytes) {
-                stop(w, "cannot be written", output.target);
+                stop(w, tr("cannot be written"), output.target);
             } else if (w.intoNewFolder) {
                 if (writeNew(output.target, bytes, &error)) {
                     written.temporary = output.target;
                 } else {
-                    stop(w, withReason("cannot be written", error), output.target);
+                    stop(w, withReason(tr("cannot be written"), error), output.target);
                 }
             } else if (!fileMayBeReplaced(output.target.c_str())) {
-                stop(w, heldText, output.target);
+                stop(w, tr(heldText), output.target);
             } else if (!writeTemporary(output.target, bytes, written.temporary, &error)) {
-                stop(w, withReason("cannot be written", error), output.target);
+                stop(w, withReason(tr("cannot be written"), error), output.target);
             }
         }
     } catch (const std::bad_alloc&) {
-        stop(w, "memory ran out; nothing was written", w.prefix);
+        stop(w, tr("memory ran out; nothing was written"), w.prefix);
     }
 }
 
@@ -180,7 +181,7 @@ ExtractOutcome writeNewFolder(const std::string& folder, const std::string& pref
                               ExtractResult& result) {
     const PathSplit split = splitLastName(folder);
     if (!split.folder.empty() && !folderCreate(split.folder.c_str())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = split.folder;
         return ExtractOutcome::notWritten;
     }
@@ -188,7 +189,7 @@ ExtractOutcome writeNewFolder(const std::string& folder, const std::string& pref
     const std::string target = split.folder + split.name;
     std::string made(target.size() + temporaryPathExtra, '\0');
     if (!folderCreateTemporary(target.c_str(), &made[0], made.size())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = folder;
         return ExtractOutcome::notWritten;
     }
@@ -220,8 +221,8 @@ ExtractOutcome writeNewFolder(const std::string& folder, const std::string& pref
         result.error = w.error;
         result.errorPath = inMade ? prefix + w.errorPath.substr(made.size() + 1) : folder;
     } else {
-        result.error = written ? withReason("the folder cannot be made", fileLastError())
-                               : withReason("cannot be written to the disk", error);
+        result.error = written ? withReason(tr("the folder cannot be made"), fileLastError())
+                               : withReason(tr("cannot be written to the disk"), error);
         result.errorPath = folder;
     }
     folderRemoveWritten(made.c_str());
@@ -238,7 +239,7 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
         return writeNewFolder(folder, prefix, outputs, pending, result);
     }
     if (!folder.empty() && !folderCreate(folder.c_str())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = folder;
         return ExtractOutcome::notWritten;
     }
@@ -254,7 +255,7 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
     }
     const std::string synced = folder.empty() ? "." : folder;
     if (!folderSync(synced.c_str())) {
-        result.error = withReason("cannot be written to the disk", fileLastError());
+        result.error = withReason(tr("cannot be written to the disk"), fileLastError());
         removeTemporaries(pending);
         result.errorPath = synced;
         return ExtractOutcome::notWritten;
@@ -267,8 +268,8 @@ ExtractOutcome writeEach(const std::string& folder, const std::string& prefix,
         // What was renamed is complete, and stays; only the temporary files go.
         const unsigned long error = fileLastError();
         removeTemporaries(pending, i);
-        result.error = error != 0 ? withReason("cannot be replaced", error) : heldText;
-        if (i > 0) result.error += "; the files before it were written";
+        result.error = error != 0 ? withReason(tr("cannot be replaced"), error) : tr(heldText);
+        if (i > 0) result.error += tr("; the files before it were written");
         result.errorPath = pending[i].target;
         return ExtractOutcome::notWritten;
     }
@@ -301,15 +302,16 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
     if (count == 0) {
         result.warnings.push_back(
             {databasePath, 0,
-             "the database holds no route, and the converter writes no database without one: "
-             "no route file is written"});
+             tr("the database holds no route, and the converter writes no database without one: "
+                "no route file is written")});
         return ExtractOutcome::writtenWithLosses;
     }
     if (count > registryCapacity) {
-        result.warnings.push_back({databasePath, 0,
-                                   "the database holds " + std::to_string(count) +
-                                       " routes, and the converter takes the first " +
-                                       std::to_string(registryCapacity) + " only"});
+        result.warnings.push_back(
+            {databasePath, 0,
+             trFill("the database holds {1} routes, and the converter "
+                    "takes the first {2} only",
+                    {std::to_string(count), std::to_string(registryCapacity)})});
     }
 
     const std::string prefix = folderPrefix(folder);
@@ -352,7 +354,7 @@ ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::stri
         return extractOrThrow(data, size, databasePath, folder, result);
     } catch (const std::bad_alloc&) {
         result = ExtractResult();
-        result.error = "memory ran out; nothing was written";
+        result.error = tr("memory ran out; nothing was written");
         result.errorPath = databasePath;
         return ExtractOutcome::notWritten;
     }
