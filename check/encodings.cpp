@@ -53,9 +53,9 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
             return;
         }
         const std::string open = section ? "[" : "\"", close = section ? "]" : "\"";
-        example = trFill(", so {1} reads as {2}",
-                         {open + written + close,
-                          open + messageUtf8(index.text.data() + start, length) + close});
+        example = fillMessage(tr(", so {1} reads as {2}"),
+                              {open + written + close,
+                               open + messageUtf8(index.text.data() + start, length) + close});
         exampleLine = line.line;
     };
     for (const ProfileSection& sec : index.sections) {

@@ -70,7 +70,8 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
                 const uint32_t kept = wrapped & 0xFF;
                 add(FindingCode::minuteOutOfRange, at(start),
                     {std::string(v.substr(start, p - start)),
-                     capped > 255 ? trFill(", and is read as {1}", {std::to_string(kept)}) : ""});
+                     capped > 255 ? fillMessage(tr(", and is read as {1}"), {std::to_string(kept)})
+                                  : ""});
             } else if (departures <= 60 && !time && !minuteOfTime) {
                 const int minute = static_cast<int>(capped);
                 const std::string written(v.substr(start, p - start));

@@ -51,10 +51,10 @@ void Checker::rowFindings() {
         const AskedNames& names = asked(read);
         const LinePlace at = readPlace(row.read);
         const char* result = row.result.c_str();
-        const std::string path = row.name.empty()
-                                     ? trFill("{1} in {2} names no file",
-                                              {messageUtf8(names.key), sectionLabel(names.section)})
-                                     : quoted(row.name);
+        const std::string path =
+            row.name.empty() ? fillMessage(tr("{1} in {2} names no file"),
+                                           {messageUtf8(names.key), sectionLabel(names.section)})
+                             : quoted(row.name);
         if (startsWith(row.result, textMissingTextPrefix)) {
             const char* how = read.place.key != profileNotFound ? tr("is empty")
                               : read.place.section != profileNotFound
@@ -97,10 +97,10 @@ void Checker::sectionsNotFound() {
         const ReadNote& namer = recording.reads[namerOf[r]];
         const ProfilePlace& by = namer.place;
         std::string what =
-            trFill("the name that {1} in {2} gives",
-                   {messageUtf8(keyOf(namer)),
-                    sectionLabel(by.section != profileNotFound ? sectionName(by.section)
-                                                               : asked(namer).section)});
+            fillMessage(tr("the name that {1} in {2} gives"),
+                        {messageUtf8(keyOf(namer)),
+                         sectionLabel(by.section != profileNotFound ? sectionName(by.section)
+                                                                    : asked(namer).section)});
         // Every section's name as meant, and the sections nothing reads, filed once, when the
         // first section is missing.
         if (!sectionsFiled) {
@@ -131,8 +131,8 @@ void Checker::sectionsNotFound() {
             }
         }
         if (like != profileNotFound) {
-            meant = trFill(
-                "; did you mean [{1}] on line {2}?",
+            meant = fillMessage(
+                tr("; did you mean [{1}] on line {2}?"),
                 {messageUtf8(sectionName(like)), std::to_string(index.sections[like].at.line)});
         }
         add(FindingCode::sectionNotFound, readPlace(r), {messageUtf8(section), what, meant});

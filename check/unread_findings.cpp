@@ -111,8 +111,8 @@ void Checker::unreadFindings() {
             if (s == 0 && !sectionRead[s]) {
                 add(FindingCode::keyUnread, keyPlace(k),
                     {nameless ? std::string(tr(namelessKey))
-                              : trFill("{1} (it stands before the first section)",
-                                       {messageUtf8(keyName(k))})});
+                              : fillMessage(tr("{1} (it stands before the first section)"),
+                                            {messageUtf8(keyName(k))})});
                 continue;
             }
             if (!sectionRead[s] || keyRead[k]) continue;

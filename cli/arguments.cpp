@@ -41,14 +41,15 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const size_t option = optionNamed(options, name);
-        if (option == options.size()) return refuse(out, trFill("unknown option {1}", {name}));
-        if (out.given[option]) return refuse(out, trFill("{1} is given twice", {name}));
+        if (option == options.size())
+            return refuse(out, fillMessage(tr("unknown option {1}"), {name}));
+        if (out.given[option]) return refuse(out, fillMessage(tr("{1} is given twice"), {name}));
         if (equals == std::string::npos && i + 1 >= args.size()) {
-            return refuse(out, trFill("{1} needs a value", {name}));
+            return refuse(out, fillMessage(tr("{1} needs a value"), {name}));
         }
         const std::string value = equals == std::string::npos ? args[++i] : word.substr(equals + 1);
         if (value.empty())
-            return refuse(out, trFill("{1} needs a value that is not empty", {name}));
+            return refuse(out, fillMessage(tr("{1} needs a value that is not empty"), {name}));
         out.values[option] = value;
         out.given[option] = true;
     }

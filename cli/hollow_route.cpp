@@ -41,11 +41,11 @@ std::string stationNoTimetable(const Station& station, size_t number) {
     if (isEmpty(station.name)) {
         char key[32];
         std::snprintf(key, sizeof key, "駅%04zu", number);
-        return trFill("station {1} has no name and no timetable: {2} is missing or empty",
-                      {std::to_string(number), key});
+        return fillMessage(tr("station {1} has no name and no timetable: {2} is missing or empty"),
+                           {std::to_string(number), key});
     }
-    return trFill("the station \"{1}\" has no timetable: 時刻表数 is missing or 0",
-                  {utf8(station.name)});
+    return fillMessage(tr("the station \"{1}\" has no timetable: 時刻表数 is missing or 0"),
+                       {utf8(station.name)});
 }
 
 }  // namespace
@@ -57,8 +57,8 @@ std::vector<std::string> hollowRouteWarnings(const Route& route) {
             isEmpty(route.name)
                 ? std::string(
                       tr("the route with an empty name has no station: 駅数 is missing or 0"))
-                : trFill("the route \"{1}\" has no station: 駅数 is missing or 0",
-                         {utf8(route.name)}));
+                : fillMessage(tr("the route \"{1}\" has no station: 駅数 is missing or 0"),
+                              {utf8(route.name)}));
     }
     for (size_t s = 0; s < route.stationCount; ++s) {
         if (route.stations[s].timetableCount == 0) {

@@ -226,14 +226,15 @@ int dump(const Arguments& args) {
 int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
-        return refused("check",
-                       trFill("--format takes gnu, json or sarif, not {1}", {args.values[0]}));
+        return refused("check", fillMessage(tr("--format takes gnu, json or sarif, not {1}"),
+                                            {args.values[0]}));
     }
     ColumnUnit unit = defaultColumnUnit(format);
     // UTF-16 code units are SARIF's, which takes no other.
     if (args.given[1] && (!columnUnitNamed(args.values[1], unit) || unit == ColumnUnit::utf16)) {
-        return refused("check", trFill("--column-unit takes display, char or byte, not {1}",
-                                       {args.values[1]}));
+        return refused("check",
+                       fillMessage(tr("--column-unit takes display, char or byte, not {1}"),
+                                   {args.values[1]}));
     }
     const std::vector<std::string>& routes = args.operands;
     if (routes.empty()) return refused("check", tr("no route file is named"));
@@ -299,7 +300,7 @@ int run(int argc, char** argv) {
         return command.run(args);
     }
     return refused(argv[1][0] == '-' ? tr("option") : tr("command"),
-                   trFill("unknown: {1}", {argv[1]}));
+                   fillMessage(tr("unknown: {1}"), {argv[1]}));
 }
 
 }  // namespace

@@ -309,9 +309,9 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
     if (count > registryCapacity) {
         result.warnings.push_back(
             {databasePath, 0,
-             trFill("the database holds {1} routes, and the converter "
-                    "takes the first {2} only",
-                    {std::to_string(count), std::to_string(registryCapacity)})});
+             fillMessage(tr("the database holds {1} routes, and the converter "
+                            "takes the first {2} only"),
+                         {std::to_string(count), std::to_string(registryCapacity)})});
     }
 
     const std::string prefix = folderPrefix(folder);

@@ -35,8 +35,8 @@ std::string describe(const Subject& s) {
     std::string text = tr(s.kind);
     if (s.number) text += " " + std::to_string(s.number);
     if (s.name) text += " " + shown(*s.name);
-    if (*s.part) text = trFill(s.part, {text});
-    return s.parent ? trFill("{1}'s {2}", {describe(*s.parent), text}) : text;
+    if (*s.part) text = fillMessage(tr(s.part), {text});
+    return s.parent ? fillMessage(tr("{1}'s {2}"), {describe(*s.parent), text}) : text;
 }
 
 std::string keyName(const char* format, size_t number) {
@@ -151,7 +151,8 @@ std::string addText(Former& f, size_t section, const std::string& key, const Tex
     std::string problem;
     const std::string kept = storable(f, text, problem);
     const size_t line = addLine(f, section, key, valueText(kept));
-    if (!problem.empty()) lose(f, section, line, trFill(problem.c_str(), {describe(what)}));
+    if (!problem.empty())
+        lose(f, section, line, fillMessage(tr(problem.c_str()), {describe(what)}));
     if (lineOut) *lineOut = line;
     return kept;
 }
@@ -234,8 +235,9 @@ size_t addCount(Former& f, size_t section, const char* key, size_t count, const 
     const size_t line = addLine(f, section, key, std::to_string(written));
     if (count > countLimit) {
         lose(f, section, line,
-             trFill("{1} is {2}, more than the 255 a count holds: the last {3} are left out",
-                    {describe(what), std::to_string(count), std::to_string(count - countLimit)}));
+             fillMessage(
+                 tr("{1} is {2}, more than the 255 a count holds: the last {3} are left out"),
+                 {describe(what), std::to_string(count), std::to_string(count - countLimit)}));
     }
     return written;
 }
@@ -296,8 +298,9 @@ void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Dep
         const char* note = reinterpret_cast<const char*>(p);
         p += length;
         if (flag != 1) {
-            problems.push_back(trFill("a departure's note mark is {1} where the converter writes 1",
-                                      {std::to_string(flag)}));
+            problems.push_back(
+                fillMessage(tr("a departure's note mark is {1} where the converter writes 1"),
+                            {std::to_string(flag)}));
         }
         bool clean = true;
         for (uint8_t i = 0; i < length && clean; ++i) clean = !endsNote(note[i]);
@@ -389,16 +392,19 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         std::vector<std::string> problems;
         readDepartures(f, p, count, departures, f.cleaned, problems);
         if (count == 0) {
-            lose(f, section, 0,
-                 trFill("{1}: hour {2} is stored without departures; the reader keeps no such hour",
-                        {describe(what), std::to_string(hour)}));
+            lose(
+                f, section, 0,
+                fillMessage(
+                    tr("{1}: hour {2} is stored without departures; the reader keeps no such hour"),
+                    {describe(what), std::to_string(hour)}));
             continue;
         }
         if (hour < 1 || hour > hoursPerTimetable) {
             lose(f, section, 0,
-                 trFill("{1}: hour {2} is not one of 01 to 24, the hours a route file holds: its "
-                        "departures are left out",
-                        {describe(what), std::to_string(hour)}));
+                 fillMessage(
+                     tr("{1}: hour {2} is not one of 01 to 24, the hours a route file holds: its "
+                        "departures are left out"),
+                     {describe(what), std::to_string(hour)}));
             continue;
         }
         hourLine(departures, false, line);
@@ -406,23 +412,23 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         const size_t at = addLine(f, section, hourKeys[hour], line);
         const std::string hourText = std::to_string(hour);
         if (hour <= previous) {
-            problems.push_back(
-                trFill("hour {1} comes after hour {2}, and the reader takes each hour once, in "
-                       "increasing order",
-                       {hourText, std::to_string(previous)}));
+            problems.push_back(fillMessage(
+                tr("hour {1} comes after hour {2}, and the reader takes each hour once, in "
+                   "increasing order"),
+                {hourText, std::to_string(previous)}));
         }
         if (count > departuresPerHour) {
             problems.push_back(
-                trFill("hour {1} has {2} departures, and the reader keeps the first 60",
-                       {hourText, std::to_string(count)}));
+                fillMessage(tr("hour {1} has {2} departures, and the reader keeps the first 60"),
+                            {hourText, std::to_string(count)}));
         }
         if (line.size() > hourLineLimit) {
             problems.push_back(
-                trFill("hour {1}'s line is {2} bytes, and the reader reads the first 258",
-                       {hourText, std::to_string(line.size())}));
+                fillMessage(tr("hour {1}'s line is {2} bytes, and the reader reads the first 258"),
+                            {hourText, std::to_string(line.size())}));
         }
         for (const std::string& problem : problems) {
-            lose(f, section, at, trFill("{1}: {2}", {describe(what), problem}));
+            lose(f, section, at, fillMessage(tr("{1}: {2}"), {describe(what), problem}));
         }
         if (hour > previous) previous = hour;
     }
@@ -436,9 +442,9 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
     if (header.empty()) {
         if (timetable.hourCount > 0) {
             lose(f, nameSection, nameLine,
-                 trFill("{1} has no name, so no section of the route file is its own: its "
-                        "departures are lost",
-                        {describe(what)}));
+                 fillMessage(tr("{1} has no name, so no section of the route file is its own: its "
+                                "departures are lost"),
+                             {describe(what)}));
         }
         return;
     }
@@ -446,10 +452,11 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
     if (const TimetableNode* earlier = f.sections[section].timetable) {
         if (!sameHours(*earlier, timetable)) {
             lose(f, nameSection, nameLine,
-                 trFill("{1} reads the section of an earlier timetable {2} (names alike but for "
+                 fillMessage(
+                     tr("{1} reads the section of an earlier timetable {2} (names alike but for "
                         "the case of letters, blanks or a character held twice), whose "
-                        "departures differ: its own are lost",
-                        {describe(what), shown(f.sections[section].name)}));
+                        "departures differ: its own are lost"),
+                     {describe(what), shown(f.sections[section].name)}));
         }
         return;
     }
@@ -468,9 +475,10 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
     if (header.empty()) {
         if (hasContent(station)) {
             lose(f, 0, nameLine,
-                 trFill("{1} has no name, so no section of the route file is its own: its map, "
-                        "timetables and guides are lost",
-                        {describe(what)}));
+                 fillMessage(
+                     tr("{1} has no name, so no section of the route file is its own: its map, "
+                        "timetables and guides are lost"),
+                     {describe(what)}));
         }
         return;
     }
@@ -478,10 +486,11 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
     if (const StationNode* earlier = f.sections[section].station) {
         if (!sameStation(*earlier, station)) {
             lose(f, 0, nameLine,
-                 trFill("{1} reads the section of an earlier station {2} (names alike but for the "
+                 fillMessage(
+                     tr("{1} reads the section of an earlier station {2} (names alike but for the "
                         "case of letters, blanks or a character held twice), whose map, "
-                        "timetables or guides differ: its own are lost",
-                        {describe(what), shown(f.sections[section].name)}));
+                        "timetables or guides differ: its own are lost"),
+                     {describe(what), shown(f.sections[section].name)}));
         }
         return;
     }

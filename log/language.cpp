@@ -12,12 +12,10 @@
 
 namespace {
 
-// The language part of a locale name: "ja" of "ja_JP.UTF-8", "ja_JP" or "ja@x"; empty for the
-// C locale, which speaks the program's own English.
+// The language part of a locale name: "ja" of "ja_JP.UTF-8", "ja_JP" or "ja@x"; "C" of C.UTF-8,
+// which no catalogue is named for, so that it speaks the program's own English.
 std::string languageOfLocale(const char* locale) {
-    std::string code(locale, std::strcspn(locale, "_.@"));
-    if (code == "C" || code == "POSIX") return std::string();
-    return code;
+    return std::string(locale, std::strcspn(locale, "_.@"));
 }
 
 #ifdef _WIN32

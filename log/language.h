@@ -10,8 +10,8 @@ enum class Language { english, japanese };
 // The user's language, as the environment (LC_ALL, LC_MESSAGES, LANG) or the system names it.
 Language userLanguage();
 
-// The language code the user's settings name ("ja" for ja_JP.UTF-8), empty for C, POSIX or
-// nothing set; on Windows with none of the variables set, the code of the user's UI language.
+// The language code the user's settings name ("ja" for ja_JP.UTF-8, "C" for C.UTF-8), empty when
+// nothing is set; on Windows with none of the variables set, the code of the user's UI language.
 std::string userLanguageCode();
 
 // Marks a message for the catalogue without translating it where it is written (a table's
@@ -27,13 +27,9 @@ const char* tr(const char* english);
 const char* translated(const char* english, const std::string& code);
 
 // `text` with "{1}", "{2}", ... replaced by arguments[0], arguments[1], ...: the arguments go in
-// after the translation, so that text from a file is never looked up.
+// after the translation, so that text from a file is never looked up:
+// fillMessage(tr("{1} is never read"), {key}).
 std::string fillMessage(const char* text, const std::vector<std::string>& arguments);
-
-// tr(english) with its placeholders filled.
-inline std::string trFill(const char* english, const std::vector<std::string>& arguments) {
-    return fillMessage(tr(english), arguments);
-}
 
 // One language's catalogue, generated from po/LANG.po (cmake/po-table.cmake) into the build.
 struct CatalogueEntry {

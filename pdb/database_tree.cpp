@@ -26,7 +26,7 @@ struct Reader {
 };
 
 bool fail(Reader& r, uint32_t number, const std::string& what) {
-    *r.error = trFill("record {1}: {2}", {std::to_string(number), what});
+    *r.error = fillMessage(tr("record {1}: {2}"), {std::to_string(number), what});
     return false;
 }
 
@@ -44,8 +44,10 @@ bool openRecord(Reader& r, uint32_t number, ByteCursor& c) {
 }
 
 bool closeRecord(Reader& r, uint32_t number, const ByteCursor& c, const char* kind) {
-    if (!c.ok) return fail(r, number, trFill("{1} runs past the end of the record", {tr(kind)}));
-    if (c.pos != c.bytes.size) return fail(r, number, trFill("{1} leaves bytes over", {tr(kind)}));
+    if (!c.ok)
+        return fail(r, number, fillMessage(tr("{1} runs past the end of the record"), {tr(kind)}));
+    if (c.pos != c.bytes.size)
+        return fail(r, number, fillMessage(tr("{1} leaves bytes over"), {tr(kind)}));
     return true;
 }
 
@@ -68,10 +70,11 @@ bool takePicture(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
     picture.height = takeU16BE(c);
     const uint64_t takes = monoRowBytes(picture.width) * picture.height;
     if (c.ok && takes != picture.size) {
-        return fail(r, number,
-                    trFill("the {1}'s picture of {2}x{3} holds {4} bytes where it takes {5}",
-                           {tr(kind), std::to_string(picture.width), std::to_string(picture.height),
-                            std::to_string(picture.size), std::to_string(takes)}));
+        return fail(
+            r, number,
+            fillMessage(tr("the {1}'s picture of {2}x{3} holds {4} bytes where it takes {5}"),
+                        {tr(kind), std::to_string(picture.width), std::to_string(picture.height),
+                         std::to_string(picture.size), std::to_string(takes)}));
     }
     picture.bits = takeBytes(c, picture.size);
     return true;
@@ -83,7 +86,7 @@ bool takeNumbers(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
                  std::vector<uint16_t>& numbers) {
     const uint16_t count = takeU16BE(c);
     if (!c.ok || c.bytes.size - c.pos < size_t{count} * 2) {
-        return fail(r, number, trFill("{1} runs past the end of the record", {tr(kind)}));
+        return fail(r, number, fillMessage(tr("{1} runs past the end of the record"), {tr(kind)}));
     }
     numbers.resize(count);
     for (uint16_t& n : numbers) n = takeU16BE(c);
@@ -268,8 +271,9 @@ void checkContainer(const ByteReader& file, const Reader& r, std::vector<std::st
     size_t unused = 0;
     for (bool seen : r.visited) unused += seen ? 0 : 1;
     if (unused > 0) {
-        losses.push_back(trFill("{1} records are part of no route; the route files leave them out",
-                                {std::to_string(unused)}));
+        losses.push_back(
+            fillMessage(tr("{1} records are part of no route; the route files leave them out"),
+                        {std::to_string(unused)}));
     }
 }
 

@@ -107,12 +107,12 @@ bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& p
 // "64 MiB", "1 GiB", or bytes when neither fits whole.
 std::string capText(uint64_t cap) {
     if (cap >= (uint64_t{1} << 30) && cap % (uint64_t{1} << 30) == 0) {
-        return trFill("{1} GiB", {std::to_string(cap >> 30)});
+        return fillMessage(tr("{1} GiB"), {std::to_string(cap >> 30)});
     }
     if (cap >= (uint64_t{1} << 20) && cap % (uint64_t{1} << 20) == 0) {
-        return trFill("{1} MiB", {std::to_string(cap >> 20)});
+        return fillMessage(tr("{1} MiB"), {std::to_string(cap >> 20)});
     }
-    return trFill("{1} bytes", {std::to_string(cap)});
+    return fillMessage(tr("{1} bytes"), {std::to_string(cap)});
 }
 
 }  // namespace
@@ -162,7 +162,8 @@ std::string readProblemText(const ReadProblem& problem) {
     static_assert(sizeof words / sizeof words[0] == size_t(ReadFailure::cannotRead) + 1,
                   "words for every failure");
     const auto& w = words[static_cast<size_t>(problem.failure)];
-    if (problem.failure == ReadFailure::overCap) return trFill(w.text, {capText(problem.cap)});
+    if (problem.failure == ReadFailure::overCap)
+        return fillMessage(tr(w.text), {capText(problem.cap)});
     return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
 }
 

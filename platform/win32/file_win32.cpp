@@ -492,6 +492,6 @@ std::string systemReason(unsigned long code) {
             cut = true;
         }
     }
-    if (reason.empty()) reason = trFill("error {1}", {std::to_string(code)});
+    if (reason.empty()) reason = fillMessage(tr("error {1}"), {std::to_string(code)});
     return reason;
 }
