@@ -100,13 +100,13 @@ const char programHelp[] =
        "  --version    the program's version\n");
 
 int usage() {
-    std::fputs(tr(usageText), stderr);
+    writeError(tr(usageText));
     return 2;
 }
 
 // A command line refused: why, then the usage; exit status 2.
 int refused(const char* command, const std::string& problem) {
-    std::fprintf(stderr, "stavora: %s: %s\n", command, terminalText(problem).c_str());
+    writeError(std::string("stavora: ") + command + ": " + terminalText(problem) + "\n");
     return usage();
 }
 
@@ -172,14 +172,18 @@ std::string terminalPath(const std::string& path) {
     return terminalText(shownPath(path));
 }
 
+// "stavora: FILE: PROBLEM" on standard error, `shown` as a terminal shows it already.
+void tellFile(const std::string& shown, const std::string& problem) {
+    writeError("stavora: " + shown + ": " + terminalText(problem) + "\n");
+}
+
 // Writes the listed pictures into `prefix`'s folder; false, with a message, at the first that
 // cannot be written.
 bool writePictures(const std::string& folder, const std::string& prefix,
                    const PictureListing& listing) {
     if (!folderCreate(folder.c_str())) {
-        std::fprintf(
-            stderr, "stavora: %s: %s\n", terminalPath(folder).c_str(),
-            terminalText(withReason(tr("the folder cannot be made"), fileLastError())).c_str());
+        tellFile(terminalPath(folder),
+                 withReason(tr("the folder cannot be made"), fileLastError()));
         return false;
     }
     folderRemoveLeftovers(folder.c_str());
@@ -187,8 +191,7 @@ bool writePictures(const std::string& folder, const std::string& prefix,
         const std::string path = prefix + pictureFileName(picture);
         unsigned long error = 0;
         if (!writePicturePng(picture, path.c_str(), &error)) {
-            std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(path).c_str(),
-                         terminalText(withReason(tr("cannot be written"), error)).c_str());
+            tellFile(terminalPath(path), withReason(tr("cannot be written"), error));
             return false;
         }
     }
@@ -202,8 +205,7 @@ int dump(const Arguments& args) {
     WholeFile bytes;
     ReadProblem problem;
     if (!fileReadWhole(file, databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
-                     terminalText(readProblemText(problem)).c_str());
+        tellFile(terminalPath(file), readProblemText(problem));
         return 1;
     }
     const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
@@ -213,8 +215,7 @@ int dump(const Arguments& args) {
     listing.shownFolder = terminalPath(prefix);
     if (!describeDatabase(bytes.bytes, bytes.size, text, error,
                           pictureFolder ? &listing : nullptr)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
-                     terminalText(error).c_str());
+        tellFile(terminalPath(file), error);
         return 1;
     }
     // The lines name the files, so nothing is printed unless they were all written.
