@@ -69,8 +69,11 @@ foreach(po IN LISTS PO_FILES)
         "${line}")
     endif()
   endforeach()
+  if(count EQUAL 0)
+    continue()  # nothing translated yet: the language speaks English
+  endif()
   string(APPEND tables "const CatalogueEntry ${code}Entries[] = {\n${entries}};\n\n")
-  string(APPEND list "    {\"${code}\", ${code}Entries, sizeof ${code}Entries / sizeof ${code}Entries[0]},\n")
+  string(APPEND list "    {\"${code}\", ${code}Entries, ${count}},\n")
 endforeach()
 
 if(list STREQUAL "")
