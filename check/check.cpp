@@ -13,6 +13,7 @@
 #include "check/columns.h"
 #include "check/recording.h"
 #include "import/route_reader.h"
+#include "log/language.h"
 #include "log/report.h"
 #include "log/texts.h"
 #include "platform/files.h"
@@ -50,7 +51,7 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
         checker.addRow(FindingCode::notImported,
                        recording.reads.empty() ? LinePlace{1, 1}
                                                : checker.readPlace(recording.reads.size() - 1),
-                       {stopped ? "this picture stops it" : "memory ran out"}, textFailure);
+                       {stopped ? tr("this picture stops it") : tr("memory ran out")}, textFailure);
     } else {
         if (++run.routes > storeRoutes) {
             checker.addRow(FindingCode::tooManyRoutes,
@@ -130,7 +131,8 @@ FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_
     }
     if (outOfMemory) {
         result.findings.clear();
-        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
+        result.findings.push_back(
+            makeFinding(FindingCode::cannotRead, 1, 1, {tr("memory ran out")}));
     }
     sortByPlace(result.findings);
     return result;

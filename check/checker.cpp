@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cp932/characters.h"
+#include "log/language.h"
 #include "platform/text.h"
 
 std::string messageUtf8(const char* text, size_t length) {
@@ -16,7 +17,7 @@ std::string quoted(const std::string& cp932) {
     return "\"" + messageUtf8(cp932) + "\"";
 }
 std::string sectionLabel(const std::string& cp932) {
-    return cp932.empty() ? "the section without a name" : "[" + messageUtf8(cp932) + "]";
+    return cp932.empty() ? tr("the section without a name") : "[" + messageUtf8(cp932) + "]";
 }
 
 std::string padded(long number, int width) {

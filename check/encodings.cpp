@@ -6,6 +6,7 @@
 #include <string>
 
 #include "check/checker.h"
+#include "log/language.h"
 
 // A file whose bytes are no code page 932 text but are read as such.
 void encodingFindings(Checker& checker, std::string_view bytes) {
@@ -18,8 +19,8 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
     for (size_t i = 1; zeros > 0 && i < bytes.size(); i += 2) oddZeros += bytes[i] == '\0';
     if (bytes.size() >= 4 && zeros * 4 >= bytes.size()) {
         checker.add(FindingCode::notCp932, {1, 1},
-                    {oddZeros * 2 >= zeros ? "UTF-16 (little-endian) without a byte-order mark"
-                                           : "UTF-16 (big-endian) without a byte-order mark",
+                    {oddZeros * 2 >= zeros ? tr("UTF-16 (little-endian) without a byte-order mark")
+                                           : tr("UTF-16 (big-endian) without a byte-order mark"),
                      ""});
         return;
     }
@@ -52,8 +53,9 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
             return;
         }
         const std::string open = section ? "[" : "\"", close = section ? "]" : "\"";
-        example = ", so " + open + written + close + " reads as " + open +
-                  messageUtf8(index.text.data() + start, length) + close;
+        example = fillMessage(tr(", so {1} reads as {2}"),
+                              {open + written + close,
+                               open + messageUtf8(index.text.data() + start, length) + close});
         exampleLine = line.line;
     };
     for (const ProfileSection& sec : index.sections) {
@@ -61,7 +63,7 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
     }
     for (const ProfileKey& key : index.keys) consider(key.nameStart, key.nameLength, key.at, false);
     // The whole file is read otherwise than written: told at its start.
-    checker.add(FindingCode::notCp932, {1, 1}, {"UTF-8 without a byte-order mark", example});
+    checker.add(FindingCode::notCp932, {1, 1}, {tr("UTF-8 without a byte-order mark"), example});
 }
 
 // The entry of `entries` (in the order of the text, each name after the one before) whose name
@@ -91,8 +93,8 @@ void lackingFindings(Checker& checker) {
         const uint32_t at = lacking.offset;
         const bool inSection = nameHolds(index.sections, nextSection, at);
         const bool inKey = nameHolds(index.keys, nextKey, at);
-        const char* consequence = inKey       ? ", and the key it names is never found"
-                                  : inSection ? ", and the section it names is never found"
+        const char* consequence = inKey       ? tr(", and the key it names is never found")
+                                  : inSection ? tr(", and the section it names is never found")
                                               : "";
         checker.add(FindingCode::noCp932Form, lacking.at, {character, consequence});
     }

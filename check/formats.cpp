@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "log/language.h"
 #include "log/terminal_text.h"
 
 namespace {
@@ -90,7 +91,7 @@ std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVer
     for (size_t i = 0; i < findingKindCount; ++i) {
         const FindingKind& kind = findingKinds[i];
         rules.push_back({{"id", kind.name},
-                         {"shortDescription", {{"text", kind.summary}}},
+                         {"shortDescription", {{"text", tr(kind.summary)}}},
                          {"defaultConfiguration", {{"level", sarifLevel(kind.severity)}}}});
     }
     Json results = Json::array();

@@ -4,6 +4,7 @@
 
 #include "check/checker.h"
 #include "cp932/characters.h"
+#include "log/language.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
                 const uint32_t kept = wrapped & 0xFF;
                 tell(FindingCode::minuteOutOfRange, at(start),
                      {std::string(v.substr(start, p - start)),
-                      capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
+                      capped > 255 ? fillMessage(tr(", and is read as {1}"), {std::to_string(kept)})
+                                   : ""});
             } else if (departures <= 60 && !time && !minuteOfTime) {
                 const int minute = static_cast<int>(capped);
                 const std::string written(v.substr(start, p - start));
@@ -99,7 +101,7 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
             add(FindingCode::timeInHourLine, at(start),
                 {std::string(v.substr(start, after - start)), hour,
                  std::string(v.substr(p + 1, after - p - 1)),
-                 hourNumber ? padded(hourNumber, 2) : "of its hour"});
+                 hourNumber ? padded(hourNumber, 2) : tr("of its hour")});
             timeColon = p;
             minuteOfTime = true;
         }

@@ -10,6 +10,7 @@
 #include "check/names_guessed.h"
 #include "cp932/characters.h"
 #include "export/record_sizes.h"
+#include "log/language.h"
 #include "log/texts.h"
 #include "pdb/pdb_format.h"
 
@@ -53,17 +54,18 @@ void Checker::rowFindings() {
         if (countSaysMore) at = valuePlace(recording.reads[count].place.key);
         const char* result = row.result.c_str();
         const std::string path =
-            row.name.empty()
-                ? messageUtf8(names.key) + " in " + sectionLabel(names.section) + " names no file"
-                : quoted(row.name);
+            row.name.empty() ? fillMessage(tr("{1} in {2} names no file"),
+                                           {messageUtf8(names.key), sectionLabel(names.section)})
+                             : quoted(row.name);
         if (startsWith(row.result, textMissingTextPrefix)) {
             const ReadNote* counted = countSaysMore ? &recording.reads[count] : nullptr;
             const std::string how =
-                read.place.key != profileNotFound ? "is empty"
-                : counted != nullptr ? "is missing, though " + messageUtf8(keyOf(*counted)) +
-                                           " is " + std::to_string(counted->number & 0xFF)
-                : read.place.section != profileNotFound ? "is missing"
-                                                        : "is missing (no such section)";
+                read.place.key != profileNotFound ? tr("is empty")
+                : counted != nullptr              ? fillMessage(tr("is missing, though {1} is {2}"),
+                                                                {messageUtf8(keyOf(*counted)),
+                                                                 std::to_string(counted->number & 0xFF)})
+                : read.place.section != profileNotFound ? tr("is missing")
+                                                        : tr("is missing (no such section)");
             addRow(FindingCode::missingText, at,
                    {messageUtf8(names.key), sectionLabel(names.section), how}, result);
         } else if (row.result == textPictureNotFound) {
@@ -113,10 +115,11 @@ void Checker::sectionsNotFound() {
         const std::string& section = asked(read).section;
         const ReadNote& namer = recording.reads[namerOf[r]];
         const ProfilePlace& by = namer.place;
-        std::string what = "the name that " + messageUtf8(keyOf(namer)) + " in " +
-                           sectionLabel(by.section != profileNotFound ? sectionName(by.section)
-                                                                      : asked(namer).section) +
-                           " gives";
+        std::string what =
+            fillMessage(tr("the name that {1} in {2} gives"),
+                        {messageUtf8(keyOf(namer)),
+                         sectionLabel(by.section != profileNotFound ? sectionName(by.section)
+                                                                    : asked(namer).section)});
         // Every section's name as meant, and the sections nothing reads, filed once, when the
         // first section is missing.
         if (!sectionsFiled) {
@@ -147,8 +150,9 @@ void Checker::sectionsNotFound() {
             }
         }
         if (like != profileNotFound) {
-            meant = "; did you mean [" + messageUtf8(sectionName(like)) + "] on line " +
-                    std::to_string(index.sections[like].at.line) + "?";
+            meant = fillMessage(
+                tr("; did you mean [{1}] on line {2}?"),
+                {messageUtf8(sectionName(like)), std::to_string(index.sections[like].at.line)});
         }
         add(FindingCode::sectionNotFound, readPlace(r), {messageUtf8(section), what, meant});
         notFound.emplace(section, findings.size() - 1);
@@ -202,22 +206,22 @@ void recordFindings(Checker& checker, const Route& route) {
         checker.addRow(FindingCode::recordTooLarge,
                        read == SIZE_MAX ? LinePlace{1, 1}
                                         : checker.readPlace(pictured ? pictureOf(read) : read),
-                       {kind, quoted(std::string(countedText(name), countedLength(name))),
+                       {tr(kind), quoted(std::string(countedText(name), countedLength(name))),
                         std::to_string(size)},
                        textRecordTooLargeRow);
     };
-    tell("route", recordSize(route), route.name, routeName);
+    tell(N_("route"), recordSize(route), route.name, routeName);
     size_t t = 0, g = 0;
     for (uint8_t s = 0; s < route.stationCount; ++s) {
         const Station& station = route.stations[s];
-        tell("station", recordSize(station), station.name,
+        tell(N_("station"), recordSize(station), station.name,
              s < stations.size() ? stations[s] : SIZE_MAX);
         for (uint8_t i = 0; i < station.timetableCount; ++i, ++t) {
-            tell("timetable", recordSize(station.timetables[i]), station.timetables[i].name,
+            tell(N_("timetable"), recordSize(station.timetables[i]), station.timetables[i].name,
                  t < timetables.size() ? timetables[t] : SIZE_MAX, false);
         }
         for (uint8_t i = 0; i < station.guideCount; ++i, ++g) {
-            tell("guide", recordSize(station.guides[i]), station.guides[i].name,
+            tell(N_("guide"), recordSize(station.guides[i]), station.guides[i].name,
                  g < guides.size() ? guides[g] : SIZE_MAX);
         }
     }

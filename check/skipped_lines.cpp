@@ -3,6 +3,7 @@
 #include <string>
 
 #include "check/checker.h"
+#include "log/language.h"
 
 void skippedLineFindings(Checker& checker) {
     const ProfileIndex& index = checker.index;
@@ -10,7 +11,7 @@ void skippedLineFindings(Checker& checker) {
         if (skipped.kind == ProfileSkippedKind::unclosed) {
             checker.add(FindingCode::sectionUnclosed, skipped.at,
                         {skipped.section == 0
-                             ? std::string("no section (they come before the first one)")
+                             ? std::string(tr("no section (they come before the first one)"))
                              : "[" + messageUtf8(checker.sectionName(skipped.section)) + "]"});
         } else {
             checker.add(FindingCode::textAfterSection, skipped.at,

@@ -6,6 +6,7 @@
 #include "check/names_guessed.h"
 #include "cp932/characters.h"
 #include "import/route_keys.h"
+#include "log/language.h"
 
 // A numbered key: its format's literal bytes before and after the number, the number's width,
 // and the count key that says how many there are.
@@ -44,7 +45,7 @@ long numberIn(const std::string& name, const NumberedKey& key, size_t& digits) {
 }
 
 // What a finding says of a key line without a name: "... is never read".
-constexpr char namelessKey[] = "the line has no key name before \"=\", so it";
+constexpr char namelessKey[] = N_("the line has no key name before \"=\", so it");
 
 }  // namespace
 
@@ -111,13 +112,14 @@ void Checker::unreadFindings() {
             const bool nameless = key.nameLength == 0;
             if (s == 0 && !sectionRead[s]) {
                 add(FindingCode::keyUnread, keyPlace(k),
-                    {nameless ? std::string(namelessKey)
-                              : messageUtf8(keyName(k)) + " (it stands before the first section)"});
+                    {nameless ? std::string(tr(namelessKey))
+                              : fillMessage(tr("{1} (it stands before the first section)"),
+                                            {messageUtf8(keyName(k))})});
                 continue;
             }
             if (!sectionRead[s] || keyRead[k]) continue;
             if (nameless) {
-                add(FindingCode::keyUnread, keyPlace(k), {namelessKey});
+                add(FindingCode::keyUnread, keyPlace(k), {tr(namelessKey)});
                 continue;
             }
             if (!key.findable) {

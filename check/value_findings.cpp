@@ -6,6 +6,7 @@
 
 #include "check/checker.h"
 #include "cp932/characters.h"
+#include "log/language.h"
 
 // A value the look-up cut at its buffer, a text kept to 255 bytes.
 void Checker::valueLengths(const ReadNote& read, const std::string& value) {
@@ -55,12 +56,14 @@ void Checker::unmatchedQuotes(ProfileEntry k) {
     auto isQuote = [](char c) { return c == '"' || c == '\''; };
     if (length == 0 || (!isQuote(text[0]) && !isQuote(text[length - 1]))) return;
     if (length >= 2 && text[0] == text[length - 1]) return;
-    auto told = [](char quote) { return quote == '"' ? "a double quote" : "a single quote"; };
+    auto told = [](char quote) {
+        return tr(quote == '"' ? N_("a double quote") : N_("a single quote"));
+    };
     if (isQuote(text[0]))
-        add(FindingCode::quoteUnmatched, valuePlace(k), {"starts", told(text[0])});
+        add(FindingCode::quoteUnmatched, valuePlace(k), {tr("starts"), told(text[0])});
     if (length >= 2 && isQuote(text[length - 1]))
         add(FindingCode::quoteUnmatched, valuePlace(k, length - 1),
-            {"ends", told(text[length - 1])});
+            {tr("ends"), told(text[length - 1])});
 }
 
 // Full-width blanks (0x81 0x40) at either end of a name or value of the index's text from
@@ -84,10 +87,12 @@ void Checker::fullWidthSpaces(uint32_t start, uint32_t length, const char* what)
         p += characterLength(text, p, length);
     }
     if (leading) {
-        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start), {what, "starts"});
+        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start),
+            {tr(what), tr("starts")});
     }
     if (run != SIZE_MAX && run != 0) {
-        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start + run), {what, "ends"});
+        add(FindingCode::fullWidthSpaceAtEnd, profileTextPlace(index, start + run),
+            {tr(what), tr("ends")});
     }
 }
 
@@ -95,10 +100,10 @@ void Checker::fullWidthSpaces(uint32_t start, uint32_t length, const char* what)
 void Checker::nameSpaces() {
     for (const ProfileSection& section : index.sections) {
         if (section.at.line != 0)
-            fullWidthSpaces(section.nameStart, section.nameLength, "section name");
+            fullWidthSpaces(section.nameStart, section.nameLength, N_("section name"));
     }
     for (const ProfileKey& key : index.keys)
-        fullWidthSpaces(key.nameStart, key.nameLength, "key name");
+        fullWidthSpaces(key.nameStart, key.nameLength, N_("key name"));
 }
 
 void Checker::valueFindings() {
@@ -125,7 +130,7 @@ void Checker::valueFindings() {
         const bool quotes =
             length >= 2 && (text[0] == '"' || text[0] == '\'') && text[length - 1] == text[0];
         if (read.kind != ReadKind::hour) {
-            fullWidthSpaces(key.valueStart + quotes, length - 2 * quotes, "value");
+            fullWidthSpaces(key.valueStart + quotes, length - 2 * quotes, N_("value"));
         }
         if (length <= keptTextBytes && !quotes) {
             if (read.kind == ReadKind::hour && !hourLineHasNothingToSay(text, length))

@@ -1,5 +1,7 @@
 #include "cli/arguments.h"
 
+#include "log/language.h"
+
 namespace {
 
 // The option of `options` named `name`, or options.size().
@@ -40,14 +42,16 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
         const size_t equals = word.find('=');
         const std::string name = word.substr(0, equals);
         const size_t option = optionNamed(options, name);
-        if (option == options.size()) return refuse(out, "unknown option " + name);
+        if (option == options.size())
+            return refuse(out, fillMessage(tr("unknown option {1}"), {name}));
         if (out.given[option] && !options[option].repeatable)
-            return refuse(out, name + " is given twice");
+            return refuse(out, fillMessage(tr("{1} is given twice"), {name}));
         if (equals == std::string::npos && i + 1 >= args.size()) {
-            return refuse(out, name + " needs a value");
+            return refuse(out, fillMessage(tr("{1} needs a value"), {name}));
         }
         const std::string value = equals == std::string::npos ? args[++i] : word.substr(equals + 1);
-        if (value.empty()) return refuse(out, name + " needs a value that is not empty");
+        if (value.empty())
+            return refuse(out, fillMessage(tr("{1} needs a value that is not empty"), {name}));
         out.values[option] = value;
         out.all[option].push_back(value);
         out.given[option] = true;

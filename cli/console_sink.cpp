@@ -38,8 +38,7 @@ void printNotice(void*, const char* text, NoticeKind) {
         if (c == '\n') c = ' ';
     }
     line += '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    writeError(line);
 }
 
 }  // namespace
@@ -47,8 +46,7 @@ void printNotice(void*, const char* text, NoticeKind) {
 void printFileWarning(const ConsoleSink& console, const char* file, const std::string& utf8Text) {
     const std::string line = "stavora: " + terminalText(columnText(console, file)) +
                              ": warning: " + terminalText(utf8Text) + '\n';
-    std::fputs(line.c_str(), stderr);
-    std::fflush(stderr);
+    writeError(line);
 }
 
 void startConsoleSink(ConsoleSink& console) {

@@ -28,26 +28,21 @@ int extractCommand(const std::string& file, const std::string& folder) {
     WholeFile bytes;
     ReadProblem problem;
     if (!fileReadWhole(file.c_str(), databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", shown(file).c_str(),
-                     terminalText(readProblemText(problem)).c_str());
+        writeError("stavora: " + shown(file) + ": " + terminalText(readProblemText(problem)) +
+                   "\n");
         return 1;
     }
     const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
     ExtractResult result;
     const ExtractOutcome outcome = extractDatabase(bytes.bytes, bytes.size, file, folder, result);
     if (outcome == ExtractOutcome::refused || outcome == ExtractOutcome::notWritten) {
-        std::fprintf(stderr, "stavora: %s: %s\n", shown(result.errorPath).c_str(),
-                     terminalText(result.error).c_str());
+        writeError("stavora: " + shown(result.errorPath) + ": " + terminalText(result.error) +
+                   "\n");
         return 1;
     }
     for (const ExtractWarning& warning : result.warnings) {
-        if (warning.line > 0) {
-            std::fprintf(stderr, "%s:%zu: warning: %s\n", shown(warning.file).c_str(), warning.line,
-                         terminalText(warning.text).c_str());
-        } else {
-            std::fprintf(stderr, "%s: warning: %s\n", shown(warning.file).c_str(),
-                         terminalText(warning.text).c_str());
-        }
+        const std::string line = warning.line > 0 ? ":" + std::to_string(warning.line) : "";
+        writeError(shown(warning.file) + line + ": warning: " + terminalText(warning.text) + "\n");
     }
     for (const std::string& routeFile : result.routeFiles) {
         if (!writeOutput(shown(routeFile) + '\n')) break;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "log/language.h"
 #include "platform/text.h"
 #include "store/route.h"
 
@@ -40,10 +41,11 @@ std::string stationNoTimetable(const Station& station, size_t number) {
     if (isEmpty(station.name)) {
         char key[32];
         std::snprintf(key, sizeof key, "駅%04zu", number);
-        return "station " + std::to_string(number) + " has no name and no timetable: " + key +
-               " is missing or empty";
+        return fillMessage(tr("station {1} has no name and no timetable: {2} is missing or empty"),
+                           {std::to_string(number), key});
     }
-    return "the station \"" + utf8(station.name) + "\" has no timetable: 時刻表数 is missing or 0";
+    return fillMessage(tr("the station \"{1}\" has no timetable: 時刻表数 is missing or 0"),
+                       {utf8(station.name)});
 }
 
 }  // namespace
@@ -51,9 +53,12 @@ std::string stationNoTimetable(const Station& station, size_t number) {
 std::vector<std::string> hollowRouteWarnings(const Route& route) {
     std::vector<std::string> warnings;
     if (route.stationCount == 0) {
-        warnings.push_back((isEmpty(route.name) ? std::string("the route with an empty name")
-                                                : "the route \"" + utf8(route.name) + "\"") +
-                           " has no station: 駅数 is missing or 0");
+        warnings.push_back(
+            isEmpty(route.name)
+                ? std::string(
+                      tr("the route with an empty name has no station: 駅数 is missing or 0"))
+                : fillMessage(tr("the route \"{1}\" has no station: 駅数 is missing or 0"),
+                              {utf8(route.name)}));
     }
     for (size_t s = 0; s < route.stationCount; ++s) {
         if (route.stations[s].timetableCount == 0) {
@@ -62,8 +67,8 @@ std::vector<std::string> hollowRouteWarnings(const Route& route) {
     }
     if (routeTextsEmpty(route)) {
         warnings.push_back(
-            "nothing but empty texts were read from it: the route, its stations, timetables and "
-            "guides have no name and no text");
+            tr("nothing but empty texts were read from it: the route, its stations, timetables "
+               "and guides have no name and no text"));
     }
     return warnings;
 }

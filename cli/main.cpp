@@ -40,101 +40,101 @@
 namespace {
 
 const char usageText[] =
-    "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
-    "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "                     ROUTE.TDF...\n"
-    "       stavora dump [--pictures DIR] FILE.PDB\n"
-    "       stavora extract [--out DIR] FILE.PDB\n"
-    "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
-    "       stavora lsp\n"
-    "       stavora --help | --version\n";
+    N_("usage: stavora convert [--out DIR] ROUTE.TDF...\n"
+       "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+       "                     ROUTE.TDF...\n"
+       "       stavora dump [--pictures DIR] FILE.PDB\n"
+       "       stavora extract [--out DIR] FILE.PDB\n"
+       "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+       "       stavora lsp\n"
+       "       stavora --help | --version\n");
 
 // Each command's paragraph of the help: `stavora --help` prints them all, `stavora CMD --help`
 // its own.
 const char convertHelp[] =
-    "  convert [--out DIR] ROUTE.TDF...\n"
-    "      Imports each route file in order, then exports every imported route into\n"
-    "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
-    "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
-    "      to standard error, and so does a warning for each route that has no\n"
-    "      station, each station without a timetable, and each file that gave\n"
-    "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
-    "      everything succeeded (also with notice rows and warnings), 1 when\n"
-    "      anything failed, 141 when the reader of standard output went away (the\n"
-    "      database is still written).\n";
+    N_("  convert [--out DIR] ROUTE.TDF...\n"
+       "      Imports each route file in order, then exports every imported route into\n"
+       "      DIR/StavoraDB.PDB (DIR defaults to the current folder; made when missing).\n"
+       "      Each result row is printed as NAME<TAB>OPERATION<TAB>RESULT; notices go\n"
+       "      to standard error, and so does a warning for each route that has no\n"
+       "      station, each station without a timetable, and each file that gave\n"
+       "      nothing but empty texts: FILE: warning: TEXT. Exit status 0 when\n"
+       "      everything succeeded (also with notice rows and warnings), 1 when\n"
+       "      anything failed, 141 when the reader of standard output went away (the\n"
+       "      database is still written).\n");
 const char checkHelp[] =
-    "  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "        ROUTE.TDF...\n"
-    "      Reads each route file as convert would, registering nothing and writing\n"
-    "      no file, and prints every finding at its place in the file: every row the\n"
-    "      import would give, and the mistakes it would pass over without a word\n"
-    "      (keys and sections never read, skipped lines, counts and minutes read as\n"
-    "      something else, a file that is not Shift-JIS). The default form is the\n"
-    "      compilers' one, which editors and CI jump to:\n"
-    "        minato.tdf:7:1: warning: 駅3 is never read, as its number needs 4\n"
-    "        digits; write 駅0003 [key-without-zeros]\n"
-    "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
-    "      --column-unit counts columns in display columns (the default, as compilers\n"
-    "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
-    "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
-    "      SARIF counts UTF-16 code units.\n"
-    "      Exit status 0 without findings, 1 with any.\n";
+    N_("  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
+       "        ROUTE.TDF...\n"
+       "      Reads each route file as convert would, registering nothing and writing\n"
+       "      no file, and prints every finding at its place in the file: every row the\n"
+       "      import would give, and the mistakes it would pass over without a word\n"
+       "      (keys and sections never read, skipped lines, counts and minutes read as\n"
+       "      something else, a file that is not Shift-JIS). The default form is the\n"
+       "      compilers' one, which editors and CI jump to:\n"
+       "        minato.tdf:7:1: warning: 駅3 is never read, as its number needs 4\n"
+       "        digits; write 駅0003 [key-without-zeros]\n"
+       "      --format json prints one JSON array, --format sarif a SARIF 2.1.0 log.\n"
+       "      --column-unit counts columns in display columns (the default, as compilers\n"
+       "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
+       "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
+       "      SARIF counts UTF-16 code units.\n"
+       "      Exit status 0 without findings, 1 with any.\n");
 const char dumpHelp[] =
-    "  dump [--pictures DIR] FILE.PDB\n"
-    "      Prints the routes, stations, timetables and guides of a database.\n"
-    "      With --pictures, also writes every picture that has pixels into DIR (made\n"
-    "      when missing; files of the same name are replaced) as a PNG of the stored\n"
-    "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
-    "      and NNNN-guide.png by record number. Each picture line names its file.\n"
-    "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
-    "      written (nothing is printed then) or a picture cannot be drawn.\n";
+    N_("  dump [--pictures DIR] FILE.PDB\n"
+       "      Prints the routes, stations, timetables and guides of a database.\n"
+       "      With --pictures, also writes every picture that has pixels into DIR (made\n"
+       "      when missing; files of the same name are replaced) as a PNG of the stored\n"
+       "      width and height, black for a set bit: NNNN-route.png, NNNN-station.png\n"
+       "      and NNNN-guide.png by record number. Each picture line names its file.\n"
+       "      Empty pictures get no file. Exit status 1 when DIR or a picture cannot be\n"
+       "      written (nothing is printed then) or a picture cannot be drawn.\n");
 const char extractHelp[] =
-    "  extract [--out DIR] FILE.PDB\n"
-    "      Writes the route files and pictures that convert to the same database:\n"
-    "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
-    "      one-bit BMP, into DIR (made when missing; the current folder by default),\n"
-    "      so that `stavora convert DIR/*.tdf` (sorted) writes it byte for byte. Each\n"
-    "      route file written is printed. What a route file cannot say is named as\n"
-    "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
-    "      after a warning, and when the database is refused or a file cannot be\n"
-    "      written (then nothing is written).\n";
+    N_("  extract [--out DIR] FILE.PDB\n"
+       "      Writes the route files and pictures that convert to the same database:\n"
+       "      NNNN-NAME.tdf per route (NNNN its place, from 0001) and each picture as a\n"
+       "      one-bit BMP, into DIR (made when missing; the current folder by default),\n"
+       "      so that `stavora convert DIR/*.tdf` (sorted) writes it byte for byte. Each\n"
+       "      route file written is printed. What a route file cannot say is named as\n"
+       "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
+       "      after a warning, and when the database is refused or a file cannot be\n"
+       "      written (then nothing is written).\n");
 const char gtfsHelp[] =
-    "  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
-    "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
-    "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
-    "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
-    "      folder by default). Stations come in the order of the line; each station\n"
-    "      gets a timetable per group of days (平日, 土曜, 休日, 土休日, ...) and\n"
-    "      direction, its departures in the hour lines, a note naming where a trip\n"
-    "      ends when most end elsewhere. --route (repeatable) takes only the routes\n"
-    "      of that route_id, route_short_name or route_long_name; --date only the\n"
-    "      services running that day. Each route file written is printed; what the\n"
-    "      files cannot hold is named as FEED: warning: TEXT. Feeds are published by\n"
-    "      operators (look for \"GTFS\" or \"GTFS-JP\" on their open-data pages).\n"
-    "      Exit status 0 when nothing was lost, 1 after a warning or when a file\n"
-    "      cannot be written, 2 for a malformed feed (FILE:LINE:COLUMN: error: TEXT;\n"
-    "      nothing is written).\n";
+    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+       "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
+       "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
+       "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
+       "      folder by default). Stations come in the order of the line; each station\n"
+       "      gets a timetable per group of days (平日, 土曜, 休日, 土休日, ...) and\n"
+       "      direction, its departures in the hour lines, a note naming where a trip\n"
+       "      ends when most end elsewhere. --route (repeatable) takes only the routes\n"
+       "      of that route_id, route_short_name or route_long_name; --date only the\n"
+       "      services running that day. Each route file written is printed; what the\n"
+       "      files cannot hold is named as FEED: warning: TEXT. Feeds are published by\n"
+       "      operators (look for \"GTFS\" or \"GTFS-JP\" on their open-data pages).\n"
+       "      Exit status 0 when nothing was lost, 1 after a warning or when a file\n"
+       "      cannot be written, 2 for a malformed feed (FILE:LINE:COLUMN: error: TEXT;\n"
+       "      nothing is written).\n");
 const char lspHelp[] =
-    "  lsp\n"
-    "      Serves editors as a language server (LSP 3.17) on standard input and\n"
-    "      output: the findings of check while the route file is typed, as the\n"
-    "      editor's diagnostics, the text checked as it would be saved in Shift-JIS.\n"
-    "      The editor starts it; it ends at the editor's exit or when standard input\n"
-    "      closes. Exit status 0 after the editor's shutdown request, 1 otherwise.\n";
+    N_("  lsp\n"
+       "      Serves editors as a language server (LSP 3.17) on standard input and\n"
+       "      output: the findings of check while the route file is typed, as the\n"
+       "      editor's diagnostics, the text checked as it would be saved in Shift-JIS.\n"
+       "      The editor starts it; it ends at the editor's exit or when standard input\n"
+       "      closes. Exit status 0 after the editor's shutdown request, 1 otherwise.\n");
 const char programIntro[] =
-    "Converts route files into the handheld's database and shows what a database holds.\n\n";
+    N_("Converts route files into the handheld's database and shows what a database holds.\n\n");
 const char programHelp[] =
-    "  --help       this text; COMMAND --help, the command's own\n"
-    "  --version    the program's version\n";
+    N_("  --help       this text; COMMAND --help, the command's own\n"
+       "  --version    the program's version\n");
 
 int usage() {
-    std::fputs(usageText, stderr);
+    writeError(tr(usageText));
     return 2;
 }
 
 // A command line refused: why, then the usage; exit status 2.
 int refused(const char* command, const std::string& problem) {
-    std::fprintf(stderr, "stavora: %s: %s\n", command, terminalText(problem).c_str());
+    writeError(std::string("stavora: ") + command + ": " + terminalText(problem) + "\n");
     return usage();
 }
 
@@ -157,7 +157,7 @@ std::string currentFolder() {
 int convert(const Arguments& args) {
     const std::string& outFolder = args.values[0];
     std::vector<std::string> routes = args.operands;
-    if (routes.empty()) return refused("convert", "no route file is named");
+    if (routes.empty()) return refused("convert", tr("no route file is named"));
 
     ConsoleSink console;
     for (std::string& route : routes) {
@@ -200,14 +200,18 @@ std::string terminalPath(const std::string& path) {
     return terminalText(shownPath(path));
 }
 
+// "stavora: FILE: PROBLEM" on standard error, `shown` as a terminal shows it already.
+void tellFile(const std::string& shown, const std::string& problem) {
+    writeError("stavora: " + shown + ": " + terminalText(problem) + "\n");
+}
+
 // Writes the listed pictures into `prefix`'s folder; false, with a message, at the first that
 // cannot be written.
 bool writePictures(const std::string& folder, const std::string& prefix,
                    const PictureListing& listing) {
     if (!folderCreate(folder.c_str())) {
-        std::fprintf(
-            stderr, "stavora: %s: %s\n", terminalPath(folder).c_str(),
-            terminalText(withReason("the folder cannot be made", fileLastError())).c_str());
+        tellFile(terminalPath(folder),
+                 withReason(tr("the folder cannot be made"), fileLastError()));
         return false;
     }
     folderRemoveLeftovers(folder.c_str());
@@ -215,8 +219,7 @@ bool writePictures(const std::string& folder, const std::string& prefix,
         const std::string path = prefix + pictureFileName(picture);
         unsigned long error = 0;
         if (!writePicturePng(picture, path.c_str(), &error)) {
-            std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(path).c_str(),
-                         terminalText(withReason("cannot be written", error)).c_str());
+            tellFile(terminalPath(path), withReason(tr("cannot be written"), error));
             return false;
         }
     }
@@ -224,14 +227,13 @@ bool writePictures(const std::string& folder, const std::string& prefix,
 }
 
 int dump(const Arguments& args) {
-    if (args.operands.size() != 1) return refused("dump", "one database file is expected");
+    if (args.operands.size() != 1) return refused("dump", tr("one database file is expected"));
     const char* file = args.operands[0].c_str();
     const char* pictureFolder = args.given[0] ? args.values[0].c_str() : nullptr;
     WholeFile bytes;
     ReadProblem problem;
     if (!fileReadWhole(file, databaseCap, WholeFileSource::streamsToo, bytes, problem)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
-                     terminalText(readProblemText(problem)).c_str());
+        tellFile(terminalPath(file), readProblemText(problem));
         return 1;
     }
     const std::unique_ptr<unsigned char, void (*)(void*)> held(bytes.bytes, zeroFree);
@@ -241,8 +243,7 @@ int dump(const Arguments& args) {
     listing.shownFolder = terminalPath(prefix);
     if (!describeDatabase(bytes.bytes, bytes.size, text, error,
                           pictureFolder ? &listing : nullptr)) {
-        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(file).c_str(),
-                     terminalText(error).c_str());
+        tellFile(terminalPath(file), error);
         return 1;
     }
     // The lines name the files, so nothing is printed unless they were all written.
@@ -254,15 +255,18 @@ int dump(const Arguments& args) {
 int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
-        return refused("check", "--format takes gnu, json or sarif, not " + args.values[0]);
+        return refused("check", fillMessage(tr("--format takes gnu, json or sarif, not {1}"),
+                                            {args.values[0]}));
     }
     ColumnUnit unit = defaultColumnUnit(format);
     // UTF-16 code units are SARIF's, which takes no other.
     if (args.given[1] && (!columnUnitNamed(args.values[1], unit) || unit == ColumnUnit::utf16)) {
-        return refused("check", "--column-unit takes display, char or byte, not " + args.values[1]);
+        return refused("check",
+                       fillMessage(tr("--column-unit takes display, char or byte, not {1}"),
+                                   {args.values[1]}));
     }
     const std::vector<std::string>& routes = args.operands;
-    if (routes.empty()) return refused("check", "no route file is named");
+    if (routes.empty()) return refused("check", tr("no route file is named"));
     std::vector<FileFindings> files;
     CheckRun checkRun;
     bool any = false;
@@ -283,7 +287,7 @@ int lsp(const Arguments& args) {
 }
 
 int extract(const Arguments& args) {
-    if (args.operands.size() != 1) return refused("extract", "one database file is expected");
+    if (args.operands.size() != 1) return refused("extract", tr("one database file is expected"));
     return extractCommand(args.operands[0], args.values[0]);
 }
 
@@ -315,9 +319,9 @@ const struct {
 };
 
 void printHelp() {
-    std::string text = std::string(usageText) + "\n" + programIntro;
-    for (const auto& command : commands) text += command.help;
-    writeOutput(text + programHelp);
+    std::string text = std::string(tr(usageText)) + "\n" + tr(programIntro);
+    for (const auto& command : commands) text += tr(command.help);
+    writeOutput(text + tr(programHelp));
 }
 
 int run(int argc, char** argv) {
@@ -338,12 +342,13 @@ int run(int argc, char** argv) {
             return refused(command.name, args.problem);
         }
         if (args.help) {
-            writeOutput(command.help);
+            writeOutput(tr(command.help));
             return 0;
         }
         return command.run(args);
     }
-    return refused(argv[1][0] == '-' ? "option" : "command", std::string("unknown: ") + argv[1]);
+    return refused(argv[1][0] == '-' ? tr("option") : tr("command"),
+                   fillMessage(tr("unknown: {1}"), {argv[1]}));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Standard output of every command (rows, dumps, findings, help), written so that the end of the
 // run can tell a reader that went away (`stavora dump big.pdb | head -1`) from output that cannot
-// be written (a full disk, a closed standard output).
+// be written (a full disk, a closed standard output). Both streams carry UTF-8 bytes, as files
+// and pipes get them on every system; a Windows console gets the characters themselves
+// (WriteConsoleW), which it shows whatever its code page.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +13,10 @@
 // this write or an earlier one failed.
 bool writeOutput(const char* data, size_t size);
 bool writeOutput(const std::string& text);
+
+// Writes `text` (UTF-8) to standard error and flushes it. A failure is not told: there is no
+// one left to tell.
+void writeError(const std::string& text);
 
 // The exit status of a run whose command returned `status`, once standard output is flushed.
 // A reader that went away ends the run quietly: 128 + SIGPIPE (141), as a shell reports a

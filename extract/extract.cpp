@@ -7,6 +7,7 @@
 #include "extract/file_names.h"
 #include "extract/file_set.h"
 #include "extract/route_file.h"
+#include "log/language.h"
 #include "pdb/database_tree.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -30,15 +31,16 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
     if (count == 0) {
         result.warnings.push_back(
             {databasePath, 0,
-             "the database holds no route, and the converter writes no database without one: "
-             "no route file is written"});
+             tr("the database holds no route, and the converter writes no database without one: "
+                "no route file is written")});
         return ExtractOutcome::writtenWithLosses;
     }
     if (count > registryCapacity) {
-        result.warnings.push_back({databasePath, 0,
-                                   "the database holds " + std::to_string(count) +
-                                       " routes, and the converter takes the first " +
-                                       std::to_string(registryCapacity) + " only"});
+        result.warnings.push_back(
+            {databasePath, 0,
+             fillMessage(tr("the database holds {1} routes, and the converter "
+                            "takes the first {2} only"),
+                         {std::to_string(count), std::to_string(registryCapacity)})});
     }
 
     const std::string prefix = folderPrefix(folder);
@@ -83,7 +85,7 @@ ExtractOutcome extractDatabase(const uint8_t* data, size_t size, const std::stri
         return extractOrThrow(data, size, databasePath, folder, result);
     } catch (const std::bad_alloc&) {
         result = ExtractResult();
-        result.error = "memory ran out; nothing was written";
+        result.error = tr("memory ran out; nothing was written");
         result.errorPath = databasePath;
         return ExtractOutcome::notWritten;
     }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "extract/bmp_file.h"
+#include "log/language.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -101,7 +102,7 @@ void stop(Writing& w, const std::string& error, const std::string& path) {
     w.stopped = true;
 }
 
-const char heldText[] = "cannot be replaced (a folder or a read-only file holds the name)";
+const char heldText[] = N_("cannot be replaced (a folder or a read-only file holds the name)");
 
 // One thread's part: each file to a temporary name beside its target; a name held by a folder
 // or a read-only file, or a file that cannot be written, stops everything.
@@ -116,21 +117,21 @@ void writeSome(Writing& w) {
             written.target = output.target;
             unsigned long error = 0;
             if (output.target.size() + 1 > maxPathBytes) {
-                stop(w, "cannot be written", output.target);
+                stop(w, tr("cannot be written"), output.target);
             } else if (w.intoNewFolder) {
                 if (writeNew(output.target, bytes, &error)) {
                     written.temporary = output.target;
                 } else {
-                    stop(w, withReason("cannot be written", error), output.target);
+                    stop(w, withReason(tr("cannot be written"), error), output.target);
                 }
             } else if (!fileMayBeReplaced(output.target.c_str())) {
-                stop(w, heldText, output.target);
+                stop(w, tr(heldText), output.target);
             } else if (!writeTemporary(output.target, bytes, written.temporary, &error)) {
-                stop(w, withReason("cannot be written", error), output.target);
+                stop(w, withReason(tr("cannot be written"), error), output.target);
             }
         }
     } catch (const std::bad_alloc&) {
-        stop(w, "memory ran out; nothing was written", w.prefix);
+        stop(w, tr("memory ran out; nothing was written"), w.prefix);
     }
 }
 
@@ -160,7 +161,7 @@ bool writeNewFolder(const std::string& folder, const std::string& prefix,
                     FileSetProblem& result) {
     const PathSplit split = splitLastName(folder);
     if (!split.folder.empty() && !folderCreate(split.folder.c_str())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = split.folder;
         return false;
     }
@@ -168,7 +169,7 @@ bool writeNewFolder(const std::string& folder, const std::string& prefix,
     const std::string target = split.folder + split.name;
     std::string made(target.size() + temporaryPathExtra, '\0');
     if (!folderCreateTemporary(target.c_str(), &made[0], made.size())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = folder;
         return false;
     }
@@ -200,8 +201,8 @@ bool writeNewFolder(const std::string& folder, const std::string& prefix,
         result.error = w.error;
         result.errorPath = inMade ? prefix + w.errorPath.substr(made.size() + 1) : folder;
     } else {
-        result.error = written ? withReason("the folder cannot be made", fileLastError())
-                               : withReason("cannot be written to the disk", error);
+        result.error = written ? withReason(tr("the folder cannot be made"), fileLastError())
+                               : withReason(tr("cannot be written to the disk"), error);
         result.errorPath = folder;
     }
     folderRemoveWritten(made.c_str());
@@ -218,7 +219,7 @@ bool writeEach(const std::string& folder, const std::string& prefix,
         return writeNewFolder(folder, prefix, outputs, pending, result);
     }
     if (!folder.empty() && !folderCreate(folder.c_str())) {
-        result.error = withReason("the folder cannot be made", fileLastError());
+        result.error = withReason(tr("the folder cannot be made"), fileLastError());
         result.errorPath = folder;
         return false;
     }
@@ -234,7 +235,7 @@ bool writeEach(const std::string& folder, const std::string& prefix,
     }
     const std::string synced = folder.empty() ? "." : folder;
     if (!folderSync(synced.c_str())) {
-        result.error = withReason("cannot be written to the disk", fileLastError());
+        result.error = withReason(tr("cannot be written to the disk"), fileLastError());
         removeTemporaries(pending);
         result.errorPath = synced;
         return false;
@@ -247,8 +248,8 @@ bool writeEach(const std::string& folder, const std::string& prefix,
         // What was renamed is complete, and stays; only the temporary files go.
         const unsigned long error = fileLastError();
         removeTemporaries(pending, i);
-        result.error = error != 0 ? withReason("cannot be replaced", error) : heldText;
-        if (i > 0) result.error += "; the files before it were written";
+        result.error = error != 0 ? withReason(tr("cannot be replaced"), error) : tr(heldText);
+        if (i > 0) result.error += tr("; the files before it were written");
         result.errorPath = pending[i].target;
         return false;
     }

@@ -7,6 +7,7 @@
 
 #include "cp932/characters.h"
 #include "import/route_keys.h"
+#include "log/language.h"
 #include "platform/text.h"
 #include "profile/profile.h"
 #include "store/route.h"
@@ -27,15 +28,15 @@ struct Subject {
     const char* kind;
     size_t number;            // 0: none
     const std::string* name;  // null: none
-    const char* part;         // "'s name" and the like, or ""
+    const char* part;         // "{1}'s name" and the like, or ""
 };
 
 std::string describe(const Subject& s) {
-    std::string text = s.parent ? describe(*s.parent) + "'s " : std::string();
-    text += s.kind;
+    std::string text = tr(s.kind);
     if (s.number) text += " " + std::to_string(s.number);
     if (s.name) text += " " + shown(*s.name);
-    return text + s.part;
+    if (*s.part) text = fillMessage(tr(s.part), {text});
+    return s.parent ? fillMessage(tr("{1}'s {2}"), {describe(*s.parent), text}) : text;
 }
 
 std::string keyName(const char* format, size_t number) {
@@ -125,10 +126,10 @@ std::string storable(Former& f, const TextRef& text, std::string& problem) {
     problem.clear();
     if (kept.size() != text.length) {
         problem =
-            "holds a line break or a zero byte, which no value of a route file holds: "
-            "they are left out";
+            N_("{1} holds a line break or a zero byte, which no value of a route file holds: "
+               "they are left out");
     } else if (!readsBackAlike(f.memo, kept.data(), kept.size())) {
-        problem = "holds characters that the reader takes back as others";
+        problem = N_("{1} holds characters that the reader takes back as others");
     }
     return kept;
 }
@@ -150,7 +151,8 @@ std::string addText(Former& f, size_t section, const std::string& key, const Tex
     std::string problem;
     const std::string kept = storable(f, text, problem);
     const size_t line = addLine(f, section, key, valueText(kept));
-    if (!problem.empty()) lose(f, section, line, describe(what) + " " + problem);
+    if (!problem.empty())
+        lose(f, section, line, fillMessage(tr(problem.c_str()), {describe(what)}));
     if (lineOut) *lineOut = line;
     return kept;
 }
@@ -233,9 +235,9 @@ size_t addCount(Former& f, size_t section, const char* key, size_t count, const 
     const size_t line = addLine(f, section, key, std::to_string(written));
     if (count > countLimit) {
         lose(f, section, line,
-             describe(what) + " is " + std::to_string(count) +
-                 ", more than the 255 a count holds: the last " +
-                 std::to_string(count - countLimit) + " are left out");
+             fillMessage(
+                 tr("{1} is {2}, more than the 255 a count holds: the last {3} are left out"),
+                 {describe(what), std::to_string(count), std::to_string(count - countLimit)}));
     }
     return written;
 }
@@ -296,8 +298,9 @@ void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Dep
         const char* note = reinterpret_cast<const char*>(p);
         p += length;
         if (flag != 1) {
-            problems.push_back("a departure's note mark is " + std::to_string(flag) +
-                               " where the converter writes 1");
+            problems.push_back(
+                fillMessage(tr("a departure's note mark is {1} where the converter writes 1"),
+                            {std::to_string(flag)}));
         }
         bool clean = true;
         for (uint8_t i = 0; i < length && clean; ++i) clean = !endsNote(note[i]);
@@ -309,21 +312,21 @@ void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Dep
                 closing = closing || note[i] == ')';
                 if (!endsNote(note[i])) kept.push_back(note[i]);
             }
-            problems.push_back(closing ? "a note holds \")\", which ends a note: it is left out"
-                                       : "a note holds a line break or a zero byte, which no "
-                                         "line holds: they are left out");
+            problems.push_back(closing ? tr("a note holds \")\", which ends a note: it is left out")
+                                       : tr("a note holds a line break or a zero byte, which no "
+                                            "line holds: they are left out"));
             note = kept.data();
             d.noteLength = kept.size();
         } else {
             d.noteLength = length;
         }
         if (!readsBackAlike(f.memo, note, d.noteLength)) {
-            problems.push_back("a note holds characters that the reader takes back as others");
+            problems.push_back(tr("a note holds characters that the reader takes back as others"));
         }
         if (d.noteLength == 0) {
             problems.push_back(
-                "a departure is marked as having a note but has none; the converter marks it "
-                "as having none");
+                tr("a departure is marked as having a note but has none; the converter marks it "
+                   "as having none"));
             continue;
         }
         d.note = note;
@@ -389,16 +392,19 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         std::vector<std::string> problems;
         readDepartures(f, p, count, departures, f.cleaned, problems);
         if (count == 0) {
-            lose(f, section, 0,
-                 describe(what) + ": hour " + std::to_string(hour) +
-                     " is stored without departures; the reader keeps no such hour");
+            lose(
+                f, section, 0,
+                fillMessage(
+                    tr("{1}: hour {2} is stored without departures; the reader keeps no such hour"),
+                    {describe(what), std::to_string(hour)}));
             continue;
         }
         if (hour < 1 || hour > hoursPerTimetable) {
             lose(f, section, 0,
-                 describe(what) + ": hour " + std::to_string(hour) +
-                     " is not one of 01 to 24, the hours a route file holds: its departures are "
-                     "left out");
+                 fillMessage(
+                     tr("{1}: hour {2} is not one of 01 to 24, the hours a route file holds: its "
+                        "departures are left out"),
+                     {describe(what), std::to_string(hour)}));
             continue;
         }
         hourLine(departures, false, line);
@@ -406,20 +412,23 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         const size_t at = addLine(f, section, hourKeys[hour], line);
         const std::string hourText = std::to_string(hour);
         if (hour <= previous) {
-            problems.push_back("hour " + hourText + " comes after hour " +
-                               std::to_string(previous) +
-                               ", and the reader takes each hour once, in increasing order");
+            problems.push_back(fillMessage(
+                tr("hour {1} comes after hour {2}, and the reader takes each hour once, in "
+                   "increasing order"),
+                {hourText, std::to_string(previous)}));
         }
         if (count > departuresPerHour) {
-            problems.push_back("hour " + hourText + " has " + std::to_string(count) +
-                               " departures, and the reader keeps the first 60");
+            problems.push_back(
+                fillMessage(tr("hour {1} has {2} departures, and the reader keeps the first 60"),
+                            {hourText, std::to_string(count)}));
         }
         if (line.size() > hourLineLimit) {
-            problems.push_back("hour " + hourText + "'s line is " + std::to_string(line.size()) +
-                               " bytes, and the reader reads the first 258");
+            problems.push_back(
+                fillMessage(tr("hour {1}'s line is {2} bytes, and the reader reads the first 258"),
+                            {hourText, std::to_string(line.size())}));
         }
         for (const std::string& problem : problems) {
-            lose(f, section, at, describe(what) + ": " + problem);
+            lose(f, section, at, fillMessage(tr("{1}: {2}"), {describe(what), problem}));
         }
         if (hour > previous) previous = hour;
     }
@@ -433,9 +442,9 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
     if (header.empty()) {
         if (timetable.hourCount > 0) {
             lose(f, nameSection, nameLine,
-                 describe(what) +
-                     " has no name, so no section of the route file is its own: its departures "
-                     "are lost");
+                 fillMessage(tr("{1} has no name, so no section of the route file is its own: its "
+                                "departures are lost"),
+                             {describe(what)}));
         }
         return;
     }
@@ -443,10 +452,11 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
     if (const TimetableNode* earlier = f.sections[section].timetable) {
         if (!sameHours(*earlier, timetable)) {
             lose(f, nameSection, nameLine,
-                 describe(what) + " reads the section of an earlier timetable " +
-                     shown(f.sections[section].name) +
-                     " (names alike but for the case of letters, blanks or a character held "
-                     "twice), whose departures differ: its own are lost");
+                 fillMessage(
+                     tr("{1} reads the section of an earlier timetable {2} (names alike but for "
+                        "the case of letters, blanks or a character held twice), whose "
+                        "departures differ: its own are lost"),
+                     {describe(what), shown(f.sections[section].name)}));
         }
         return;
     }
@@ -460,14 +470,15 @@ bool hasContent(const StationNode& station) {
 
 void addStation(Former& f, const StationNode& station, size_t number, const std::string& name,
                 size_t nameLine) {
-    const Subject what{nullptr, "station", number, &name, ""};
+    const Subject what{nullptr, N_("station"), number, &name, ""};
     const std::string header = headerName(name);
     if (header.empty()) {
         if (hasContent(station)) {
             lose(f, 0, nameLine,
-                 describe(what) +
-                     " has no name, so no section of the route file is its own: its map, "
-                     "timetables and guides are lost");
+                 fillMessage(
+                     tr("{1} has no name, so no section of the route file is its own: its map, "
+                        "timetables and guides are lost"),
+                     {describe(what)}));
         }
         return;
     }
@@ -475,10 +486,11 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
     if (const StationNode* earlier = f.sections[section].station) {
         if (!sameStation(*earlier, station)) {
             lose(f, 0, nameLine,
-                 describe(what) + " reads the section of an earlier station " +
-                     shown(f.sections[section].name) +
-                     " (names alike but for the case of letters, blanks or a character held "
-                     "twice), whose map, timetables or guides differ: its own are lost");
+                 fillMessage(
+                     tr("{1} reads the section of an earlier station {2} (names alike but for the "
+                        "case of letters, blanks or a character held twice), whose map, "
+                        "timetables or guides differ: its own are lost"),
+                     {describe(what), shown(f.sections[section].name)}));
         }
         return;
     }
@@ -487,31 +499,31 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
     std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
     addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp");
     const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
-                                       Subject{&what, "count of timetables", 0, nullptr, ""});
+                                       Subject{&what, N_("count of timetables"), 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t t = 0; t < timetables; ++t) {
         size_t line = 0;
         std::string kept =
             addText(f, section, keyName(keyTimetableNameFormat, t + 1), station.timetables[t].name,
-                    Subject{&what, "timetable", t + 1, nullptr, "'s name"}, &line);
+                    Subject{&what, N_("timetable"), t + 1, nullptr, N_("{1}'s name")}, &line);
         names.emplace_back(kept, line);
     }
     const size_t guides = addCount(f, section, keyGuideCount, station.guides.size(),
-                                   Subject{&what, "count of guides", 0, nullptr, ""});
+                                   Subject{&what, N_("count of guides"), 0, nullptr, ""});
     for (size_t g = 0; g < guides; ++g) {
         const GuideNode& guide = station.guides[g];
         char guidePart[48];
         std::snprintf(guidePart, sizeof guidePart, "%03zu-%03zu", number, g + 1);
         addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name,
-                Subject{&what, "guide", g + 1, nullptr, "'s name"});
+                Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s name")});
         addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
                    f.prefix + guidePart + "-guide.bmp");
         addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text,
-                Subject{&what, "guide", g + 1, nullptr, "'s text"});
+                Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s text")});
     }
     for (size_t t = 0; t < timetables; ++t) {
         addTimetable(f, station.timetables[t], names[t].first, section, names[t].second,
-                     Subject{&what, "timetable", t + 1, &names[t].first, ""});
+                     Subject{&what, N_("timetable"), t + 1, &names[t].first, ""});
     }
 }
 
@@ -525,17 +537,17 @@ void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
     Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
     const size_t routeSection = sectionFor(f, keyRouteSection);
     addText(f, routeSection, keyRouteName, route.name,
-            Subject{nullptr, "the route's name", 0, nullptr, ""});
+            Subject{nullptr, N_("the route's name"), 0, nullptr, ""});
     addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp");
     const size_t stations =
         addCount(f, routeSection, keyStationCount, route.stations.size(),
-                 Subject{nullptr, "the route's count of stations", 0, nullptr, ""});
+                 Subject{nullptr, N_("the route's count of stations"), 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t s = 0; s < stations; ++s) {
         size_t line = 0;
         std::string kept =
             addText(f, routeSection, keyName(keyStationNameFormat, s + 1), route.stations[s].name,
-                    Subject{nullptr, "station", s + 1, nullptr, "'s name"}, &line);
+                    Subject{nullptr, N_("station"), s + 1, nullptr, N_("{1}'s name")}, &line);
         names.emplace_back(kept, line);
     }
     for (size_t s = 0; s < stations; ++s) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "log/language.h"
 #include "log/terminal_text.h"
 #include "pdb/database_tree.h"
 #include "pdb/pdb_format.h"
@@ -37,14 +38,15 @@ std::string quoted(const TextRef& text) {
 
 // "160x160, 3200 bytes", and with a listing the file of a picture with pixels.
 std::string pictureText(Description& d, const StoredPicture& picture) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%ux%u, %u bytes", unsigned{picture.width},
-                  unsigned{picture.height}, unsigned{picture.size});
+    const std::string text = fillMessage(
+        tr("{1}x{2}, {3} bytes"), {std::to_string(picture.width), std::to_string(picture.height),
+                                   std::to_string(picture.size)});
     if (!d.listing || !picture.bits || picture.width == 0 || picture.height == 0) return text;
     // The tree refuses a picture whose size is not the one its width and height take.
     assert(picture.size == monoRowBytes(picture.width) * picture.height);
     d.listing->pictures.push_back(picture);
-    return std::string(text) + ", file " + d.listing->shownFolder + pictureFileName(picture);
+    return fillMessage(tr("{1}, file {2}"),
+                       {text, d.listing->shownFolder + pictureFileName(picture)});
 }
 
 // The hours as the tree holds them (checked against the record when it was read): one line an
@@ -73,17 +75,21 @@ void describeHours(Description& d, const TimetableNode& timetable, int depth) {
 
 void describeStation(Description& d, const StationNode& station) {
     line(d, 1,
-         "station " + std::to_string(station.record) + " " + quoted(station.name) + ", map " +
-             pictureText(d, station.map));
+         fillMessage(
+             tr("station {1} {2}, map {3}"),
+             {std::to_string(station.record), quoted(station.name), pictureText(d, station.map)}));
     for (const TimetableNode& timetable : station.timetables) {
-        line(d, 2, "timetable " + std::to_string(timetable.record) + " " + quoted(timetable.name));
+        line(d, 2,
+             fillMessage(tr("timetable {1} {2}"),
+                         {std::to_string(timetable.record), quoted(timetable.name)}));
         describeHours(d, timetable, 3);
     }
     for (const GuideNode& guide : station.guides) {
         line(d, 2,
-             "guide " + std::to_string(guide.record) + " " + quoted(guide.name) + ", picture " +
-                 pictureText(d, guide.picture));
-        line(d, 3, "text " + quoted(guide.text));
+             fillMessage(tr("guide {1} {2}, picture {3}"),
+                         {std::to_string(guide.record), quoted(guide.name),
+                          pictureText(d, guide.picture)}));
+        line(d, 3, fillMessage(tr("text {1}"), {quoted(guide.text)}));
     }
 }
 
@@ -107,12 +113,13 @@ bool describeDatabase(const uint8_t* data, size_t size, std::string& out, std::s
     std::memcpy(name, data, pdbNameBytes);
     const unsigned records = unsigned{data[76]} << 8 | data[77];
     line(d, 0,
-         "database \"" + shown(name, std::strlen(name)) + "\", type Data, creator STVR, " +
-             std::to_string(records) + " records");
+         fillMessage(tr("database \"{1}\", type Data, creator STVR, {2} records"),
+                     {shown(name, std::strlen(name)), std::to_string(records)}));
     for (const RouteNode& route : tree.routes) {
         line(d, 0,
-             "route " + std::to_string(route.record) + " " + quoted(route.name) + ", map " +
-                 pictureText(d, route.map));
+             fillMessage(
+                 tr("route {1} {2}, map {3}"),
+                 {std::to_string(route.record), quoted(route.name), pictureText(d, route.map)}));
         for (const StationNode& station : route.stations) describeStation(d, station);
     }
     return true;

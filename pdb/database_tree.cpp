@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bytes/byte_reader.h"
+#include "log/language.h"
 #include "pdb/pdb_format.h"
 #include "store/route.h"
 
@@ -24,17 +25,15 @@ struct Reader {
     bool outOfOrder;
 };
 
-bool fail(Reader& r, uint32_t number, const char* what) {
-    char message[160];
-    std::snprintf(message, sizeof message, "record %u: %s", number, what);
-    *r.error = message;
+bool fail(Reader& r, uint32_t number, const std::string& what) {
+    *r.error = fillMessage(tr("record {1}: {2}"), {std::to_string(number), what});
     return false;
 }
 
 // Opens record `number` for reading once; a second reference to the same record is malformed.
 bool openRecord(Reader& r, uint32_t number, ByteCursor& c) {
-    if (number >= r.records.size()) return fail(r, number, "no such record");
-    if (r.visited[number]) return fail(r, number, "referenced twice");
+    if (number >= r.records.size()) return fail(r, number, tr("no such record"));
+    if (r.visited[number]) return fail(r, number, tr("referenced twice"));
     r.visited[number] = true;
     if (number != r.nextInOrder) r.outOfOrder = true;
     ++r.nextInOrder;
@@ -45,15 +44,10 @@ bool openRecord(Reader& r, uint32_t number, ByteCursor& c) {
 }
 
 bool closeRecord(Reader& r, uint32_t number, const ByteCursor& c, const char* kind) {
-    char what[64];
-    if (!c.ok) {
-        std::snprintf(what, sizeof what, "%s runs past the end of the record", kind);
-        return fail(r, number, what);
-    }
-    if (c.pos != c.bytes.size) {
-        std::snprintf(what, sizeof what, "%s leaves bytes over", kind);
-        return fail(r, number, what);
-    }
+    if (!c.ok)
+        return fail(r, number, fillMessage(tr("{1} runs past the end of the record"), {tr(kind)}));
+    if (c.pos != c.bytes.size)
+        return fail(r, number, fillMessage(tr("{1} leaves bytes over"), {tr(kind)}));
     return true;
 }
 
@@ -76,12 +70,11 @@ bool takePicture(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
     picture.height = takeU16BE(c);
     const uint64_t takes = monoRowBytes(picture.width) * picture.height;
     if (c.ok && takes != picture.size) {
-        char what[128];
-        std::snprintf(what, sizeof what,
-                      "the %s's picture of %ux%u holds %u bytes where it takes %llu", kind,
-                      unsigned{picture.width}, unsigned{picture.height}, unsigned{picture.size},
-                      static_cast<unsigned long long>(takes));
-        return fail(r, number, what);
+        return fail(
+            r, number,
+            fillMessage(tr("the {1}'s picture of {2}x{3} holds {4} bytes where it takes {5}"),
+                        {tr(kind), std::to_string(picture.width), std::to_string(picture.height),
+                         std::to_string(picture.size), std::to_string(takes)}));
     }
     picture.bits = takeBytes(c, picture.size);
     return true;
@@ -93,9 +86,7 @@ bool takeNumbers(Reader& r, ByteCursor& c, uint32_t number, const char* kind,
                  std::vector<uint16_t>& numbers) {
     const uint16_t count = takeU16BE(c);
     if (!c.ok || c.bytes.size - c.pos < size_t{count} * 2) {
-        char what[64];
-        std::snprintf(what, sizeof what, "%s runs past the end of the record", kind);
-        return fail(r, number, what);
+        return fail(r, number, fillMessage(tr("{1} runs past the end of the record"), {tr(kind)}));
     }
     numbers.resize(count);
     for (uint16_t& n : numbers) n = takeU16BE(c);
@@ -141,7 +132,7 @@ bool readTimetable(Reader& r, uint32_t number, TimetableNode& out) {
     c.pos = end;
     out.hours = c.bytes.data + start;
     out.hoursBytes = end - start;
-    return closeRecord(r, number, c, "timetable");
+    return closeRecord(r, number, c, N_("timetable"));
 }
 
 bool readGuide(Reader& r, uint32_t number, GuideNode& out) {
@@ -149,9 +140,9 @@ bool readGuide(Reader& r, uint32_t number, GuideNode& out) {
     if (!openRecord(r, number, c)) return false;
     out.record = number;
     out.name = takeText(c);
-    if (!takePicture(r, c, number, "guide", out.picture)) return false;
+    if (!takePicture(r, c, number, N_("guide"), out.picture)) return false;
     out.text = takeText(c);
-    return closeRecord(r, number, c, "guide");
+    return closeRecord(r, number, c, N_("guide"));
 }
 
 bool readStation(Reader& r, uint32_t number, StationNode& out) {
@@ -160,12 +151,12 @@ bool readStation(Reader& r, uint32_t number, StationNode& out) {
     out.record = number;
     out.name = takeText(c);
     std::vector<uint16_t> timetables, guides;
-    if (!takeNumbers(r, c, number, "station", timetables) ||
-        !takeNumbers(r, c, number, "station", guides) ||
-        !takePicture(r, c, number, "station", out.map)) {
+    if (!takeNumbers(r, c, number, N_("station"), timetables) ||
+        !takeNumbers(r, c, number, N_("station"), guides) ||
+        !takePicture(r, c, number, N_("station"), out.map)) {
         return false;
     }
-    if (!closeRecord(r, number, c, "station")) return false;
+    if (!closeRecord(r, number, c, N_("station"))) return false;
     out.timetables.resize(timetables.size());
     for (size_t t = 0; t < timetables.size(); ++t) {
         if (!readTimetable(r, timetables[t], out.timetables[t])) return false;
@@ -183,11 +174,11 @@ bool readRoute(Reader& r, uint32_t number, RouteNode& out) {
     out.record = number;
     out.name = takeText(c);
     std::vector<uint16_t> stations;
-    if (!takeNumbers(r, c, number, "route", stations) ||
-        !takePicture(r, c, number, "route", out.map)) {
+    if (!takeNumbers(r, c, number, N_("route"), stations) ||
+        !takePicture(r, c, number, N_("route"), out.map)) {
         return false;
     }
-    if (!closeRecord(r, number, c, "route")) return false;
+    if (!closeRecord(r, number, c, N_("route"))) return false;
     out.stations.resize(stations.size());
     for (size_t s = 0; s < stations.size(); ++s) {
         if (!readStation(r, stations[s], out.stations[s])) return false;
@@ -197,17 +188,19 @@ bool readRoute(Reader& r, uint32_t number, RouteNode& out) {
 
 bool readRecordList(Reader& r, const ByteReader& file) {
     uint16_t count = 0;
-    if (!canRead(file, 0, pdbHeaderBytes)) return fail(r, 0, "the file is shorter than a header");
-    if (file.size > 0xFFFFFFFFu) return fail(r, 0, "the file is larger than offsets can address");
+    if (!canRead(file, 0, pdbHeaderBytes))
+        return fail(r, 0, tr("the file is shorter than a header"));
+    if (file.size > 0xFFFFFFFFu)
+        return fail(r, 0, tr("the file is larger than offsets can address"));
     if (std::memcmp(file.data + 60, pdbType, 4) != 0 ||
         std::memcmp(file.data + 64, pdbCreator, 4) != 0) {
-        *r.error = "not a database of this program (type and creator are not Data/STVR)";
+        *r.error = tr("not a database of this program (type and creator are not Data/STVR)");
         return false;
     }
     readU16BE(file, 76, &count);
-    if (count == 0) return fail(r, 0, "the database has no directory record");
+    if (count == 0) return fail(r, 0, tr("the database has no directory record"));
     if (!canRead(file, pdbHeaderBytes, size_t{count} * pdbEntryBytes)) {
-        return fail(r, 0, "the record list runs past the end of the file");
+        return fail(r, 0, tr("the record list runs past the end of the file"));
     }
     const size_t listEnd = pdbHeaderBytes + size_t{count} * pdbEntryBytes;
     r.records.resize(count);
@@ -219,8 +212,8 @@ bool readRecordList(Reader& r, const ByteReader& file) {
         const uint32_t start = r.records[i].offset;
         const uint32_t end =
             i + 1 < count ? r.records[i + 1].offset : static_cast<uint32_t>(file.size);
-        if (start < listEnd || start >= file.size) return fail(r, i, "offset outside the file");
-        if (end <= start || end > file.size) return fail(r, i, "offsets do not increase");
+        if (start < listEnd || start >= file.size) return fail(r, i, tr("offset outside the file"));
+        if (end <= start || end > file.size) return fail(r, i, tr("offsets do not increase"));
         r.records[i].size = end - start;
     }
     return true;
@@ -248,8 +241,8 @@ void checkContainer(const ByteReader& file, const Reader& r, std::vector<std::st
     put16(76, static_cast<uint32_t>(r.records.size()));
     if (std::memcmp(header, file.data, pdbHeaderBytes) != 0) {
         losses.push_back(
-            "the database's header (name, attributes, dates or other fields) differs from the "
-            "one the converter writes");
+            tr("the database's header (name, attributes, dates or other fields) differs from the "
+               "one the converter writes"));
     }
     bool entriesDiffer = false;
     for (size_t i = 0; i < r.records.size(); ++i) {
@@ -260,26 +253,27 @@ void checkContainer(const ByteReader& file, const Reader& r, std::vector<std::st
     }
     if (entriesDiffer) {
         losses.push_back(
-            "the record list's attributes or unique numbers differ from the ones the converter "
-            "writes");
+            tr("the record list's attributes or unique numbers differ from the ones the converter "
+               "writes"));
     }
     const size_t listEnd = pdbHeaderBytes + r.records.size() * pdbEntryBytes;
     const size_t first = r.records[0].offset;
     if (first != listEnd + pdbGapBytes || file.data[listEnd] != 0 || file.data[listEnd + 1] != 0) {
         losses.push_back(
-            "the bytes between the record list and the first record differ from the two zero "
-            "bytes the converter writes");
+            tr("the bytes between the record list and the first record differ from the two zero "
+               "bytes the converter writes"));
     }
     if (r.outOfOrder) {
         losses.push_back(
-            "the records are not in the order the converter writes them (each route, then each "
-            "of its stations followed by its timetables and guides)");
+            tr("the records are not in the order the converter writes them (each route, then "
+               "each of its stations followed by its timetables and guides)"));
     }
     size_t unused = 0;
     for (bool seen : r.visited) unused += seen ? 0 : 1;
     if (unused > 0) {
-        losses.push_back(std::to_string(unused) +
-                         " records are part of no route; the route files leave them out");
+        losses.push_back(
+            fillMessage(tr("{1} records are part of no route; the route files leave them out"),
+                        {std::to_string(unused)}));
     }
 }
 
@@ -297,8 +291,8 @@ bool readDatabaseTree(const uint8_t* data, size_t size, DatabaseTree& tree, std:
     assert(opened);
     (void)opened;
     std::vector<uint16_t> routes;
-    if (!takeNumbers(r, c, 0, "directory", routes)) return false;
-    if (!closeRecord(r, 0, c, "directory")) return false;
+    if (!takeNumbers(r, c, 0, N_("directory"), routes)) return false;
+    if (!closeRecord(r, 0, c, N_("directory"))) return false;
     tree.routes.resize(routes.size());
     for (size_t i = 0; i < routes.size(); ++i) {
         if (!readRoute(r, routes[i], tree.routes[i])) return false;

@@ -6,6 +6,7 @@
 #include <cassert>
 #include <cstring>
 
+#include "log/language.h"
 #include "platform/fault_gates.h"
 #include "platform/file_sides.h"
 #include "platform/memory.h"
@@ -106,12 +107,12 @@ bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& p
 // "64 MiB", "1 GiB", or bytes when neither fits whole.
 std::string capText(uint64_t cap) {
     if (cap >= (uint64_t{1} << 30) && cap % (uint64_t{1} << 30) == 0) {
-        return std::to_string(cap >> 30) + " GiB";
+        return fillMessage(tr("{1} GiB"), {std::to_string(cap >> 30)});
     }
     if (cap >= (uint64_t{1} << 20) && cap % (uint64_t{1} << 20) == 0) {
-        return std::to_string(cap >> 20) + " MiB";
+        return fillMessage(tr("{1} MiB"), {std::to_string(cap >> 20)});
     }
-    return std::to_string(cap) + " bytes";
+    return fillMessage(tr("{1} bytes"), {std::to_string(cap)});
 }
 
 }  // namespace
@@ -151,20 +152,19 @@ std::string readProblemText(const ReadProblem& problem) {
         bool withReason;
     } words[] = {
         {"", false},
-        {"cannot be opened", true},
-        {"cannot be read: it is a folder", false},
-        {"cannot be read: it is a device, not a file", false},
-        {"cannot be read: it is larger than ", false},
-        {"cannot be read: out of memory", false},
-        {"cannot be read", true},
+        {N_("cannot be opened"), true},
+        {N_("cannot be read: it is a folder"), false},
+        {N_("cannot be read: it is a device, not a file"), false},
+        {N_("cannot be read: it is larger than {1}, the most that is read"), false},
+        {N_("cannot be read: out of memory"), false},
+        {N_("cannot be read"), true},
     };
     static_assert(sizeof words / sizeof words[0] == size_t(ReadFailure::cannotRead) + 1,
                   "words for every failure");
     const auto& w = words[static_cast<size_t>(problem.failure)];
-    if (problem.failure == ReadFailure::overCap) {
-        return w.text + capText(problem.cap) + ", the most that is read";
-    }
-    return w.withReason ? withReason(w.text, problem.error) : w.text;
+    if (problem.failure == ReadFailure::overCap)
+        return fillMessage(tr(w.text), {capText(problem.cap)});
+    return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
 }
 
 std::string withReason(const std::string& text, unsigned long code) {

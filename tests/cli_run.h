@@ -15,13 +15,10 @@ struct Outcome {
     std::string out, err;
 };
 
-// `arguments` as the shell takes them, run in `folder`: the exit status (-1 when the process did
-// not exit), standard output, and standard error.
-inline Outcome run(const std::string& arguments, const std::string& folder) {
-    const std::string errFile = folder + "/stderr.txt";
-    const std::string command =
-        "cd '" + folder + "' && '" STAVORA_CLI "' " + arguments + " 2>'" + errFile + "'";
-    FILE* pipe = popen(command.c_str(), "r");
+// `command` run by the shell with standard error into `errFile`: the exit status (-1 when the
+// process did not exit), standard output, and standard error.
+inline Outcome runShell(const std::string& command, const std::string& errFile) {
+    FILE* pipe = popen((command + " 2>'" + errFile + "'").c_str(), "r");
     std::string out;
     if (pipe) {
         char buffer[4096];
@@ -30,6 +27,22 @@ inline Outcome run(const std::string& arguments, const std::string& folder) {
     }
     int status = pipe ? pclose(pipe) : -1;
     return {status != -1 && WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, readFile(errFile)};
+}
+
+// `arguments` as the shell takes them, run in `folder`: the exit status (-1 when the process did
+// not exit), standard output, and standard error.
+inline Outcome run(const std::string& arguments, const std::string& folder) {
+    return runShell("cd '" + folder + "' && '" STAVORA_CLI "' " + arguments,
+                    folder + "/stderr.txt");
+}
+
+// `arguments` run as run() does, with the variables that choose the language (LC_ALL,
+// LC_MESSAGES, LANG) only as `variables` sets them: "LANG=ja_JP.UTF-8", "LC_ALL=C LANG=ja".
+inline Outcome runSpeaking(const std::string& variables, const std::string& arguments,
+                           const std::string& folder) {
+    return runShell("cd '" + folder + "' && env -u LC_ALL -u LC_MESSAGES -u LANG " + variables +
+                        " '" STAVORA_CLI "' " + arguments,
+                    folder + "/stderr.txt");
 }
 
 // `arguments` run in `folder` as run() does, with standard output a pipe whose reader has gone

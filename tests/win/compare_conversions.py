@@ -11,7 +11,9 @@ check`, in the compilers' form and as JSON), which must give the same findings a
 has each run with a reader of standard output that went away, which must exit 141 quietly
 with the database still written; and has each turn the sample GTFS feeds (tests/gtfs, as
 folders and as a zip) into route files (`stavora gtfs`), which must give the same files, byte for
-byte, the same messages and exit status.
+byte, the same messages and exit status; and has each speak Japanese and English as the user's
+settings ask, which must give the same bytes. The runs before that speak the caller's language
+(scripts/wine-env.sh: Japanese).
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -157,7 +159,7 @@ def findings_without_reason(result):
     """A check's exit status and findings with the system's reason left out of a file that
     cannot be read: each system words it its own way."""
     code, out = result[:2]
-    return code, re.sub(r"(cannot be (?:opened|read)): [^)\"\n]*", r"\1", out)
+    return code, re.sub(r"(cannot be (?:opened|read)|開けません|読めません): [^)\"\n]*", r"\1", out)
 
 
 def compare_checks(routes, runs, linux, windows):
@@ -231,7 +233,9 @@ def compare_closed_pipes(work, linux, windows):
         for arguments in (["--help"], ["dump", "StavoraDB.PDB"],
                           ["convert", "--out", "db", os.path.join(SAMPLE, "minato.tdf")]):
             code, err = without_reader(command + arguments, folder)
-            notices = [line for line in err if "cannot be written" in line]
+            # Nothing but the import's notices, in whichever language the run speaks.
+            notices = [line for line in err
+                       if not line.endswith(("ｲﾝﾎﾟｰﾄが終了しました。", "ｴｸｽﾎﾟｰﾄが終了しました。"))]
             if code != 141 or notices:
                 failures += 1
                 print("closed pipe %s %s: exit %d, %r" % (label, arguments[0], code, notices))
@@ -348,7 +352,7 @@ def without_reason(result):
     """A run's result with the system's reason left out of its messages: each system words it
     its own way (strerror, FormatMessage in the user's language)."""
     code, out, err = result
-    return code, out, re.sub(r"(cannot be opened): .*", r"\1", err)
+    return code, out, re.sub(r"(cannot be opened|開けません): .*", r"\1", err)
 
 
 def compare_messages(work, linux, windows):
@@ -440,6 +444,61 @@ def compare_gtfs(work, linux, windows):
     return failures
 
 
+def speaking(variables):
+    """The environment with the variables that choose the language only as `variables` sets
+    them."""
+    env = {k: v for k, v in os.environ.items() if k not in ("LC_ALL", "LC_MESSAGES", "LANG")}
+    env.update(variables)
+    return env
+
+
+def compare_languages(work, linux, windows):
+    """Every converter in Japanese (LANG=ja_JP.UTF-8) and in English (LC_ALL=C, which wins over
+    LANG): the usage and help, check's findings, dump's lines, extract's and convert's messages
+    are the same bytes on Linux and Windows, Japanese or English as asked."""
+    folder = os.path.join(work, "languages")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(work, "pictures.pdb"), os.path.join(folder, "StavoraDB.PDB"))
+    with open(os.path.join(folder, "short.tdf"), "wb") as f:
+        f.write(cp932("[路線]\r\n路線名=みなと\r\n駅数=1\r\n駅1=港町\r\n"))
+    commands = (["--help"], ["check", "--help"], ["frob"], ["check", "short.tdf"],
+                ["check", "--format", "json", "short.tdf"], ["dump", "StavoraDB.PDB"],
+                ["extract", "--out", "ex", "short.tdf"], ["convert", "--out", "db", "short.tdf"])
+    settings = ((("LANG", "ja_JP.UTF-8"),), "使い方: stavora", "short.tdf:4:1: warning: 駅1は読まれません",
+                "ﾃﾞｰﾀﾍﾞｰｽ \"StavoraDB\"、", "warning: 駅1には名前も時刻表もありません"), \
+               ((("LC_ALL", "C"), ("LANG", "ja_JP.UTF-8")), "usage: stavora",
+                "short.tdf:4:1: warning: 駅1 is never read", "database \"StavoraDB\", ",
+                "warning: station 1 has no name and no timetable")
+    failures = 0
+    for variables, *expected in settings:
+        env = speaking(dict(variables))
+        label = " ".join("%s=%s" % v for v in variables)
+        said = ""
+        for arguments in commands:
+            outputs = []
+            for command in [[linux]] + [["wine", w] for w in windows]:
+                result = subprocess.run(command + arguments, cwd=folder, env=env,
+                                        capture_output=True)
+                err = [line for line in result.stderr.decode("utf-8", "backslashreplace").split("\n")
+                       if line.startswith("stavora")]
+                out = result.stdout.decode("utf-8", "backslashreplace")
+                outputs.append((result.returncode, unix_rows(out, folder),
+                                unix_notices("\n".join(err))))
+            said += "\n".join("\t".join(row) for row in outputs[0][1])
+            said += outputs[0][2]
+            for w, result in zip(windows, outputs[1:]):
+                if result != outputs[0]:
+                    failures += 1
+                    print("%s %s %s: differs from Linux:\n  %r\n  %r" %
+                          (label, " ".join(arguments), build_name(w), result, outputs[0]))
+        for text in expected:
+            if text not in said:
+                failures += 1
+                print("%s: the converters do not say %r" % (label, text))
+    print("languages: %d commands in Japanese and in English" % len(commands))
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -495,6 +554,7 @@ def main():
     failures += compare_extractions(work, linux, windows, databases)
     failures += compare_checks(routes, runs, linux, windows)
     failures += compare_gtfs(work, linux, windows)
+    failures += compare_languages(work, linux, windows)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/language.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 #include "platform/paths.h"
@@ -121,14 +122,16 @@ TEST(Win32Files, WhatIsWrittenIsReadBack) {
               std::string("abc\0def", 7));
     zeroFree(whole.bytes);
     EXPECT_FALSE(fileReadWhole(path.c_str(), 6, WholeFileSource::fileOnly, whole, problem));
+    // In the language the suite runs in (Japanese under scripts/wine-env.sh).
     EXPECT_EQ(readProblemText(problem),
-              "cannot be read: it is larger than 6 bytes, the most "
-              "that is read");
+              fillMessage(tr("cannot be read: it is larger than {1}, the most that is read"),
+                          {fillMessage(tr("{1} bytes"), {"6"})}));
     EXPECT_FALSE(
         fileReadWhole(folder.path().c_str(), 6, WholeFileSource::streamsToo, whole, problem));
-    EXPECT_EQ(readProblemText(problem), "cannot be read: it is a folder");
+    EXPECT_STREQ(readProblemText(problem).c_str(), tr("cannot be read: it is a folder"));
     EXPECT_FALSE(fileReadWhole("NUL", 6, WholeFileSource::fileOnly, whole, problem));
-    EXPECT_EQ(readProblemText(problem), "cannot be read: it is a device, not a file");
+    EXPECT_STREQ(readProblemText(problem).c_str(),
+                 tr("cannot be read: it is a device, not a file"));
 }
 
 TEST(Win32Files, AWholeFileIsWrittenBesideAndSharesForReading) {
