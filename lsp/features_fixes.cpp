@@ -1,0 +1,276 @@
+#include "lsp/features_fixes.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "check/names_guessed.h"
+#include "cp932/characters.h"
+#include "log/language.h"
+#include "lsp/features_keys.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "profile/profile_names.h"
+
+namespace {
+
+std::string utf8(const std::string& cp932) {
+    return cp932ToUtf8Text(cp932);
+}
+
+std::string titled(const char* english, const std::string& what) {
+    return std::string(tr(english)) + " " + what;
+}
+
+SectionRole roleAt(const RouteModel& model, ProfileEntry k) {
+    const ProfileIndex& index = model.index;
+    for (ProfileEntry s = 0; s < index.sections.size(); ++s) {
+        const ProfileSection& section = index.sections[s];
+        if (k >= section.firstKey && k < section.firstKey + section.keyCount) return model.roles[s];
+    }
+    return SectionRole::none;
+}
+
+ProfileEntry sectionOfKey(const RouteModel& model, ProfileEntry k) {
+    const ProfileIndex& index = model.index;
+    for (ProfileEntry s = 0; s < index.sections.size(); ++s) {
+        const ProfileSection& section = index.sections[s];
+        if (k >= section.firstKey && k < section.firstKey + section.keyCount) return s;
+    }
+    return 0;
+}
+
+// The ASCII character a full-width one of an hour line stands for, or 0.
+char asciiOf(const char* p, size_t left) {
+    if (left < 2) return 0;
+    const unsigned char a = static_cast<unsigned char>(p[0]), b = static_cast<unsigned char>(p[1]);
+    if (a == 0x82 && b >= 0x4F && b <= 0x58) return static_cast<char>('0' + (b - 0x4F));
+    if (a == 0x81 && b == 0x46) return ':';
+    if (a == 0x81 && b == 0x69) return '(';
+    if (a == 0x81 && b == 0x6A) return ')';
+    return 0;
+}
+
+// `text` with each full-width digit, colon and bracket as its ASCII form.
+std::string asciiHourText(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = characterLength(text.data(), at, text.size());
+        const char ascii = length == 2 ? asciiOf(text.data() + at, 2) : 0;
+        out += ascii ? std::string(1, ascii) : text.substr(at, length);
+        at += length;
+    }
+    return out;
+}
+
+bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    unsigned number = 0;
+    const KeyForm* form = keyFormOf(keyName(model, k), roleAt(model, k), true, number);
+    if (!form || form->width == 0) return false;
+    const std::string key = formKey(*form, number);
+    fix = {titled(N_("Write the key as"), utf8(key)), {{keyNameRange(model, k), key}}};
+    return true;
+}
+
+bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, RouteFix& fix) {
+    const TextRange name = keyNameRange(model, k);
+    const bool inName = at < name.end;
+    const TextRange range = inName ? name : valueRange(model, k);
+    const std::string text(model.index.text.data() + range.start, range.end - range.start);
+    std::string ascii = asciiHourText(text);
+    if (ascii == text) return false;
+    if (inName) {
+        unsigned number = 0;
+        const KeyForm* form = keyFormOf(ascii, SectionRole::timetable, true, number);
+        if (!form) return false;
+        ascii = formKey(*form, number);
+        fix = {titled(N_("Write the key as"), utf8(ascii)), {{range, ascii}}};
+    } else {
+        fix = {tr("Write the hour line's digits, colons and brackets in ASCII"), {{range, ascii}}};
+    }
+    return true;
+}
+
+bool keyMisspelt(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const ProfileEntry s = sectionOfKey(model, k);
+    const std::string name = keyName(model, k);
+    std::string meant;
+    for (const std::string& key : keysSectionMayHold(model, s)) {
+        if (sectionHasKey(model, s, key) || !oneEditApart(name, key)) continue;
+        if (!meant.empty()) return false;  // two keys it may be: none is certain
+        meant = key;
+    }
+    if (meant.empty()) return false;
+    fix = {titled(N_("Write the key as"), utf8(meant)), {{keyNameRange(model, k), meant}}};
+    return true;
+}
+
+// The one section a value naming none meant: of the same name as meant (blanks, case and widths
+// aside), else one edit from it among the sections nothing reads.
+bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const std::string named = keyAnswer(model, k);
+    const ProfileIndex& index = model.index;
+    std::vector<ProfileEntry> same, near;
+    const std::string meantNamed = meantName(named);
+    for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+        if (!index.sections[s].findable) continue;
+        const std::string name = sectionName(model, s);
+        if (meantName(name) == meantNamed) {
+            same.push_back(s);
+        } else if (model.roles[s] == SectionRole::none && oneEditApart(named, name)) {
+            near.push_back(s);
+        }
+    }
+    const std::vector<ProfileEntry>& meant = same.empty() ? near : same;
+    if (meant.size() != 1) return false;
+    const std::string name = sectionName(model, meant[0]);
+    fix = {titled(N_("Name the section"), "[" + utf8(name) + "]"), {{answerRange(model, k), name}}};
+    return true;
+}
+
+// The break that ends the line at `offset`, as the file writes it ("\n" where there is none).
+std::string lineBreakAt(const RouteModel& model, size_t offset) {
+    const TextRange line = lineAt(model, offset);
+    const CoreString& text = model.index.text;
+    if (line.end >= text.size()) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
+            if (text[i] == '\n') return "\n";
+        }
+        return "\r\n";
+    }
+    if (text[line.end] == '\r')
+        return line.end + 1 < text.size() && text[line.end + 1] == '\n' ? "\r\n" : "\r";
+    return "\n";
+}
+
+// The count of the key's form set to the highest number written of the keys it counts.
+bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const SectionRole role = roleAt(model, k);
+    unsigned number = 0;
+    const KeyForm* form = keyFormOf(keyName(model, k), role, false, number);
+    if (!form || !form->countKey) return false;
+    const ProfileEntry s = sectionOfKey(model, k);
+    const ProfileSection& section = model.index.sections[s];
+    unsigned most = 0;
+    for (ProfileEntry key = section.firstKey; key < section.firstKey + section.keyCount; ++key) {
+        if (!model.index.keys[key].findable || !model.index.keys[key].hasValue) continue;
+        unsigned n = 0;
+        const KeyForm* other = keyFormOf(keyName(model, key), role, false, n);
+        if (other && other->countKey && std::strcmp(other->countKey, form->countKey) == 0)
+            most = std::max(most, n);
+    }
+    ProfileEntry countKey = profileNotFound;
+    const uint32_t count = sectionCount(model, s, form->countKey, &countKey);
+    if (most <= count) return false;
+    const std::string written = std::to_string(most);
+    fix.title =
+        titled(N_("Set the count to the entries written:"), utf8(form->countKey) + "=" + written);
+    if (countKey != profileNotFound) {
+        fix.edits = {{valueRange(model, countKey), written}};
+    } else {
+        const size_t header = section.nameStart;
+        const size_t end = lineAt(model, header).end;
+        const std::string lineBreak = lineBreakAt(model, header);
+        const size_t after = std::min(end + lineBreak.size(), model.index.text.size());
+        fix.edits = {{{after, after}, form->countKey + std::string("=") + written + lineBreak}};
+        if (after == end) fix.edits[0].text = lineBreak + form->countKey + "=" + written;
+    }
+    return true;
+}
+
+bool quoteUnmatched(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const TextRange value = valueRange(model, k);
+    if (value.end - value.start < 2) return false;
+    const char first = model.index.text[value.start], last = model.index.text[value.end - 1];
+    auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (isQuote(first) && isQuote(last)) return false;  // two quotes of two kinds
+    if (isQuote(first)) {
+        fix = {tr("Close the quote at the value's end"),
+               {{{value.end, value.end}, std::string(1, first)}}};
+    } else if (isQuote(last)) {
+        fix = {tr("Open the quote at the value's start"),
+               {{{value.start, value.start}, std::string(1, last)}}};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool routeFix(const RouteModel& model, const std::string& code, size_t at, RouteFix& fix) {
+    const ProfileEntry k = keyAt(model, at);
+    if (k == profileNotFound || !model.index.keys[k].hasValue) return false;
+    if (code == "key-without-zeros") return keyWithoutZeros(model, k, fix);
+    if (code == "full-width-in-hour-line") return fullWidthInHourLine(model, k, at, fix);
+    if (code == "key-misspelt") return keyMisspelt(model, k, fix);
+    if (code == "section-not-found") return sectionNotFound(model, k, fix);
+    if (code == "key-past-count") return keyPastCount(model, k, fix);
+    if (code == "quote-unmatched") return quoteUnmatched(model, k, fix);
+    return false;
+}
+
+size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column) {
+    const ProfileIndex& index = model.index;
+    if (line == 0 || line > index.lineStarts.size()) return index.text.size();
+    size_t at = index.lineStarts[line - 1];
+    for (uint32_t c = 1; c < column && at < index.text.size() &&
+                         !(index.text[at] == '\n' || index.text[at] == '\r');
+         ++c)
+        at += characterLength(index.text.data(), at, index.text.size());
+    return at;
+}
+
+size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits) {
+    std::stable_sort(edits.begin(), edits.end(), [](const RouteEdit& a, const RouteEdit& b) {
+        return a.range.start < b.range.start;
+    });
+    std::vector<RouteEdit> kept;
+    for (const RouteEdit& edit : edits) {
+        if (!kept.empty() && edit.range.start < kept.back().range.end) continue;
+        if (!kept.empty() && edit.range.start == kept.back().range.start) continue;
+        kept.push_back(edit);
+    }
+    for (size_t i = kept.size(); i-- > 0;) {
+        const RouteEdit& edit = kept[i];
+        bytes.replace(edit.range.start, edit.range.end - edit.range.start, edit.text);
+    }
+    return kept.size();
+}
+
+size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem) {
+    problem.clear();
+    WholeFile whole;
+    ReadProblem read;
+    if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) {
+        problem = readProblemText(read);
+        return 0;
+    }
+    std::string bytes(reinterpret_cast<const char*>(whole.bytes), whole.size);
+    zeroFree(whole.bytes);
+    RouteModel model;
+    buildRouteModelOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                           model);
+    if (model.index.mark != ProfileMark::none) {
+        problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
+        return 0;
+    }
+    CheckRun run;
+    const FileFindings found = checkRouteFile(path, shown, run);
+    std::vector<RouteEdit> edits;
+    for (const Finding& finding : found.findings) {
+        RouteFix fix;
+        if (!routeFix(model, findingKind(finding.code).name,
+                      findingOffset(model, finding.line, finding.column), fix))
+            continue;
+        // The fixes of one finding go in together or not at all.
+        edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
+    }
+    if (edits.empty()) return 0;
+    const size_t made = applyEdits(bytes, edits);
+    if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
+        problem = withReason(tr("cannot be written"), fileLastError());
+        return 0;
+    }
+    return made;
+}
