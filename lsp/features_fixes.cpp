@@ -93,6 +93,9 @@ bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, Rou
 bool keyMisspelt(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     const ProfileEntry s = sectionOfKey(model, k);
     const std::string name = keyName(model, k);
+    // A key that is read is no misspelling, whatever the finding says of the text before.
+    unsigned number = 0;
+    if (keyFormOf(name, model.roles[s], false, number)) return false;
     std::string meant;
     for (const std::string& key : keysSectionMayHold(model, s)) {
         if (sectionHasKey(model, s, key) || !oneEditApart(name, key)) continue;
@@ -114,6 +117,8 @@ bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
         if (!index.sections[s].findable) continue;
         const std::string name = sectionName(model, s);
+        // A section of the very name is found: nothing to fix.
+        if (namesEqual(name.data(), name.size(), named.data(), named.size())) return false;
         if (meantName(name) == meantNamed) {
             same.push_back(s);
         } else if (model.roles[s] == SectionRole::none && oneEditApart(named, name)) {
@@ -238,39 +243,55 @@ size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits) {
     return kept.size();
 }
 
-size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem) {
-    problem.clear();
-    WholeFile whole;
-    ReadProblem read;
-    if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) {
-        problem = readProblemText(read);
-        return 0;
-    }
-    std::string bytes(reinterpret_cast<const char*>(whole.bytes), whole.size);
-    zeroFree(whole.bytes);
+namespace {
+
+// One round of fixes: the file checked, the fixes of its findings made in `bytes`; how many.
+size_t fixRound(const char* path, const std::string& shown, std::string& bytes) {
     RouteModel model;
     buildRouteModelOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                            model);
-    if (model.index.mark != ProfileMark::none) {
-        problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
-        return 0;
-    }
     CheckRun run;
     const FileFindings found = checkRouteFile(path, shown, run);
     std::vector<RouteEdit> edits;
     for (const Finding& finding : found.findings) {
         RouteFix fix;
-        if (!routeFix(model, findingKind(finding.code).name,
-                      findingOffset(model, finding.line, finding.column), fix))
-            continue;
-        // The fixes of one finding go in together or not at all.
-        edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
+        if (routeFix(model, findingKind(finding.code).name,
+                     findingOffset(model, finding.line, finding.column), fix))
+            edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
     }
-    if (edits.empty()) return 0;
-    const size_t made = applyEdits(bytes, edits);
-    if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
-        problem = withReason(tr("cannot be written"), fileLastError());
-        return 0;
+    return edits.empty() ? 0 : applyEdits(bytes, edits);
+}
+
+// A fix can bring what was never read into reading (a station's key with its zeros, and then its
+// timetables), with findings of its own: the rounds go on until one finds nothing to fix.
+constexpr int fixRounds = 8;
+
+}  // namespace
+
+size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem) {
+    problem.clear();
+    size_t made = 0;
+    for (int round = 0; round < fixRounds; ++round) {
+        WholeFile whole;
+        ReadProblem read;
+        if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) {
+            problem = readProblemText(read);
+            return made;
+        }
+        std::string bytes(reinterpret_cast<const char*>(whole.bytes), whole.size);
+        zeroFree(whole.bytes);
+        if (profileMark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
+            ProfileMark::none) {
+            problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
+            return made;
+        }
+        const size_t fixed = fixRound(path, shown, bytes);
+        if (fixed == 0) break;
+        if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
+            problem = withReason(tr("cannot be written"), fileLastError());
+            return made;
+        }
+        made += fixed;
     }
     return made;
 }
