@@ -41,6 +41,11 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
         const size_t option = optionNamed(options, name);
         if (option == options.size()) return refuse(out, "unknown option " + name);
         if (out.given[option]) return refuse(out, name + " is given twice");
+        if (options[option].flag) {
+            if (equals != std::string::npos) return refuse(out, name + " takes no value");
+            out.given[option] = true;
+            continue;
+        }
         if (equals == std::string::npos && i + 1 >= args.size()) {
             return refuse(out, name + " needs a value");
         }

@@ -24,6 +24,7 @@
 #include "export/pdb_writer.h"
 #include "import/route_reader.h"
 #include "log/terminal_text.h"
+#include "lsp/features_fixes.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"
 #include "platform/command_line.h"
@@ -38,7 +39,7 @@ namespace {
 const char usageText[] =
     "usage: stavora convert [--out DIR] ROUTE.TDF...\n"
     "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "                     ROUTE.TDF...\n"
+    "                     [--fix] ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
     "       stavora --help | --version\n";
@@ -58,7 +59,7 @@ const char convertHelp[] =
     "      database is still written).\n";
 const char checkHelp[] =
     "  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-    "        ROUTE.TDF...\n"
+    "        [--fix] ROUTE.TDF...\n"
     "      Reads each route file as convert would, registering nothing and writing\n"
     "      no file, and prints every finding at its place in the file: every row the\n"
     "      import would give, and the mistakes it would pass over without a word\n"
@@ -72,6 +73,11 @@ const char checkHelp[] =
     "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
     "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
     "      SARIF counts UTF-16 code units.\n"
+    "      --fix first writes into each file the fixes of the findings that have one\n"
+    "      certain fix (a key's zeros, full-width digits and brackets in hour lines,\n"
+    "      a misspelt key or section name, a count to the entries written, an\n"
+    "      unmatched quote), in Shift-JIS with the file's own line ends, and says how\n"
+    "      many on standard error; what it cannot fix is then shown.\n"
     "      Exit status 0 without findings, 1 with any.\n";
 const char dumpHelp[] =
     "  dump [--pictures DIR] FILE.PDB\n"
@@ -222,6 +228,18 @@ int dump(const Arguments& args) {
     return 0;
 }
 
+// `check --fix`: the certain fixes written into the file before it is checked.
+void fixFile(const std::string& path, const std::string& shown) {
+    std::string problem;
+    const size_t fixed = fixRouteFile(path.c_str(), shown, problem);
+    if (fixed > 0)
+        std::fprintf(stderr, "stavora: %s: %zu fixes written\n", terminalPath(shown).c_str(),
+                     fixed);
+    if (!problem.empty())
+        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(shown).c_str(),
+                     terminalText(problem).c_str());
+}
+
 int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
@@ -238,6 +256,7 @@ int check(const Arguments& args) {
     CheckRun checkRun;
     bool any = false;
     for (const std::string& route : routes) {
+        if (args.given[2]) fixFile(absolute(route.c_str()), shownPath(route));
         // Read from its full path, as convert reads it, so that its pictures are found alike.
         files.push_back(
             checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
@@ -261,7 +280,7 @@ const struct {
     int (*run)(const Arguments&);
 } commands[] = {
     {"convert", {{"--out"}}, convertHelp, convert},
-    {"check", {{"--format"}, {"--column-unit"}}, checkHelp, check},
+    {"check", {{"--format"}, {"--column-unit"}, {"--fix", true}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
 };

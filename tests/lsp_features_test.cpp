@@ -8,6 +8,7 @@
 #include "lsp/features.h"
 #include "lsp/features_fixes.h"
 #include "lsp/features_handlers.h"
+#include "tests/cli_run.h"
 #include "tests/support.h"
 
 using nlohmann::json;
@@ -355,6 +356,23 @@ TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
     // Nothing left to fix: the file is not written again.
     EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u);
     EXPECT_EQ(problem, "");
+}
+
+// The command: the fixes said on standard error, then what is left shown; LF line ends kept; a
+// value given to the flag refused.
+TEST(LspFeatures, CheckFixOnTheCommandLine) {
+    TempFolder folder;
+    folder.write("map.bmp", monoBmp({"#."}));
+    folder.write("route.tdf", cp932("[路線]\n路線名='みなと線\n路線図=map.bmp\n駅数=0\n"));
+    const Outcome fixed = run("check --fix route.tdf", folder.path);
+    EXPECT_EQ(fixed.status, 0) << fixed.out;
+    EXPECT_EQ(fixed.err, "stavora: route.tdf: 1 fixes written\n");
+    EXPECT_EQ(fixed.out, "");
+    EXPECT_EQ(readFile(folder.file("route.tdf")),
+              cp932("[路線]\n路線名='みなと線'\n路線図=map.bmp\n駅数=0\n"));
+    const Outcome refused = run("check --fix=yes route.tdf", folder.path);
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.err.rfind("stavora: check: --fix takes no value\n", 0), 0u) << refused.err;
 }
 
 }  // namespace
