@@ -106,8 +106,10 @@ std::string fileUri(const std::string& path) {
                            (b >= '0' && b <= '9') || std::strchr("-._~/:", b) != nullptr;
         if (plain) {
             uri += c;
+#ifdef _WIN32
         } else if (b == '\\') {
             uri += '/';
+#endif
         } else {
             uri += '%';
             uri += hex[b >> 4];

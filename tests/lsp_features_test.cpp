@@ -330,6 +330,45 @@ TEST(LspFeatures, QuickFixesMendWhatHasOneCertainFix) {
     }
 }
 
+// Findings the text no longer bears out (the count is already enough) and quotes of two kinds
+// have no certain fix.
+TEST(LspFeatures, QuickFixesNeedACertainFix) {
+    const LspDocument d = document("[路線]\n路線名='みなと\"\n駅数=2\n駅0001=a\n駅0002=b\n");
+    const struct {
+        const char* code;
+        const char* needle;
+    } cases[] = {{"key-past-count", "駅0002"}, {"quote-unmatched", "'みなと"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const json diagnostic = {{"code", c.code},
+                                 {"range", {{"start", at(d, c.needle)}, {"end", at(d, c.needle)}}}};
+        EXPECT_EQ(codeActionFeature(d, {{"context", {{"diagnostics", {diagnostic}}}}}, utf16),
+                  json::array());
+    }
+}
+
+// Edits made from the last back, one overlapping an edit before it left out.
+TEST(LspFeatures, EditsOverlappingOthersAreLeftOut) {
+    const struct {
+        std::vector<RouteEdit> edits;
+        const char* after;
+        size_t made;
+    } cases[] = {
+        {{{{4, 5}, "E"}, {{0, 1}, "A"}},
+         "Abcd"
+         "Efg",
+         2},
+        {{{{0, 3}, "X"}, {{2, 4}, "Y"}}, "Xdefg", 1},
+        {{{{2, 2}, "+"}, {{2, 2}, "-"}}, "ab+cdefg", 1},
+        {{{{1, 2}, ""}, {{2, 3}, ""}}, "adefg", 2},
+    };
+    for (const auto& c : cases) {
+        std::string text = "abcdefg";
+        EXPECT_EQ(applyEdits(text, c.edits), c.made);
+        EXPECT_EQ(text, c.after);
+    }
+}
+
 // `check --fix` writes the same fixes into the file, in code page 932 with its own line ends;
 // checked again, the fixed findings are gone and the rest stay.
 TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
