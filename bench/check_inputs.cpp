@@ -141,14 +141,29 @@ std::string loneSurrogates(size_t bytes) {
     return out;
 }
 
+// A misspelt station count leaves its station unread; the station's section names the next
+// section, and that one the next, all unread: each follows from the one before, and all from
+// the count.
+std::string chained(size_t bytes) {
+    const long sections = static_cast<long>(std::max<size_t>(1, bytes / 36));
+    std::string out = std::string("[") + keyRouteSection + "]\r\n" + keyRouteName + "=Line\r\n" +
+                      keyStationCount + "x=1\r\n" + format(keyStationNameFormat, 1) +
+                      "=C0000000\r\n";
+    for (long s = 0; s < sections; ++s)
+        out += format("[C%07ld]\r\n", s) + format(keyTimetableNameFormat, 1) +
+               format("=C%07ld\r\n", s + 1);
+    return out;
+}
+
 }  // namespace
 
-const CheckInputInfo checkInputKinds[5] = {
+const CheckInputInfo checkInputKinds[6] = {
     {CheckInputKind::typical, "typical", typical},
     {CheckInputKind::misspelt, "misspelt", misspelt},
     {CheckInputKind::duplicates, "duplicates", duplicates},
     {CheckInputKind::emoji, "emoji", emoji},
     {CheckInputKind::loneSurrogates, "lone_surrogates", loneSurrogates},
+    {CheckInputKind::chained, "chained", chained},
 };
 
 std::string checkInput(CheckInputKind kind, size_t bytes) {

@@ -70,6 +70,8 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     encodingFindings(checker, bytes);
     lackingFindings(checker);
     countColumns(index, checker.findings);
+    gatherConsequences(checker.findings, checker.consequences);
+    misreadFileCause(checker.findings);
     out = std::move(checker.findings);
 }
 
@@ -104,33 +106,55 @@ void sortByPlace(std::vector<Finding>& findings) {
 
 }  // namespace
 
-FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
+FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_t size,
+                             const std::string& shown, CheckRun& run) {
     FileFindings result{shown, {}};
-    ProfileFileRead read = ProfileFileRead::outOfMemory;
-    ReadProblem problem{};
-    try {
-        ProfileIndex index;
-        ProfileFileBytes bytes;
-        read = readProfileFile(path, index, &bytes, &problem);
-        if (read == ProfileFileRead::read) {
-            checkIndex(path, index,
-                       std::string_view(reinterpret_cast<const char*>(bytes.data), bytes.size), run,
-                       result.findings);
-        }
-    } catch (const std::bad_alloc&) {
-        read = ProfileFileRead::outOfMemory;
-    }
-    if (read == ProfileFileRead::unreadable) {
+    // The index counts offsets in 32 bits: bytes past what is read of a file are refused as the
+    // file would be.
+    if (size > routeFileCap) {
         result.findings.push_back(
-            makeFinding(FindingCode::cannotRead, 1, 1, {readProblemText(problem)}));
+            makeFinding(FindingCode::cannotRead, 1, 1,
+                        {readProblemText({ReadFailure::overCap, 0, routeFileCap})}));
         result.findings.back().hasRow = true;
         result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
         return result;
     }
-    if (read == ProfileFileRead::outOfMemory) {
+    bool outOfMemory = false;
+    try {
+        ProfileIndex index;
+        buildProfileIndex(bytes, size, index);
+        checkIndex(path, index, std::string_view(reinterpret_cast<const char*>(bytes), size), run,
+                   result.findings);
+    } catch (const std::bad_alloc&) {
+        outOfMemory = true;
+    }
+    if (outOfMemory) {
         result.findings.clear();
         result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
     }
     sortByPlace(result.findings);
+    return result;
+}
+
+FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run) {
+    ReadProblem problem{};
+    WholeFile whole{};
+    if (fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, problem)) {
+        // Released however the check ends.
+        struct Release {
+            void operator()(unsigned char* b) const { zeroFree(b); }
+        };
+        const std::unique_ptr<unsigned char, Release> owned(whole.bytes);
+        return checkRouteBytes(path, whole.bytes, whole.size, shown, run);
+    }
+    FileFindings result{shown, {}};
+    if (problem.failure == ReadFailure::outOfMemory) {
+        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
+        return result;
+    }
+    result.findings.push_back(
+        makeFinding(FindingCode::cannotRead, 1, 1, {readProblemText(problem)}));
+    result.findings.back().hasRow = true;
+    result.findings.back().row = messageUtf8(textFailure, std::strlen(textFailure));
     return result;
 }

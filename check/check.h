@@ -4,6 +4,7 @@
 // finding at its place in the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -18,3 +19,8 @@ struct CheckRun {
 
 // The findings of the route file at `path`, named `shown` in them, in the order of its lines.
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run);
+
+// The findings of the route file at `path` as if it held the `size` bytes at `bytes` (a route
+// file as an editor holds it): its pictures are found beside `path`, which need not exist.
+FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_t size,
+                             const std::string& shown, CheckRun& run);

@@ -114,7 +114,54 @@ struct Checker {
     bool sectionsFiled = false;
     std::vector<uint64_t> powers;  // the look-ups' scratch
     std::vector<bool> readSections;
+
+    // Causes and their consequences (check/consequences.cpp). A finding that follows from
+    // another is told as a note of it: `consequences` pairs them by their index in `findings`.
+    std::vector<std::pair<size_t, size_t>> consequences;
+    void follows(size_t consequence, size_t cause) {
+        consequences.emplace_back(consequence, cause);
+    }
+    // By look-up: the finding that carries its row, or SIZE_MAX.
+    std::vector<size_t> rowFindingOf;
+    // By look-up of a station's, timetable's or guide's name: the look-up of its count.
+    std::vector<size_t> countReadOf();
+    // A name its count asks for and nobody wrote: its row's finding and the count's look-up.
+    struct PastWritten {
+        size_t finding, count;
+    };
+    std::vector<PastWritten> pastWritten;
+    // A key past its count, kept until the count's finding is known (check/unread_findings.cpp).
+    struct PastCount {
+        size_t finding;
+        ProfileEntry section, key;
+        const char* countKey;
+    };
+    std::vector<PastCount> pastCounts;
+    // A key written otherwise than the one meant (misspelt, without its zeros), by its section,
+    // with the key meant (code page 932).
+    struct MeantKey {
+        size_t finding;
+        ProfileEntry section;
+        std::string meant;
+    };
+    std::vector<MeantKey> meantKeys;
+    // By section: the finding that says nothing reads it, or SIZE_MAX.
+    std::vector<size_t> unreadSectionFinding;
+    // By key: the finding that says it is never read, or SIZE_MAX.
+    std::vector<size_t> unreadKeyFinding;
+    void countCauses();
+    void unreadKeyFindings(size_t from);
+    void unreadSectionCauses();
+    void meantKeyCauses();
 };
+
+// Each consequence moved into the notes of the cause it follows from, through causes that follow
+// from others in turn: the findings left are the causes and the findings that follow from none.
+void gatherConsequences(std::vector<Finding>& findings,
+                        const std::vector<std::pair<size_t, size_t>>& consequences);
+// A file read in the wrong encoding says one thing: the findings that follow from the misread
+// go, and the import's rows among them travel as its notes.
+void misreadFileCause(std::vector<Finding>& findings);
 
 // The route's records as the export would write them, each by the look-up of its name
 // (check/read_findings.cpp).

@@ -79,6 +79,7 @@ const char* severityName(Severity severity);
 // A consequence of a finding, told with its cause rather than as a finding of its own: a row the
 // import gives because of it, or a place the cause reaches.
 struct FindingNote {
+    FindingCode code;  // what it would be told as on its own (no output form shows it)
     std::string file;  // UTF-8, as given; empty for the finding's own file
     uint32_t line, column;
     Columns columns;

@@ -46,6 +46,15 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
     int lastMinute = -1;
     size_t timeColon = SIZE_MAX;  // the colon of a time told of, not told again
     bool minuteOfTime = false;    // the next minute is a time's, told with it
+    // Within full-width brackets the author meant a note: what the parser makes of its text
+    // (minutes, separators) follows from the brackets.
+    size_t fullWidthFinding = SIZE_MAX;
+    bool inFullWidthNote = false;
+    auto tell = [&](FindingCode code, LinePlace place, const std::vector<std::string>& arguments) {
+        add(code, place, arguments);
+        if (inFullWidthNote && fullWidthFinding != SIZE_MAX)
+            follows(findings.size() - 1, fullWidthFinding);
+    };
     for (size_t p = 0; p < v.size();) {
         const size_t start = p;
         // As the parser sums it, wrapping at 32 bits, whose low 8 bits are the minute kept.
@@ -67,17 +76,17 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
             if (++departures == 61) pastSixty = start;
             if (capped > 59) {
                 const uint32_t kept = wrapped & 0xFF;
-                add(FindingCode::minuteOutOfRange, at(start),
-                    {std::string(v.substr(start, p - start)),
-                     capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
+                tell(FindingCode::minuteOutOfRange, at(start),
+                     {std::string(v.substr(start, p - start)),
+                      capped > 255 ? ", and is read as " + std::to_string(kept) : ""});
             } else if (departures <= 60 && !time && !minuteOfTime) {
                 const int minute = static_cast<int>(capped);
                 const std::string written(v.substr(start, p - start));
                 if (minutesSeen >> minute & 1) {
-                    add(FindingCode::minuteRepeated, at(start), {written});
+                    tell(FindingCode::minuteRepeated, at(start), {written});
                 } else if (minute < lastMinute) {
-                    add(FindingCode::minutesOutOfOrder, at(start),
-                        {written, std::to_string(lastMinute)});
+                    tell(FindingCode::minutesOutOfOrder, at(start),
+                         {written, std::to_string(lastMinute)});
                 }
                 minutesSeen |= uint64_t{1} << minute;
                 lastMinute = std::max(lastMinute, minute);
@@ -115,13 +124,16 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
                     add(FindingCode::fullWidthInHourLine, at(p),
                         {messageUtf8(v.data() + p, 2), ascii});
                     fullWidthTold = true;
+                    fullWidthFinding = findings.size() - 1;
                 }
+                if (ascii == "(") inFullWidthNote = true;
+                if (ascii == ")") inFullWidthNote = false;
             } else if (blank || p == timeColon) {
                 junkTold = false;
             } else if (!junkTold) {
                 // One finding for a run of such characters, at its first.
-                add(FindingCode::notMinuteInHourLine, at(p),
-                    {messageUtf8(v.data() + p, characterLength(v.data(), p, v.size()))});
+                tell(FindingCode::notMinuteInHourLine, at(p),
+                     {messageUtf8(v.data() + p, characterLength(v.data(), p, v.size()))});
                 junkTold = true;
             }
         }

@@ -24,14 +24,7 @@ void Checker::sectionsNamedTwice() {
         const std::string value = valueOf(read);
         const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
         if (kept == 0) continue;
-        std::string folded;
-        for (size_t p = 0; p < kept;) {
-            const size_t step = characterLength(value.data(), p, kept);
-            folded += static_cast<char>(step == 1 ? asciiLower(static_cast<unsigned char>(value[p]))
-                                                  : value[p]);
-            if (step == 2) folded += value[p + 1];
-            p += step;
-        }
+        std::string folded = foldedName(value.data(), kept);
         const auto named = first.emplace(std::move(folded), r);
         if (named.second) continue;
         const ReadNote& earlier = recording.reads[named.first->second];
@@ -45,20 +38,32 @@ void Checker::sectionsNamedTwice() {
 }
 
 void Checker::rowFindings() {
+    rowFindingOf.assign(recording.reads.size(), SIZE_MAX);
+    const std::vector<size_t> countRead =
+        recording.rows.empty() ? std::vector<size_t>() : countReadOf();
     for (const RowNote& row : recording.rows) {
         const ReadNote& read = recording.reads[row.read];
         const AskedNames& names = asked(read);
-        const LinePlace at = readPlace(row.read);
+        LinePlace at = readPlace(row.read);
+        // A name the count asks for and nobody wrote: the count says more than there are.
+        const size_t count = countRead[row.read];
+        const bool countSaysMore = read.place.key == profileNotFound &&
+                                   read.place.section != profileNotFound && count != SIZE_MAX &&
+                                   recording.reads[count].place.key != profileNotFound;
+        if (countSaysMore) at = valuePlace(recording.reads[count].place.key);
         const char* result = row.result.c_str();
         const std::string path =
             row.name.empty()
                 ? messageUtf8(names.key) + " in " + sectionLabel(names.section) + " names no file"
                 : quoted(row.name);
         if (startsWith(row.result, textMissingTextPrefix)) {
-            const char* how = read.place.key != profileNotFound ? "is empty"
-                              : read.place.section != profileNotFound
-                                  ? "is missing"
-                                  : "is missing (no such section)";
+            const ReadNote* counted = countSaysMore ? &recording.reads[count] : nullptr;
+            const std::string how =
+                read.place.key != profileNotFound ? "is empty"
+                : counted != nullptr ? "is missing, though " + messageUtf8(keyOf(*counted)) +
+                                           " is " + std::to_string(counted->number & 0xFF)
+                : read.place.section != profileNotFound ? "is missing"
+                                                        : "is missing (no such section)";
             addRow(FindingCode::missingText, at,
                    {messageUtf8(names.key), sectionLabel(names.section), how}, result);
         } else if (row.result == textPictureNotFound) {
@@ -69,6 +74,18 @@ void Checker::rowFindings() {
             addRow(FindingCode::pictureTooLarge, at, {path}, result);
         } else {
             addRow(FindingCode::pictureNotBmp, at, {path}, result);
+        }
+        rowFindingOf[row.read] = findings.size() - 1;
+        if (countSaysMore) pastWritten.push_back({findings.size() - 1, count});
+        // A guide's picture and text follow its name: when the name is missing too, so is the
+        // guide.
+        for (size_t back = 1; back <= 2 && back <= row.read; ++back) {
+            const size_t r = row.read - back;
+            if (recording.reads[r].role != ReadRole::guideName) continue;
+            if (recording.reads[r].place.key == profileNotFound &&
+                read.place.key == profileNotFound && rowFindingOf[r] != SIZE_MAX)
+                follows(findings.size() - 1, rowFindingOf[r]);
+            break;
         }
     }
 }
@@ -86,6 +103,7 @@ const std::vector<bool>& Checker::sectionsRead() {
 
 void Checker::sectionsNotFound() {
     std::set<std::string> told;
+    std::unordered_map<std::string, size_t> notFound;  // the finding of each name asked
     for (size_t r = 0; r < recording.reads.size(); ++r) {
         const ReadNote& read = recording.reads[r];
         if (read.place.section != profileNotFound || namerOf[r] == SIZE_MAX ||
@@ -133,6 +151,27 @@ void Checker::sectionsNotFound() {
                     std::to_string(index.sections[like].at.line) + "?";
         }
         add(FindingCode::sectionNotFound, readPlace(r), {messageUtf8(section), what, meant});
+        notFound.emplace(section, findings.size() - 1);
+        // A name that is missing itself names no section: its own finding is the cause.
+        if (namer.place.key == profileNotFound && rowFindingOf[namerOf[r]] != SIZE_MAX)
+            follows(findings.size() - 1, rowFindingOf[namerOf[r]]);
+    }
+    // What the import reads in a section that is not there follows from its missing.
+    // So does what it reads in the section of a name that is missing itself (an empty name
+    // reads the keys before the first section).
+    for (const RowNote& row : recording.rows) {
+        const ReadNote& read = recording.reads[row.read];
+        const size_t namer = namerOf[row.read];
+        if (namer == SIZE_MAX || rowFindingOf[row.read] == SIZE_MAX) continue;
+        const auto cause = read.place.section == profileNotFound
+                               ? notFound.find(asked(read).section)
+                               : notFound.end();
+        if (cause != notFound.end()) {
+            follows(rowFindingOf[row.read], cause->second);
+        } else if (recording.reads[namer].place.key == profileNotFound &&
+                   rowFindingOf[namer] != SIZE_MAX) {
+            follows(rowFindingOf[row.read], rowFindingOf[namer]);
+        }
     }
 }
 
@@ -148,10 +187,21 @@ void recordFindings(Checker& checker, const Route& route) {
         if (role == ReadRole::timetableName) timetables.push_back(r);
         if (role == ReadRole::guideName) guides.push_back(r);
     }
-    auto tell = [&](const char* kind, uint32_t size, const CountedString* name, size_t read) {
+    // A record grows past the handheld's by its picture: its look-up comes right after the
+    // name's.
+    auto pictureOf = [&](size_t read) {
+        for (size_t r = read + 1; r < reads.size() && r <= read + 2; ++r) {
+            if (reads[r].kind == ReadKind::picture) return r;
+        }
+        return read;
+    };
+    // A timetable's grows by its hour lines, told at its name.
+    auto tell = [&](const char* kind, uint32_t size, const CountedString* name, size_t read,
+                    bool pictured = true) {
         if (size <= pdbLargestHandheldRecord) return;
         checker.addRow(FindingCode::recordTooLarge,
-                       read == SIZE_MAX ? LinePlace{1, 1} : checker.readPlace(read),
+                       read == SIZE_MAX ? LinePlace{1, 1}
+                                        : checker.readPlace(pictured ? pictureOf(read) : read),
                        {kind, quoted(std::string(countedText(name), countedLength(name))),
                         std::to_string(size)},
                        textRecordTooLargeRow);
@@ -164,7 +214,7 @@ void recordFindings(Checker& checker, const Route& route) {
              s < stations.size() ? stations[s] : SIZE_MAX);
         for (uint8_t i = 0; i < station.timetableCount; ++i, ++t) {
             tell("timetable", recordSize(station.timetables[i]), station.timetables[i].name,
-                 t < timetables.size() ? timetables[t] : SIZE_MAX);
+                 t < timetables.size() ? timetables[t] : SIZE_MAX, false);
         }
         for (uint8_t i = 0; i < station.guideCount; ++i, ++g) {
             tell("guide", recordSize(station.guides[i]), station.guides[i].name,

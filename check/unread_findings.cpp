@@ -89,6 +89,8 @@ void Checker::unreadFindings() {
         }
     }
     std::vector<uint64_t> powers;
+    unreadSectionFinding.assign(sections, SIZE_MAX);
+    const size_t first = findings.size();
     for (ProfileEntry s = 0; s < sections; ++s) {
         const ProfileSection& sec = index.sections[s];
         if (!sec.findable && s != 0) {
@@ -140,16 +142,23 @@ void Checker::unreadFindings() {
             }
             const size_t meant = nearestName(lookedFor, name, powers);
             if (meant != SIZE_MAX) {
+                const std::string meantKey(lookedFor.entries[meant].name);
                 add(FindingCode::keyMisspelt, keyPlace(k),
-                    {messageUtf8(name), messageUtf8(std::string(lookedFor.entries[meant].name))});
+                    {messageUtf8(name), messageUtf8(meantKey)});
+                meantKeys.push_back({findings.size() - 1, s, meantKey});
             } else {
                 add(FindingCode::keyUnread, keyPlace(k), {messageUtf8(name)});
             }
         }
         if (!sectionRead[s] && s != 0) {
             add(FindingCode::sectionUnread, sectionPlace(s), {messageUtf8(sectionName(s))});
+            unreadSectionFinding[s] = findings.size() - 1;
         }
     }
+    countCauses();
+    unreadKeyFindings(first);
+    unreadSectionCauses();
+    meantKeyCauses();
 }
 
 // The first section of the name is the one a look-up finds; the one without a name, before
@@ -178,9 +187,10 @@ bool Checker::numberedKey(ProfileEntry k, const std::string& name, const Numbere
         const long number = numberIn(name, key, digits);
         if (number < 1) continue;
         if (static_cast<int>(digits) != key.width) {
+            const std::string meant = key.prefix + padded(number, key.width) + key.suffix;
             add(FindingCode::keyWithoutZeros, keyPlace(k),
-                {messageUtf8(name), std::to_string(key.width),
-                 messageUtf8(key.prefix + padded(number, key.width) + key.suffix)});
+                {messageUtf8(name), std::to_string(key.width), messageUtf8(meant)});
+            meantKeys.push_back({findings.size() - 1, s, meant});
             return true;
         }
         auto count = counts.find({s, key.countKey});
@@ -188,6 +198,7 @@ bool Checker::numberedKey(ProfileEntry k, const std::string& name, const Numbere
         if (number > static_cast<long>(n)) {
             add(FindingCode::keyPastCount, keyPlace(k),
                 {messageUtf8(name), messageUtf8(key.countKey), std::to_string(n)});
+            pastCounts.push_back({findings.size() - 1, s, k, key.countKey});
             return true;
         }
     }

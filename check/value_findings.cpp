@@ -2,6 +2,7 @@
 // are not the plain number they read as, hour lines.
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "check/checker.h"
 #include "cp932/characters.h"
@@ -103,12 +104,15 @@ void Checker::nameSpaces() {
 void Checker::valueFindings() {
     // A section that two names read is read twice: each value is looked at once.
     std::vector<bool> looked(index.keys.size());
+    std::unordered_map<ProfileEntry, size_t> countFindings;  // by the count's key
     for (const ReadNote& read : recording.reads) {
         if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
         if (looked[read.place.key]) continue;
         looked[read.place.key] = true;
         if (read.kind == ReadKind::count) {
+            const size_t before = findings.size();
             countValue(read);
+            if (findings.size() > before) countFindings.emplace(read.place.key, before);
             continue;
         }
         const ProfileKey& key = index.keys[read.place.key];
@@ -131,5 +135,10 @@ void Checker::valueFindings() {
         const std::string value = valueOf(read);
         valueLengths(read, value);
         if (read.kind == ReadKind::hour) hourValue(read, value);
+    }
+    // Names a count asks for and nobody wrote follow from a count read otherwise than written.
+    for (const PastWritten& past : pastWritten) {
+        const auto cause = countFindings.find(recording.reads[past.count].place.key);
+        if (cause != countFindings.end()) follows(past.finding, cause->second);
     }
 }

@@ -25,6 +25,7 @@
 #include "import/route_reader.h"
 #include "log/terminal_text.h"
 #include "lsp/features_fixes.h"
+#include "lsp/server.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"
 #include "platform/command_line.h"
@@ -42,6 +43,7 @@ const char usageText[] =
     "                     [--fix] ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
+    "       stavora lsp\n"
     "       stavora --help | --version\n";
 
 // Each command's paragraph of the help: `stavora --help` prints them all, `stavora CMD --help`
@@ -98,6 +100,13 @@ const char extractHelp[] =
     "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
     "      after a warning, and when the database is refused or a file cannot be\n"
     "      written (then nothing is written).\n";
+const char lspHelp[] =
+    "  lsp\n"
+    "      Serves editors as a language server (LSP 3.17) on standard input and\n"
+    "      output: the findings of check while the route file is typed, as the\n"
+    "      editor's diagnostics, the text checked as it would be saved in Shift-JIS.\n"
+    "      The editor starts it; it ends at the editor's exit or when standard input\n"
+    "      closes. Exit status 0 after the editor's shutdown request, 1 otherwise.\n";
 const char programIntro[] =
     "Converts route files into the handheld's database and shows what a database holds.\n\n";
 const char programHelp[] =
@@ -267,6 +276,11 @@ int check(const Arguments& args) {
     return any ? 1 : 0;
 }
 
+int lsp(const Arguments& args) {
+    if (!args.operands.empty()) return refused("lsp", "no file is expected");
+    return runLanguageServerOnStandardStreams(STAVORA_VERSION);
+}
+
 int extract(const Arguments& args) {
     if (args.operands.size() != 1) return refused("extract", "one database file is expected");
     return extractCommand(args.operands[0], args.values[0]);
@@ -283,6 +297,7 @@ const struct {
     {"check", {{"--format"}, {"--column-unit"}, {"--fix", true}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
+    {"lsp", {}, lspHelp, lsp},
 };
 
 void printHelp() {

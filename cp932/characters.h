@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 // True for a byte that starts a two-byte character in code page 932.
 inline bool isLeadByte(unsigned char c) {
@@ -72,4 +73,18 @@ inline bool sameNameIgnoringCase(const char* a, size_t aLength, const char* b, s
         pos += step;
     }
     return true;
+}
+
+// A name with its ASCII letters in small letters where sameNameIgnoringCase folds them: two
+// names are the same to it exactly when their folded names are equal, so folded names can key a
+// table.
+inline std::string foldedName(const char* name, size_t length) {
+    std::string folded(name, length);
+    for (size_t pos = 0; pos < length;) {
+        const size_t step = characterLength(name, pos, length);
+        if (step == 1)
+            folded[pos] = static_cast<char>(asciiLower(static_cast<unsigned char>(name[pos])));
+        pos += step;
+    }
+    return folded;
 }

@@ -1,3 +1,4 @@
+// The language features the server answers, each with the capability it announces.
 #include "lsp/features.h"
 #include "lsp/features_handlers.h"
 

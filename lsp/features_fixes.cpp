@@ -148,12 +148,15 @@ std::string lineBreakAt(const RouteModel& model, size_t offset) {
     return "\n";
 }
 
-// The count of the key's form set to the highest number written of the keys it counts.
+// The count set to the highest number written of the keys it counts. The finding is at the count
+// (its value), or at a key past it.
 bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     const SectionRole role = roleAt(model, k);
     unsigned number = 0;
     const KeyForm* form = keyFormOf(keyName(model, k), role, false, number);
-    if (!form || !form->countKey) return false;
+    if (!form) return false;
+    const char* counted = form->value == KeyValue::count ? form->prefix : form->countKey;
+    if (!counted) return false;
     const ProfileEntry s = sectionOfKey(model, k);
     const ProfileSection& section = model.index.sections[s];
     unsigned most = 0;
@@ -161,15 +164,14 @@ bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
         if (!model.index.keys[key].findable || !model.index.keys[key].hasValue) continue;
         unsigned n = 0;
         const KeyForm* other = keyFormOf(keyName(model, key), role, false, n);
-        if (other && other->countKey && std::strcmp(other->countKey, form->countKey) == 0)
+        if (other && other->countKey && std::strcmp(other->countKey, counted) == 0)
             most = std::max(most, n);
     }
     ProfileEntry countKey = profileNotFound;
-    const uint32_t count = sectionCount(model, s, form->countKey, &countKey);
+    const uint32_t count = sectionCount(model, s, counted, &countKey);
     if (most <= count) return false;
     const std::string written = std::to_string(most);
-    fix.title =
-        titled(N_("Set the count to the entries written:"), utf8(form->countKey) + "=" + written);
+    fix.title = titled(N_("Set the count to the entries written:"), utf8(counted) + "=" + written);
     if (countKey != profileNotFound) {
         fix.edits = {{valueRange(model, countKey), written}};
     } else {
@@ -177,8 +179,8 @@ bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
         const size_t end = lineAt(model, header).end;
         const std::string lineBreak = lineBreakAt(model, header);
         const size_t after = std::min(end + lineBreak.size(), model.index.text.size());
-        fix.edits = {{{after, after}, form->countKey + std::string("=") + written + lineBreak}};
-        if (after == end) fix.edits[0].text = lineBreak + form->countKey + "=" + written;
+        fix.edits = {{{after, after}, counted + std::string("=") + written + lineBreak}};
+        if (after == end) fix.edits[0].text = lineBreak + counted + "=" + written;
     }
     return true;
 }

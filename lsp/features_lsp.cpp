@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <stdexcept>
@@ -155,6 +156,11 @@ std::string picturePath(const LspDocument& document, const std::string& written)
 std::string itemLabel(const RouteModel& model, const RouteItem& item) {
     if (!item.name.empty()) return cp932ToUtf8Text(item.name);
     if (item.nameKey != profileNotFound) return cp932ToUtf8Text(keyName(model, item.nameKey));
-    static const char* const kinds[] = {"路線", "駅", "時刻表", "周辺案内"};
-    return kinds[static_cast<size_t>(item.kind)] + std::to_string(item.number);
+    // The key that would name it, as the route file numbers it.
+    static const char* const keys[] = {"路線名", "駅%04u", "時刻表%04u", "周辺案内%04u案内名"};
+    char key[64];
+    std::snprintf(key, sizeof key, keys[static_cast<size_t>(item.kind)], item.number);
+    return key;
+};
+return kinds[static_cast<size_t>(item.kind)] + std::to_string(item.number);
 }

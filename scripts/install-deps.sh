@@ -3,8 +3,8 @@
 # are already there are left alone. Run as root (or with sudo available). Every command a script
 # or a test runs comes from a package named here (or from Debian's essential set).
 #   install-deps.sh build     what building the converter needs, and no more: the compiler,
-#                             cmake, the stb PNG encoder and the JSON library (nlohmann-json3-dev);
-#                             what scripts/run-sample.sh uses
+#                             cmake, the stb PNG encoder, the JSON library (nlohmann-json3-dev)
+#                             and zlib; what scripts/run-sample.sh uses
 #   install-deps.sh native    the above plus what the native tests use: GoogleTest, Google
 #                             Benchmark, Palm::PDB, picture tools, fuzzing (clang and its runtime),
 #                             valgrind, and the SARIF readers the check's tests use (a JSON Schema
@@ -23,8 +23,8 @@ mode=${1:-native}
 
 # cmake, g++, make: the build; libstb-dev: the PNG encoder of dump --pictures;
 # nlohmann-json3-dev: the JSON writer of check --format json|sarif (header-only, so the cross
-# builds take the same header).
-build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev)
+# builds take the same header); zlib1g-dev: the inflating of a feed's zip.
+build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev zlib1g-dev)
 # ctest comes with cmake; clang: the fuzz targets; perl with Palm::PDB: the independent database
 # reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests write with real tools, and
 # the screenshots; python3-jsonschema: the SARIF schema checked in the tests; strace: the runs
@@ -34,9 +34,10 @@ native_pkgs=("${build_pkgs[@]}" libgtest-dev googletest libbenchmark-dev clang
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see
-# scripts/wine-env.sh); locales: the ja_JP sources localedef builds the locale from.
+# scripts/wine-env.sh); locales: the ja_JP sources localedef builds the locale from;
+# libz-mingw-w64-dev: zlib for the Windows builds, linked into them.
 windows_pkgs=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools wine wine64
-  wine32 xvfb xdotool x11-apps x11-utils fonts-wine fonts-umeplus locales)
+  wine32 xvfb xdotool x11-apps x11-utils fonts-wine fonts-umeplus locales libz-mingw-w64-dev)
 package_pkgs=(nsis dpkg-dev lintian unzip man-db)
 
 case $mode in

@@ -17,12 +17,16 @@ inline std::string listed(const FileFindings& file) {
     for (const Finding& f : file.findings) {
         out += std::to_string(f.line) + ":" + std::to_string(f.column) + " " +
                findingKind(f.code).name + " " + f.message + "\n";
+        for (const FindingNote& note : f.related) {
+            out += "  " + std::to_string(note.line) + ":" + std::to_string(note.column) + " " +
+                   findingKind(note.code).name + " " + note.message + "\n";
+        }
     }
     return out;
 }
 
-// Every row the import gives for a route file, carried by exactly one finding's row, and no
-// finding claiming a row the import does not give.
+// Every row the import gives for a route file, carried by exactly one finding's row or one of
+// their notes', and no finding claiming a row the import does not give.
 inline void expectRowsCarried(const std::string& path, const std::string& what) {
     ReportRecorder recorder{};
     startRecording(recorder);
@@ -39,6 +43,9 @@ inline void expectRowsCarried(const std::string& path, const std::string& what) 
     const FileFindings file = checkRouteFile(path.c_str(), path, run);
     for (const Finding& f : file.findings) {
         if (f.hasRow && f.code != FindingCode::recordTooLarge) carried.insert(f.row);
+        for (const FindingNote& note : f.related) {
+            if (note.hasRow && note.code != FindingCode::recordTooLarge) carried.insert(note.row);
+        }
     }
     EXPECT_EQ(carried, rows) << what << "\n" << listed(file);
     const std::string text = readFile(path);
@@ -48,5 +55,9 @@ inline void expectRowsCarried(const std::string& path, const std::string& what) 
     for (const Finding& f : file.findings) {
         EXPECT_TRUE(f.line >= 1 && f.line <= lines && f.column >= 1)
             << what << ": " << f.line << ":" << f.column << " of " << lines << " lines";
+        for (const FindingNote& note : f.related) {
+            EXPECT_TRUE(note.line >= 1 && note.line <= lines && note.column >= 1)
+                << what << ": a note at " << note.line << ":" << note.column;
+        }
     }
 }

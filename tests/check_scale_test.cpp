@@ -21,15 +21,18 @@ namespace {
 // The findings by code and message with every number as "#": "count code message" lines.
 std::string tally(const FileFindings& file) {
     std::map<std::string, size_t> counts;
-    for (const Finding& f : file.findings) {
+    auto count = [&](FindingCode code, const std::string& text, const char* as) {
         std::string message;
-        for (size_t i = 0; i < f.message.size(); ++i) {
-            const bool digit = f.message[i] >= '0' && f.message[i] <= '9';
-            if (!digit) message += f.message[i];
-            if (digit && (i == 0 || f.message[i - 1] < '0' || f.message[i - 1] > '9'))
-                message += '#';
+        for (size_t i = 0; i < text.size(); ++i) {
+            const bool digit = text[i] >= '0' && text[i] <= '9';
+            if (!digit) message += text[i];
+            if (digit && (i == 0 || text[i - 1] < '0' || text[i - 1] > '9')) message += '#';
         }
-        ++counts[std::string(findingKind(f.code).name) + " " + message];
+        ++counts[as + std::string(findingKind(code).name) + " " + message];
+    };
+    for (const Finding& f : file.findings) {
+        count(f.code, f.message, "");
+        for (const FindingNote& note : f.related) count(note.code, note.message, "(note) ");
     }
     std::string out;
     for (const auto& [what, count] : counts) out += std::to_string(count) + " " + what + "\n";
@@ -65,7 +68,9 @@ const Generated generated[] = {
      "import keeps an empty picture\n"
      "55 picture-not-found the picture cannot be opened (駅図 in [St#] names no file); the import "
      "keeps an empty picture\n"},
-    {CheckInputKind::misspelt, 10966, 0xff4b84f0642e651b,
+    {CheckInputKind::misspelt, 10751, 0x4a7a8ce691e99d59,
+     "215 (note) picture-not-found the picture cannot be opened (駅図 in [St#] names no file); "
+     "the import keeps an empty picture\n"
      "215 key-misspelt 周辺案内数x is never read; did you mean 周辺案内数?\n"
      "1720 key-misspelt 時刻a# is never read; did you mean 時刻表#?\n"
      "1720 key-misspelt 時刻表#a is never read; did you mean 時刻表#?\n"
@@ -74,8 +79,6 @@ const Generated generated[] = {
      "215 key-misspelt 駅図y is never read; did you mean 駅図?\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"
-     "215 picture-not-found the picture cannot be opened (駅図 in [St#] names no file); the import "
-     "keeps an empty picture\n"
      "1720 section-not-found there is no section [St#T#] for the name that 時刻表# in [St#] gives; "
      "did you mean [St#T#x] on line #?\n"
      "1720 section-unread section [St#T#x] is never read, as no station or timetable names it\n"},
@@ -86,7 +89,10 @@ const Generated generated[] = {
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"
      "3846 section-unread section [d#] is never read, as no station or timetable names it\n"},
-    {CheckInputKind::emoji, 46140, 0xc62ccd9cb163d3b1,
+    // The picture of a station whose section is never found is told with it.
+    {CheckInputKind::emoji, 46139, 0x6c481ddc23219b39,
+     "1 (note) picture-not-found the picture cannot be opened (駅図 in [St??] names no file); the "
+     "import keeps an empty picture\n"
      "44738 no-cp932-form \"😀\" has no code page # form, so it is read as \"?\"\n"
      "1398 no-cp932-form \"😀\" has no code page # form, so it is read as \"?\", and the key it "
      "names is never found\n"
@@ -94,12 +100,17 @@ const Generated generated[] = {
      "names is never found\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"
-     "1 picture-not-found the picture cannot be opened (駅図 in [St??] names no file); the import "
-     "keeps an empty picture\n"
      "1 section-not-found there is no section [St??] for the name that 駅# in [路線] gives\n"},
     {CheckInputKind::loneSurrogates, 100002, 0x334ddde2459db187,
      "1 key-unread note is never read\n"
      "100000 no-cp932-form \"�\" has no code page # form, so it is read as \"?\"\n"
+     "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
+     "import keeps an empty picture\n"},
+    // One cause, every section of the chain a note of it.
+    {CheckInputKind::chained, 2, 0xe4928942d83100fb,
+     "1 (note) key-past-count 駅# is never read, as 駅数 is #\n"
+     "5555 (note) section-unread section [C#] is never read, as no station or timetable names it\n"
+     "1 key-misspelt 駅数x is never read; did you mean 駅数?\n"
      "1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); the "
      "import keeps an empty picture\n"},
 };
@@ -122,9 +133,11 @@ TEST(CheckScale, ASmallFileOfMisspeltNamesSaysWhatWasMeant) {
     const std::string noPicture = " names no file); the import keeps an empty picture\n";
     std::string expected =
         "1:1 picture-not-found the picture cannot be opened (路線図 in [路線]" + noPicture +
-        "5:1 picture-not-found the picture cannot be opened (駅図 in [St0001]" + noPicture +
         "7:1 key-misspelt 周辺案内数x is never read; did you mean 周辺案内数?\n"
-        "8:1 key-misspelt 駅図y is never read; did you mean 駅図?\n";
+        "8:1 key-misspelt 駅図y is never read; did you mean 駅図?\n"
+        // The picture the misspelt key was meant for is missing as a consequence.
+        "  5:1 picture-not-found the picture cannot be opened (駅図 in [St0001]" +
+        noPicture;
     for (int t = 1; t <= 3; ++t) {
         const std::string n = "000" + std::to_string(t), line = std::to_string(3 + 6 * t);
         const std::string meant = " is never read; did you mean 時刻表" + n + "?\n";

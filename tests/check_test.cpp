@@ -197,8 +197,8 @@ std::vector<Planted> plantedMistakes() {
          Encoding::utf8WithoutMark},
         {"a UTF-16 file without a byte-order mark", c, "not-cp932", 1, 1,
          "UTF-16 (little-endian) without a byte-order mark", Encoding::utf16WithoutMark},
-        {"a route map too large for the handheld", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
-         "record-too-large", 2, 1, "route record"},
+        {"a route map too large for the handheld, at the map",
+         replaced(c, "路線図=r.bmp", "路線図=big.bmp"), "record-too-large", 3, 1, "route record"},
         {"a 101st route", c, "too-many-routes", 2, 1, "route 101", Encoding::cp932, 100},
         // The directory, and the clean route's own three: route, station and timetable.
         {"a route past the database's records", c, "too-many-records", 2, 1,
@@ -351,18 +351,26 @@ void expectPlantedFound(const Planted& planted, const Form& form) {
     const Checked checked = checkIn(folder, planted, form);
     const auto& findings = checked.file.findings;
     const uint32_t line = planted.line + form.linesBefore;
-    auto found = std::find_if(findings.begin(), findings.end(), [&](const Finding& f) {
-        return findingKind(f.code).name == planted.code && f.line == line &&
-               f.column == planted.column;
-    });
-    EXPECT_NE(found, findings.end())
-        << planted.what << " (" << form.what << "): no " << planted.code << " at " << line << ":"
-        << planted.column << " among\n"
-        << listed(checked.file);
+    // A mistake that follows from another is told as a note of it.
+    const std::string* message = nullptr;
+    for (const Finding& f : findings) {
+        if (findingKind(f.code).name == planted.code && f.line == line &&
+            f.column == planted.column)
+            message = &f.message;
+        for (const FindingNote& note : f.related) {
+            if (findingKind(note.code).name == planted.code && note.line == line &&
+                note.column == planted.column)
+                message = &note.message;
+        }
+        if (message) break;
+    }
+    EXPECT_NE(message, nullptr) << planted.what << " (" << form.what << "): no " << planted.code
+                                << " at " << line << ":" << planted.column << " among\n"
+                                << listed(checked.file);
     // A message may name a line of the file as planted, which lines before it move.
-    if (found != findings.end() && form.linesBefore == 0) {
-        EXPECT_NE(found->message.find(planted.messageHolds), std::string::npos)
-            << planted.what << " (" << form.what << "): " << found->message;
+    if (message != nullptr && form.linesBefore == 0) {
+        EXPECT_NE(message->find(planted.messageHolds), std::string::npos)
+            << planted.what << " (" << form.what << "): " << *message;
     }
 }
 
@@ -505,6 +513,96 @@ TEST(Check, CarriesEveryRowOfThePlantedMistakes) {
     }
 }
 
+// A mistake is told once, where it was made; what only follows from it comes as its notes, each
+// at its own place, the import's rows among them.
+TEST(Check, TellsTheCauseFirstAndItsConsequencesAsNotes) {
+    const std::string& c = cleanRoute;
+    const struct {
+        const char* what;
+        std::string route;
+        const char* listing;
+        Encoding encoding = Encoding::cp932;
+    } cases[] = {
+        {"a misspelt station count", replaced(c, "駅数=1", "駅救=1"),
+         "4:1 key-misspelt 駅救 is never read; did you mean 駅数?\n"
+         "  5:1 key-past-count 駅0001 is never read, as 駅数 is 0\n"
+         "  6:1 section-unread section [港] is never read, as no station or timetable names it\n"
+         "  11:1 section-unread section [平日] is never read, as no station or timetable names "
+         "it\n"},
+        {"a timetable count below the timetables written",
+         replaced(c, "時刻表0001=平日\r\n", "時刻表0001=平日\r\n時刻表0002=休日\r\n") +
+             "[休日]\r\n07=10\r\n",
+         "8:6 key-past-count 時刻表0002 is never read, as 時刻表数 is 1\n"
+         "  10:1 key-past-count 時刻表0002 is never read, as 時刻表数 is 1\n"
+         "  14:1 section-unread section [休日] is never read, as no station or timetable names "
+         "it\n"},
+        {"a timetable count above the timetables written, at the count",
+         replaced(c, "時刻表数=1", "時刻表数=2"),
+         "8:6 missing-text 時刻表0002 in [港] is missing, though 時刻表数 is 2; the import keeps "
+         "an empty text and reports it\n"},
+        {"a count read otherwise than written, and the names it asks for",
+         replaced(c, "時刻表数=1", "時刻表数=258"),
+         "8:6 count-too-large 時刻表数=\"258\" is read as 2 (counts go up to 255)\n"
+         "  8:6 missing-text 時刻表0002 in [港] is missing, though 時刻表数 is 2; the import "
+         "keeps an empty text and reports it\n"},
+        {"a station section forgotten, and what the import reads in it",
+         replaced(c, "[港]\r\n駅図=r.bmp\r\n時刻表数=1\r\n時刻表0001=平日\r\n周辺案内数=0\r\n", ""),
+         "5:7 section-not-found there is no section [港] for the name that 駅0001 in [路線] "
+         "gives\n"
+         "  5:7 picture-not-found the picture cannot be opened (駅図 in [港] names no file); the "
+         "import keeps an empty picture\n"
+         "6:1 section-unread section [平日] is never read, as no station or timetable names it\n"},
+        {"a station count above the stations written, and the nameless station's reads",
+         replaced(c, "駅数=1", "駅数=2"),
+         "4:4 missing-text 駅0002 in [路線] is missing, though 駅数 is 2; the import keeps an "
+         "empty text and reports it\n"
+         "  1:1 picture-not-found the picture cannot be opened (駅図 in the section without a "
+         "name names no file); the import keeps an empty picture\n"},
+        {"a station key without its zeros, the name it leaves missing and the sections it "
+         "leaves unread",
+         replaced(c, "駅0001=港", "駅1=港"),
+         "5:1 key-without-zeros 駅1 is never read, as its number needs 4 digits; write 駅0001\n"
+         "  1:1 picture-not-found the picture cannot be opened (駅図 in the section without a "
+         "name names no file); the import keeps an empty picture\n"
+         "  4:4 missing-text 駅0001 in [路線] is missing, though 駅数 is 1; the import keeps an "
+         "empty text and reports it\n"
+         "  6:1 section-unread section [港] is never read, as no station or timetable names it\n"
+         "  11:1 section-unread section [平日] is never read, as no station or timetable names "
+         "it\n"},
+        {"a note in full-width brackets, and its text read as separators",
+         replaced(c, "06=05 25", "06=05（快速） 25"),
+         "12:6 full-width-in-hour-line \"（\" is a full-width character; an hour line needs the "
+         "ASCII \"(\"\n"
+         "  12:7 not-minute-in-hour-line \"快\" is neither a digit, a blank nor a note, so it is "
+         "read as a separator\n"},
+        {"two sections nothing names, naming each other: the first is the cause",
+         c + "[甲]\r\na=乙\r\n[乙]\r\nb=甲\r\n",
+         "13:1 section-unread section [甲] is never read, as no station or timetable names it\n"
+         "  15:1 section-unread section [乙] is never read, as no station or timetable names it\n"},
+        {"a route map too large, at the map", replaced(c, "路線図=r.bmp", "路線図=big.bmp"),
+         "3:1 record-too-large the route record of \"線\" is 65533 bytes, but the handheld holds "
+         "records of up to 65,505 bytes\n"},
+        {"a UTF-8 file without a byte-order mark, and the rows of its misreading", c,
+         "1:1 not-cp932 the file is UTF-8 without a byte-order mark, but it is read as code page "
+         "932 (Shift-JIS), so \"路線名\" reads as \"霍ｯ邱壼錐\"; save it as Shift-JIS, or as "
+         "UTF-8 or UTF-16 with a byte-order mark\n"
+         "  1:1 missing-text 路線名 in [路線] is missing (no such section); the import keeps an "
+         "empty text and reports it\n"
+         "  1:1 picture-not-found the picture cannot be opened (路線図 in [路線] names no file); "
+         "the import keeps an empty picture\n",
+         Encoding::utf8WithoutMark},
+    };
+    for (const auto& test : cases) {
+        TempFolder folder;
+        writePictures(folder);
+        Planted planted{test.what, test.route, "", 0, 0};
+        planted.encoding = test.encoding;
+        const Checked checked = checkIn(folder, planted);
+        EXPECT_EQ(listed(checked.file), test.listing) << test.what;
+        expectRowsCarried(checked.routePath, test.what);
+    }
+}
+
 // Where the fuzz corpus of the import keeps its inputs: a route file and its pictures in one.
 void splitImportInput(const std::string& input, const TempFolder& folder) {
     const std::string mark = "\n--picture--\n";
@@ -619,6 +717,39 @@ TEST(CheckFormats, WriteEachFindingInEachForm) {
         "[note-open]\n");
     EXPECT_EQ(formatFindings(FindingFormat::json, {{"x.tdf", {}}}, "1.0", ColumnUnit::character),
               "[]\n");
+
+    // A cause's notes: after it in the compilers' form, its `related` list in JSON, its related
+    // locations in SARIF; each with its own columns and its row.
+    Finding cause = makeFinding(FindingCode::sectionNotFound, 5, 7, {"港", "a name", ""});
+    cause.related.push_back({FindingCode::pictureNotFound, "", 5, 7, Columns{{7, 7, 7, 7}},
+                             "the picture cannot be opened", true, "通知(...)"});
+    cause.related.push_back({FindingCode::sectionUnread, "", 9, 1, Columns{{3, 2, 4, 2}},
+                             "section [平日] is never read", false, ""});
+    const std::vector<FileFindings> caused = {{"r.tdf", {cause}}};
+    EXPECT_EQ(formatFindings(FindingFormat::gnu, caused, "1.0", ColumnUnit::byte),
+              "r.tdf:5:7: warning: there is no section [港] for a name [section-not-found]\n"
+              "r.tdf:5:7: note: the picture cannot be opened\n"
+              "r.tdf:9:4: note: section [平日] is never read\n");
+    const nlohmann::json json = nlohmann::json::parse(
+        formatFindings(FindingFormat::json, caused, "1.0", ColumnUnit::display));
+    ASSERT_EQ(json.size(), 1u);
+    const nlohmann::json expected = {{{"file", "r.tdf"},
+                                      {"line", 5},
+                                      {"column", 7},
+                                      {"message", "the picture cannot be opened"},
+                                      {"row", "通知(...)"}},
+                                     {{"file", "r.tdf"},
+                                      {"line", 9},
+                                      {"column", 3},
+                                      {"message", "section [平日] is never read"}}};
+    EXPECT_EQ(json[0]["related"], expected);
+    const nlohmann::json sarif = nlohmann::json::parse(
+        formatFindings(FindingFormat::sarif, caused, "1.0", ColumnUnit::display));
+    const nlohmann::json& related = sarif["runs"][0]["results"][0]["relatedLocations"];
+    ASSERT_EQ(related.size(), 2u);
+    EXPECT_EQ(related[1]["physicalLocation"]["region"]["startColumn"], 2);
+    EXPECT_EQ(related[1]["message"]["text"], "section [平日] is never read");
+    EXPECT_EQ(related[0]["properties"]["row"], "通知(...)");
     FindingFormat format;
     EXPECT_TRUE(findingFormatNamed("sarif", format));
     EXPECT_EQ(format, FindingFormat::sarif);
@@ -714,13 +845,23 @@ TEST(CheckEditors, VimReadsEveryFindingAtItsPlace) {
         checked.file.file = "路線 " + std::to_string(i) + ".tdf";
         files.push_back(std::move(checked.file));
     }
-    std::vector<const Finding*> all;
-    std::vector<std::string> names;
+    // Every line Vim is to read: the findings, and the notes printed after them.
+    struct Line {
+        std::string file;
+        uint32_t line;
+        Columns columns;
+        std::string severity, message;
+    };
+    std::vector<Line> all;
     for (const FileFindings& file : files) {
         for (const Finding& f : file.findings) {
-            all.push_back(&f);
-            names.push_back(file.file);
+            all.push_back({file.file, f.line, f.columns, severityName(findingKind(f.code).severity),
+                           f.message + " [" + findingKind(f.code).name + "]"});
             codes.insert(f.code);
+            for (const FindingNote& note : f.related) {
+                all.push_back({file.file, note.line, note.columns, "note", note.message});
+                codes.insert(note.code);
+            }
         }
     }
     EXPECT_EQ(codes.size(), findingKindCount) << "the planted mistakes miss a finding";
@@ -764,15 +905,15 @@ vim.cmd('qa!')
         const nlohmann::json& entries = lists[l];
         ASSERT_EQ(entries.size(), all.size()) << entries.dump(1);
         for (size_t i = 0; i < all.size(); ++i) {
-            const Finding& f = *all[i];
+            const Line& f = all[i];
             const nlohmann::json& e = entries[i];
-            const std::string severity = severityName(findingKind(f.code).severity);
-            const std::string message = f.message + " [" + findingKind(f.code).name + "]";
+            const std::string& severity = f.severity;
+            const std::string& message = f.message;
             const bool typed = l == 2;
             EXPECT_EQ(e["valid"], 1) << e.dump();
-            EXPECT_EQ(e["file"], names[i]) << e.dump();
+            EXPECT_EQ(e["file"], f.file) << e.dump();
             EXPECT_EQ(e["line"], f.line) << e.dump();
-            EXPECT_EQ(e["column"], findingColumn(f, units[l])) << e.dump();
+            EXPECT_EQ(e["column"], f.columns.in[static_cast<size_t>(units[l])]) << e.dump();
             EXPECT_EQ(e["vcol"], units[l] == ColumnUnit::display ? 1 : 0) << e.dump();
             EXPECT_EQ(e["text"], typed ? message : " " + severity + ": " + message) << e.dump();
             EXPECT_EQ(e["type"], typed ? severity.substr(0, 1) : "") << e.dump();

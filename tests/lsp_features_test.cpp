@@ -300,6 +300,7 @@ TEST(LspFeatures, QuickFixesMendWhatHasOneCertainFix) {
         {"key-misspelt", "駅頭=", 0, "駅頭=", "駅図="},
         {"section-not-found", "駅0002=汐美", 10, "汐美", "汐見"},
         {"key-past-count", "駅0004=y", 0, "駅数=2", "駅数=4"},
+        {"key-past-count", "駅数=2", 3, "駅数=2", "駅数=4"},
         {"quote-unmatched", "\"みなと線\n", 0, "\"みなと線\n", "\"みなと線\"\n"},
         // Findings without a certain fix: a section of the name is there, a code with none.
         {"section-not-found", "駅0001=港町", 10, nullptr, nullptr},

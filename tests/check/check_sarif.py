@@ -109,6 +109,12 @@ def main():
         read_back.append("%s:%d:%d: %s: %s [%s]" % (
             location["artifactLocation"]["uri"], region["startLine"], region["startColumn"],
             r["level"], r["message"]["text"], r["ruleId"]))
+        # The notes of a finding are its related locations, in the order printed.
+        for related in r.get("relatedLocations", []):
+            place = related["physicalLocation"]
+            read_back.append("%s:%d:%d: note: %s" % (
+                place["artifactLocation"]["uri"], place["region"]["startLine"],
+                place["region"]["startColumn"], related["message"]["text"]))
     gnu = []
     for line in check("gnu", "--column-unit", "char").splitlines():
         path, rest = line.split(".tdf:", 1)

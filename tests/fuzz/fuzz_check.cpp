@@ -1,7 +1,7 @@
 // `stavora check` over one input laid out as the import's target lays it out: the bytes before
 // the first picture mark are the route file "route.tdf", each part after a mark a picture file,
 // "p1.bmp", "p2.bmp", ... beside it. The file is imported as well, and every row the import
-// gives must be carried by one finding; every finding's line must be inside the file; and the
+// gives must be carried by one finding or one of its notes; every finding's line must be inside the file; and the
 // check must give back all the memory it took.
 #include <unistd.h>
 
@@ -76,6 +76,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
         }
         if (f.hasRow && f.code != FindingCode::recordTooLarge) carried.insert(f.row);
+        // A row that follows from another finding travels in its notes.
+        for (const FindingNote& note : f.related) {
+            if (note.line < 1 || note.line > lines || note.column < 1) {
+                std::fprintf(stderr, "note at %u:%u outside the %zu lines\n", note.line,
+                             note.column, lines);
+                std::abort();
+            }
+            if (note.hasRow && note.code != FindingCode::recordTooLarge) carried.insert(note.row);
+        }
     }
     if (carried != rows) {
         std::fprintf(stderr, "%zu rows, %zu carried by findings\n", rows.size(), carried.size());

@@ -1,0 +1,477 @@
+#include "lsp/server.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include "log/language.h"
+#include "lsp/diagnostics.h"
+#include "lsp/features.h"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+using Json = nlohmann::json;
+
+// JSON-RPC's and the protocol's error codes.
+enum : int {
+    parseError = -32700,
+    invalidRequest = -32600,
+    methodNotFound = -32601,
+    invalidParams = -32602,
+    internalError = -32603,
+    serverNotInitialized = -32002,
+    requestCancelled = -32800,
+};
+
+// A request the worker answers: a feature's, or the document's diagnostics (no feature).
+struct Request {
+    Json id;
+    const Feature* feature;
+    std::shared_ptr<const LspDocument> document;
+    Json params;
+    bool cancelled;
+};
+
+enum class Phase : uint8_t { starting, running, shutDown };
+
+class Server {
+public:
+    Server(MessageSink out, const Feature* features, size_t featureCount, const char* version)
+        : out_(out), features_(features), featureCount_(featureCount), version_(version) {}
+
+    int run(ByteSource in);
+
+private:
+    using Handler = void (Server::*)(const Json& id, const Json& params);
+    struct Method {
+        const char* name;
+        Handler handler;
+        bool request;
+    };
+    static const Method methods[];
+
+    void dispatch(const Json& message);
+    void initialize(const Json& id, const Json& params);
+    void initialized(const Json&, const Json&) {}
+    void shutdown(const Json& id, const Json& params);
+    void exit(const Json&, const Json&) { exited_ = true; }
+    void didOpen(const Json& id, const Json& params);
+    void didChange(const Json& id, const Json& params);
+    void didClose(const Json& id, const Json& params);
+    void didSave(const Json& id, const Json& params);
+    void pullDiagnostics(const Json& id, const Json& params) { queue(id, params, nullptr); }
+    void cancelRequest(const Json& id, const Json& params);
+    void queue(const Json& id, const Json& params, const Feature* feature);
+
+    // Under stateMutex_: the document named `uri`, checked anew once the reader is idle.
+    void markDirty(const std::string& uri);
+    void work();
+    void answer(Request& request);
+    void send(const Json& message);
+    void respond(const Json& id, Json result);
+    void fail(const Json& id, int code, const std::string& message);
+    void logError(const std::string& message);
+
+    MessageSink out_;
+    const Feature* features_;
+    size_t featureCount_;
+    const char* version_;
+    PositionEncoding encoding_ = PositionEncoding::utf16;
+    Phase phase_ = Phase::starting;
+    bool exited_ = false;
+
+    std::mutex stateMutex_;
+    std::condition_variable wake_;
+    std::map<std::string, std::shared_ptr<const LspDocument>> documents_;
+    std::deque<std::string> dirty_;  // each uri once, in the order of their edits
+    std::deque<Request> requests_;
+    // Held while the reader has more messages already received: a burst of edits is applied
+    // whole before anything is checked.
+    bool held_ = false;
+    bool quit_ = false;
+
+    std::mutex writeMutex_;
+};
+
+const Server::Method Server::methods[] = {
+    {"initialize", &Server::initialize, true},
+    {"initialized", &Server::initialized, false},
+    {"shutdown", &Server::shutdown, true},
+    {"exit", &Server::exit, false},
+    {"textDocument/didOpen", &Server::didOpen, false},
+    {"textDocument/didChange", &Server::didChange, false},
+    {"textDocument/didClose", &Server::didClose, false},
+    {"textDocument/didSave", &Server::didSave, false},
+    {"textDocument/diagnostic", &Server::pullDiagnostics, true},
+    {"$/cancelRequest", &Server::cancelRequest, false},
+};
+
+std::string dumped(const Json& json) {
+    return json.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+const std::string& documentUri(const Json& params) {
+    return params.at("textDocument").at("uri").get_ref<const std::string&>();
+}
+
+void Server::send(const Json& message) {
+    const std::string body = dumped(message);
+    const std::string whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    const std::lock_guard<std::mutex> lock(writeMutex_);
+    // A client that went away is told nothing more; the end of its input follows.
+    out_.write(out_.context, whole.data(), whole.size());
+}
+
+void Server::respond(const Json& id, Json result) {
+    send({{"jsonrpc", "2.0"}, {"id", id}, {"result", std::move(result)}});
+}
+
+void Server::fail(const Json& id, int code, const std::string& message) {
+    send({{"jsonrpc", "2.0"}, {"id", id}, {"error", {{"code", code}, {"message", message}}}});
+}
+
+void Server::logError(const std::string& message) {
+    send({{"jsonrpc", "2.0"},
+          {"method", "window/logMessage"},
+          {"params", {{"type", 1}, {"message", message}}}});
+}
+
+void Server::initialize(const Json& id, const Json& params) {
+    if (phase_ != Phase::starting) {
+        fail(id, invalidRequest, tr("The server is initialized already"));
+        return;
+    }
+    // The client's encodings, its preferred first; UTF-16 when it offers none the server counts.
+    const Json* offered = nullptr;
+    if (params.is_object() && params.contains("capabilities")) {
+        const Json& capabilities = params["capabilities"];
+        if (capabilities.is_object() && capabilities.contains("general") &&
+            capabilities["general"].is_object() &&
+            capabilities["general"].contains("positionEncodings")) {
+            offered = &capabilities["general"]["positionEncodings"];
+        }
+    }
+    if (offered && offered->is_array()) {
+        for (const Json& name : *offered) {
+            if (name.is_string() && positionEncodingNamed(name.get<std::string>(), encoding_))
+                break;
+        }
+    }
+    Json capabilities = {
+        {"positionEncoding", positionEncodingName(encoding_)},
+        // Edits as ranges; the server takes the whole text as well.
+        {"textDocumentSync",
+         {{"openClose", true}, {"change", 2}, {"save", {{"includeText", false}}}}},
+        {"diagnosticProvider", {{"interFileDependencies", false}, {"workspaceDiagnostics", false}}},
+    };
+    for (size_t i = 0; i < featureCount_; ++i) {
+        capabilities[features_[i].capability] = Json::parse(features_[i].capabilityValue);
+    }
+    phase_ = Phase::running;
+    respond(id, {{"capabilities", std::move(capabilities)},
+                 {"serverInfo", {{"name", "stavora"}, {"version", version_}}}});
+}
+
+void Server::shutdown(const Json& id, const Json&) {
+    phase_ = Phase::shutDown;
+    respond(id, nullptr);
+}
+
+void Server::markDirty(const std::string& uri) {
+    if (std::find(dirty_.begin(), dirty_.end(), uri) == dirty_.end()) dirty_.push_back(uri);
+}
+
+void Server::didOpen(const Json&, const Json& params) {
+    const Json& item = params.at("textDocument");
+    auto document = std::make_shared<LspDocument>();
+    const std::string uri = item.at("uri").get<std::string>();
+    document->uri = uri;
+    document->path = documentPath(document->uri);
+    document->version = item.at("version").get<int64_t>();
+    document->text = item.at("text").get<std::string>();
+    document->lines = lineStarts(document->text);
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    documents_[document->uri] = std::move(document);
+    markDirty(uri);
+}
+
+TextPosition positionOf(const Json& json) {
+    return {json.at("line").get<uint32_t>(), json.at("character").get<uint32_t>()};
+}
+
+void Server::didChange(const Json&, const Json& params) {
+    const std::string& uri = documentUri(params);
+    std::shared_ptr<const LspDocument> current;
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex_);
+        const auto found = documents_.find(uri);
+        if (found != documents_.end()) current = found->second;
+    }
+    if (!current) {
+        logError(std::string(tr("A change came for a document that is not open")) + ": " + uri);
+        return;
+    }
+    // A copy: the worker may be checking the text as it was.
+    auto document = std::make_shared<LspDocument>(*current);
+    document->version = params["textDocument"].at("version").get<int64_t>();
+    for (const Json& change : params.at("contentChanges")) {
+        const std::string& text = change.at("text").get_ref<const std::string&>();
+        if (!change.contains("range")) {
+            document->text = text;
+        } else {
+            const Json& range = change["range"];
+            size_t from =
+                offsetAt(document->text, document->lines, positionOf(range.at("start")), encoding_);
+            size_t to =
+                offsetAt(document->text, document->lines, positionOf(range.at("end")), encoding_);
+            if (to < from) std::swap(from, to);
+            document->text.replace(from, to - from, text);
+        }
+        document->lines = lineStarts(document->text);
+    }
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    documents_[uri] = std::move(document);
+    markDirty(uri);
+}
+
+void Server::didClose(const Json&, const Json& params) {
+    const std::string uri = documentUri(params);
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    if (documents_.erase(uri) == 0) return;
+    dirty_.erase(std::remove(dirty_.begin(), dirty_.end(), uri), dirty_.end());
+    // Under the lock, so that no check of the text closed is published after it.
+    send({{"jsonrpc", "2.0"},
+          {"method", "textDocument/publishDiagnostics"},
+          {"params", {{"uri", uri}, {"diagnostics", Json::array()}}}});
+}
+
+void Server::didSave(const Json&, const Json& params) {
+    // Its pictures may have changed beside it.
+    const std::string& uri = documentUri(params);
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    if (documents_.count(uri) != 0) markDirty(uri);
+}
+
+void Server::queue(const Json& id, const Json& params, const Feature* feature) {
+    const std::string& uri = documentUri(params);
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    const auto found = documents_.find(uri);
+    if (found == documents_.end()) {
+        fail(id, invalidParams, std::string(tr("No document is open at this URI")) + ": " + uri);
+        return;
+    }
+    requests_.push_back({id, feature, found->second, params, false});
+}
+
+void Server::cancelRequest(const Json&, const Json& params) {
+    const Json& id = params.at("id");
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    for (Request& request : requests_) {
+        if (request.id == id) request.cancelled = true;
+    }
+}
+
+void Server::dispatch(const Json& message) {
+    if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
+        // A response to a request of the server's, which sends none, is passed over.
+        if (message.is_object() && message.contains("id") && !message.contains("method")) return;
+        fail(nullptr, invalidRequest, tr("The message is no request and no notification"));
+        return;
+    }
+    const std::string& method = message["method"].get_ref<const std::string&>();
+    const bool isRequest = message.contains("id");
+    const Json id = isRequest ? message["id"] : Json();
+    if (isRequest && !id.is_string() && !id.is_number_integer()) {
+        fail(nullptr, invalidRequest, tr("A request's id is a number or a string"));
+        return;
+    }
+    const Json params = message.contains("params") ? message["params"] : Json::object();
+    if (method != "exit") {
+        if (phase_ == Phase::starting && method != "initialize") {
+            if (isRequest) fail(id, serverNotInitialized, tr("The server is not initialized yet"));
+            return;
+        }
+        if (phase_ == Phase::shutDown) {
+            if (isRequest) fail(id, invalidRequest, tr("The server is shut down"));
+            return;
+        }
+    }
+    try {
+        for (const Method& entry : methods) {
+            if (method != entry.name) continue;
+            if (entry.request != isRequest) {
+                if (isRequest) fail(id, invalidRequest, tr("This method is a notification"));
+                return;
+            }
+            (this->*entry.handler)(id, params);
+            return;
+        }
+        for (size_t i = 0; i < featureCount_; ++i) {
+            if (method != features_[i].method) continue;
+            if (isRequest) queue(id, params, &features_[i]);
+            return;
+        }
+        if (isRequest) fail(id, methodNotFound, std::string(tr("No such method")) + ": " + method);
+    } catch (const Json::exception&) {
+        if (isRequest) {
+            fail(id, invalidParams, tr("The parameters do not fit the method"));
+        } else {
+            logError(std::string(tr("The parameters do not fit the method")) + ": " + method);
+        }
+    } catch (const std::bad_alloc&) {
+        if (isRequest) fail(id, internalError, tr("Memory ran out"));
+    }
+}
+
+void Server::answer(Request& request) {
+    try {
+        if (!request.feature) {
+            const FileFindings findings = documentFindings(*request.document);
+            respond(request.id,
+                    {{"kind", "full"},
+                     {"items", findingDiagnostics(findings, *request.document, encoding_)}});
+            return;
+        }
+        const LspContext context{encoding_};
+        respond(request.id, request.feature->handler(*request.document, request.params, context));
+    } catch (const std::invalid_argument&) {
+        fail(request.id, invalidParams, tr("The parameters do not fit the method"));
+    } catch (const Json::exception&) {
+        fail(request.id, invalidParams, tr("The parameters do not fit the method"));
+    } catch (const std::exception&) {
+        fail(request.id, internalError, tr("The request could not be answered"));
+    }
+}
+
+void Server::work() {
+    std::unique_lock<std::mutex> lock(stateMutex_);
+    for (;;) {
+        wake_.wait(lock,
+                   [this] { return quit_ || (!held_ && (!requests_.empty() || !dirty_.empty())); });
+        if (quit_) return;
+        if (!requests_.empty()) {
+            Request request = std::move(requests_.front());
+            requests_.pop_front();
+            lock.unlock();
+            if (request.cancelled) {
+                fail(request.id, requestCancelled, tr("The request was cancelled"));
+            } else {
+                answer(request);
+            }
+            lock.lock();
+            continue;
+        }
+        const std::string uri = std::move(dirty_.front());
+        dirty_.pop_front();
+        const auto found = documents_.find(uri);
+        if (found == documents_.end()) continue;
+        const std::shared_ptr<const LspDocument> document = found->second;
+        lock.unlock();
+        Json diagnostics;
+        try {
+            diagnostics = findingDiagnostics(documentFindings(*document), *document, encoding_);
+        } catch (const std::bad_alloc&) {
+            logError(tr("Memory ran out while checking the document"));
+        }
+        lock.lock();
+        // A newer edit, or the document closed: these findings are of a text no longer there.
+        const auto now = documents_.find(uri);
+        if (diagnostics.is_null() || now == documents_.end() || now->second != document) continue;
+        send({{"jsonrpc", "2.0"},
+              {"method", "textDocument/publishDiagnostics"},
+              {"params",
+               {{"uri", uri}, {"version", document->version}, {"diagnostics", diagnostics}}}});
+    }
+}
+
+int Server::run(ByteSource in) {
+    std::thread worker(&Server::work, this);
+    MessageReader reader(in);
+    std::string body;
+    uint64_t declared = 0;
+    while (!exited_) {
+        const FrameRead read = reader.next(body, declared);
+        if (read == FrameRead::end) break;
+        {
+            const std::lock_guard<std::mutex> lock(stateMutex_);
+            held_ = reader.waiting();
+        }
+        if (read == FrameRead::tooLarge) {
+            fail(nullptr, invalidRequest,
+                 std::string(tr("A message larger than the server reads was skipped")) + " (" +
+                     std::to_string(declared) + ")");
+        } else if (read == FrameRead::badHeader) {
+            fail(nullptr, invalidRequest, tr("A message without its Content-Length was skipped"));
+        } else {
+            const Json message = Json::parse(body, nullptr, false);
+            if (message.is_discarded()) {
+                fail(nullptr, parseError, tr("The message is no JSON"));
+            } else {
+                dispatch(message);
+            }
+        }
+        if (!reader.waiting()) {
+            {
+                const std::lock_guard<std::mutex> lock(stateMutex_);
+                held_ = false;
+            }
+            wake_.notify_one();
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex_);
+        quit_ = true;
+    }
+    wake_.notify_one();
+    worker.join();
+    return phase_ == Phase::shutDown ? 0 : 1;
+}
+
+size_t readStandardInput(void*, char* buffer, size_t size) {
+    for (;;) {
+#ifdef _WIN32
+        const int n = _read(0, buffer, static_cast<unsigned>(size));
+#else
+        const ssize_t n = ::read(0, buffer, size);
+        if (n < 0 && errno == EINTR) continue;
+#endif
+        return n > 0 ? static_cast<size_t>(n) : 0;
+    }
+}
+
+bool writeStandardOutput(void*, const char* data, size_t size) {
+    return std::fwrite(data, 1, size, stdout) == size && std::fflush(stdout) == 0;
+}
+
+}  // namespace
+
+int runLanguageServer(ByteSource in, MessageSink out, const Feature* features, size_t featureCount,
+                      const char* version) {
+    Server server(out, features, featureCount, version);
+    return server.run(in);
+}
+
+int runLanguageServerOnStandardStreams(const char* version) {
+#ifdef _WIN32
+    // Content-Length counts bytes: no CR LF made of LF, no Ctrl-Z taken as the end.
+    _setmode(0, _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    return runLanguageServer({readStandardInput, nullptr}, {writeStandardOutput, nullptr},
+                             lspFeatures, lspFeatureCount, version);
+}
