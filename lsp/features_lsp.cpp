@@ -161,6 +161,4 @@ std::string itemLabel(const RouteModel& model, const RouteItem& item) {
     char key[64];
     std::snprintf(key, sizeof key, keys[static_cast<size_t>(item.kind)], item.number);
     return key;
-};
-return kinds[static_cast<size_t>(item.kind)] + std::to_string(item.number);
 }
