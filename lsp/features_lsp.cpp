@@ -9,6 +9,8 @@
 #include <stdexcept>
 
 #include "cp932/characters.h"
+#include "lsp/uri.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
 
 namespace {
@@ -95,29 +97,8 @@ nlohmann::json textEditJson(const LspDocument& document, const RouteModel& model
             {"newText", cp932ToUtf8Text(cp932)}};
 }
 
-std::string fileUri(const std::string& path) {
-    static const char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-#ifdef _WIN32
-    uri += '/';
-#endif
-    for (const char c : path) {
-        const unsigned char b = static_cast<unsigned char>(c);
-        const bool plain = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') ||
-                           (b >= '0' && b <= '9') || std::strchr("-._~/:", b) != nullptr;
-        if (plain) {
-            uri += c;
-#ifdef _WIN32
-        } else if (b == '\\') {
-            uri += '/';
-#endif
-        } else {
-            uri += '%';
-            uri += hex[b >> 4];
-            uri += hex[b & 15];
-        }
-    }
-    return uri;
+std::string pathFileUri(const std::string& path) {
+    return fileUri(commandLineIsCp932 ? cp932ToUtf8Text(path) : path);
 }
 
 namespace {
@@ -147,6 +128,8 @@ std::string picturePath(const LspDocument& document, const std::string& written)
     const size_t slash = document.path.find_last_of("/\\");
     const std::string folder =
         slash == std::string::npos ? std::string() : document.path.substr(0, slash + 1);
+    // Windows names files in code page 932, as the value is written.
+    if (commandLineIsCp932) return folder + asWritten;
     const std::string utf8 = folder + cp932ToUtf8Text(asWritten);
     if (isFile(utf8)) return utf8;
     if (isFile(folder + asWritten)) return folder + asWritten;

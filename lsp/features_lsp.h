@@ -28,8 +28,8 @@ nlohmann::json rangeJson(const LspDocument& document, const RouteModel& model, T
 nlohmann::json textEditJson(const LspDocument& document, const RouteModel& model, TextRange range,
                             const std::string& cp932, const LspContext& context);
 
-// A file: uri for a local path, the path's bytes percent-encoded where a uri needs it.
-std::string fileUri(const std::string& path);
+// The file: uri of a local path as the program names files (code page 932 on Windows).
+std::string pathFileUri(const std::string& path);
 // The local path of the picture file that `written` (a value, code page 932) names, relative to
 // the document's folder as the import takes it; empty when the document is no local file or no
 // file is there.

@@ -66,7 +66,7 @@ json definitionFeature(const LspDocument& document, const json& params, const Ls
     if (picture != profileNotFound) {
         const std::string path = picturePath(document, keyAnswer(*model, picture));
         if (path.empty()) return nullptr;
-        return {{"uri", fileUri(path)},
+        return {{"uri", pathFileUri(path)},
                 {"range",
                  {{"start", {{"line", 0}, {"character", 0}}},
                   {"end", {{"line", 0}, {"character", 0}}}}}};
@@ -102,7 +102,7 @@ json documentLinkFeature(const LspDocument& document, const json&, const LspCont
         if (path.empty()) continue;
         out.push_back(
             {{"range", rangeJson(document, *model, answerRange(*model, item.picture), context)},
-             {"target", fileUri(path)}});
+             {"target", pathFileUri(path)}});
     }
     return out;
 }
