@@ -62,6 +62,15 @@ std::string asciiHourText(const std::string& text) {
     return out;
 }
 
+// Whether a "?" in `range` stands for a character code page 932 lacks: text that cannot be
+// written back as the editor has it.
+bool lacksCharacters(const RouteModel& model, TextRange range) {
+    for (const ProfileLacking& lacking : model.index.lacking) {
+        if (lacking.offset >= range.start && lacking.offset < range.end) return true;
+    }
+    return false;
+}
+
 bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     unsigned number = 0;
     const KeyForm* form = keyFormOf(keyName(model, k), roleAt(model, k), true, number);
@@ -85,7 +94,16 @@ bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, Rou
         ascii = formKey(*form, number);
         fix = {titled(N_("Write the key as"), utf8(ascii)), {{range, ascii}}};
     } else {
-        fix = {tr("Write the hour line's digits, colons and brackets in ASCII"), {{range, ascii}}};
+        // Each character on its own: the rest of the line, a character code page 932 lacks
+        // among it, stays as the editor has it.
+        fix.title = tr("Write the hour line's digits, colons and brackets in ASCII");
+        fix.edits.clear();
+        for (size_t at = range.start; at < range.end;) {
+            const size_t length = characterLength(model.index.text.data(), at, range.end);
+            if (const char c = length == 2 ? asciiOf(model.index.text.data() + at, 2) : 0)
+                fix.edits.push_back({{at, at + 2}, std::string(1, c)});
+            at += length;
+        }
     }
     return true;
 }
@@ -126,7 +144,8 @@ bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
         }
     }
     const std::vector<ProfileEntry>& meant = same.empty() ? near : same;
-    if (meant.size() != 1) return false;
+    if (meant.size() != 1 || lacksCharacters(model, sectionNameRange(model, meant[0])))
+        return false;
     const std::string name = sectionName(model, meant[0]);
     fix = {titled(N_("Name the section"), "[" + utf8(name) + "]"), {{answerRange(model, k), name}}};
     return true;
@@ -254,14 +273,29 @@ size_t fixRound(const char* path, const std::string& shown, std::string& bytes) 
                            model);
     CheckRun run;
     const FileFindings found = checkRouteFile(path, shown, run);
+    // A fix goes in whole or not at all: one touching what an earlier fix changes waits for
+    // the next round (the same fix twice, from two findings, goes in once).
     std::vector<RouteEdit> edits;
+    size_t fixes = 0;
     for (const Finding& finding : found.findings) {
         RouteFix fix;
-        if (routeFix(model, findingKind(finding.code).name,
-                     findingOffset(model, finding.line, finding.column), fix))
-            edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
+        if (!routeFix(model, findingKind(finding.code).name,
+                      findingOffset(model, finding.line, finding.column), fix))
+            continue;
+        const bool touches =
+            std::any_of(fix.edits.begin(), fix.edits.end(), [&](const RouteEdit& e) {
+                return std::any_of(edits.begin(), edits.end(), [&](const RouteEdit& taken) {
+                    return e.range.start <
+                               taken.range.end + (taken.range.start == taken.range.end) &&
+                           taken.range.start < e.range.end + (e.range.start == e.range.end);
+                });
+            });
+        if (touches) continue;
+        edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
+        ++fixes;
     }
-    return edits.empty() ? 0 : applyEdits(bytes, edits);
+    if (fixes > 0) applyEdits(bytes, edits);
+    return fixes;
 }
 
 // A fix can bring what was never read into reading (a station's key with its zeros, and then its

@@ -167,9 +167,20 @@ std::string cp932ToUtf8Text(const std::string& cp932) {
 
 void buildRouteModel(const std::string& utf8, RouteModel& model) {
     model = RouteModel();
-    const std::string cp932 = convertToCp932(utf8, &model.utf8At, nullptr);
-    buildProfileIndex(reinterpret_cast<const unsigned char*>(cp932.data()), cp932.size(),
-                      model.index);
+    size_t lacking = 0;
+    const std::string cp932 = convertToCp932(utf8, &model.utf8At, &lacking);
+    // A text with characters code page 932 lacks is read as a saved file of it is, as UTF-8 with
+    // its mark: each such character a "?" that the index knows for one, so that no section or
+    // key whose name holds it is found. Its decoded text is the conversion's, byte for byte.
+    if (lacking > 0) {
+        const std::string marked = "\xEF\xBB\xBF" + utf8;
+        buildProfileIndex(reinterpret_cast<const unsigned char*>(marked.data()), marked.size(),
+                          model.index);
+        if (model.index.text.size() != cp932.size()) model.index = ProfileIndex();
+    }
+    if (lacking == 0 || model.index.text.empty())
+        buildProfileIndex(reinterpret_cast<const unsigned char*>(cp932.data()), cp932.size(),
+                          model.index);
     // Folding keeps every character's length; only a byte-order mark's look-alike at the start
     // could change the text's, and then the offsets are clamped to its end.
     findItems(model);

@@ -370,6 +370,21 @@ TEST(LspFeatures, EditsOverlappingOthersAreLeftOut) {
     }
 }
 
+// A character code page 932 lacks is a "?" to the reader, which finds no section whose name holds
+// one; a fix leaves it as the editor has it.
+TEST(LspFeatures, CharactersWithoutACp932FormStayAsWritten) {
+    const LspDocument d = document(
+        "[路線]\n駅数=1\n駅0001=港😀\n[港😀]\n時刻表数=1\n時刻表0001=t\n[t]\n08=０５ 15(😀)\n");
+    EXPECT_TRUE(definitionFeature(d, request(d, at(d, "0001=港", 5)), utf16).is_null());
+    const json diagnostic = {{"code", "full-width-in-hour-line"},
+                             {"range", {{"start", at(d, "０５")}, {"end", at(d, "０５")}}}};
+    const json actions =
+        codeActionFeature(d, {{"context", {{"diagnostics", {diagnostic}}}}}, utf16);
+    ASSERT_EQ(actions.size(), 1u);
+    const std::string text = edited(d, actions[0]["edit"]);
+    EXPECT_NE(text.find("08=05 15(😀)\n"), std::string::npos) << text;
+}
+
 // `check --fix` writes the same fixes into the file, in code page 932 with its own line ends;
 // checked again, the fixed findings are gone and the rest stay.
 TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
