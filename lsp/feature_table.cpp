@@ -17,6 +17,7 @@ const Feature lspFeatures[] = {
     {"textDocument/prepareRename", prepareRenameFeature, "renameProvider",
      "{\"prepareProvider\":true}"},
     {"textDocument/rename", renameFeature, "renameProvider", "{\"prepareProvider\":true}"},
+    {"textDocument/formatting", formattingFeature, "documentFormattingProvider", "true"},
 };
 
 const size_t lspFeatureCount = sizeof lspFeatures / sizeof lspFeatures[0];

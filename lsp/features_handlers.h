@@ -21,3 +21,5 @@ nlohmann::json completionFeature(const LspDocument& document, const nlohmann::js
                                  const LspContext& context);
 nlohmann::json codeActionFeature(const LspDocument& document, const nlohmann::json& params,
                                  const LspContext& context);
+nlohmann::json formattingFeature(const LspDocument& document, const nlohmann::json& params,
+                                 const LspContext& context);

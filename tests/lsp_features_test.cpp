@@ -385,6 +385,39 @@ TEST(LspFeatures, CharactersWithoutACp932FormStayAsWritten) {
     EXPECT_NE(text.find("08=05 15(😀)\n"), std::string::npos) << text;
 }
 
+std::vector<std::string> findingTexts(const TempFolder& folder, const std::string& text) {
+    const std::string path = folder.write("f.tdf", cp932(text));
+    CheckRun run;
+    std::vector<std::string> out;
+    for (const Finding& f : checkRouteFile(path.c_str(), "f.tdf", run).findings)
+        out.push_back(std::string(findingKind(f.code).name) + " " + f.message);
+    return out;
+}
+
+// Formatting: blanks around "=" gone, runs of blanks in hour lines one space; notes, quoted
+// values, comments and lines that are no key as written. The reader reads the same (check says
+// the same), and formatting again changes nothing.
+TEST(LspFeatures, FormattingMakesBlanksUniformAndNothingElse) {
+    const std::string text =
+        "[路線]\r\n  路線名 =  みなと線  \r\n駅数=1\r\n; c = 1\r\n駅0001 =a\r\n 見出し\r\n[a]\r\n"
+        "時刻表数=1\r\n時刻表0001=t\r\n[t]\r\n08 = 05  25\t(快速  急行)  45 (x)  99\r\n"
+        "09=\"05  25\"\r\n10=05,  25 (\r\n";
+    const std::string expected =
+        "[路線]\r\n路線名=みなと線\r\n駅数=1\r\n; c = 1\r\n駅0001=a\r\n 見出し\r\n[a]\r\n"
+        "時刻表数=1\r\n時刻表0001=t\r\n[t]\r\n08=05 25 (快速  急行) 45 (x) 99\r\n"
+        "09=\"05  25\"\r\n10=05, 25 (\r\n";
+    const LspDocument d = document(text);
+    const std::string formatted =
+        edited(d, {{"changes", {{d.uri, formattingFeature(d, json::object(), utf16)}}}});
+    EXPECT_EQ(formatted, expected);
+    const LspDocument again = document(formatted);
+    EXPECT_EQ(formattingFeature(again, json::object(), utf16), json::array());
+    TempFolder folder;
+    const std::vector<std::string> before = findingTexts(folder, text);
+    EXPECT_FALSE(before.empty());
+    EXPECT_EQ(findingTexts(folder, formatted), before);
+}
+
 // `check --fix` writes the same fixes into the file, in code page 932 with its own line ends;
 // checked again, the fixed findings are gone and the rest stay.
 TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
