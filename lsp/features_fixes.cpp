@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "check/names_guessed.h"
 #include "cp932/characters.h"
@@ -304,30 +305,45 @@ constexpr int fixRounds = 8;
 
 }  // namespace
 
+// One round on the file: false when it is done (nothing left to fix, or `problem` says why).
+bool fixFileOnce(const char* path, const std::string& shown, size_t& made, std::string& problem) {
+    WholeFile whole;
+    ReadProblem read;
+    // A file that cannot be read is check's to tell of.
+    if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) return false;
+    std::string bytes;
+    try {
+        bytes.assign(reinterpret_cast<const char*>(whole.bytes), whole.size);
+    } catch (...) {
+        zeroFree(whole.bytes);
+        throw;
+    }
+    zeroFree(whole.bytes);
+    if (profileMark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
+        ProfileMark::none) {
+        problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
+        return false;
+    }
+    const size_t fixed = fixRound(path, shown, bytes);
+    if (fixed == 0) return false;
+    if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
+        problem = withReason(tr("cannot be written"), fileLastError());
+        return false;
+    }
+    made += fixed;
+    return true;
+}
+
 size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem) {
     problem.clear();
     size_t made = 0;
-    for (int round = 0; round < fixRounds; ++round) {
-        WholeFile whole;
-        ReadProblem read;
-        if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) {
-            problem = readProblemText(read);
-            return made;
+    try {
+        for (int round = 0; round < fixRounds; ++round) {
+            if (!fixFileOnce(path, shown, made, problem)) break;
         }
-        std::string bytes(reinterpret_cast<const char*>(whole.bytes), whole.size);
-        zeroFree(whole.bytes);
-        if (profileMark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
-            ProfileMark::none) {
-            problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
-            return made;
-        }
-        const size_t fixed = fixRound(path, shown, bytes);
-        if (fixed == 0) break;
-        if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
-            problem = withReason(tr("cannot be written"), fileLastError());
-            return made;
-        }
-        made += fixed;
+    } catch (const std::bad_alloc&) {
+        // Each round's file is whole: the file is as the last round wrote it.
+        problem = tr("cannot be fixed: memory ran out");
     }
     return made;
 }

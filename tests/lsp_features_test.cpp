@@ -444,6 +444,15 @@ TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
     // Nothing left to fix: the file is not written again.
     EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u);
     EXPECT_EQ(problem, "");
+    // A file in UTF-8 with its mark is left as it is, and said so; one that is not there is
+    // check's to tell of.
+    const std::string marked = "\xEF\xBB\xBF[路線]\n駅数=1\n駅1=a\n";
+    const std::string other = folder.write("marked.tdf", marked);
+    EXPECT_EQ(fixRouteFile(other.c_str(), "marked.tdf", problem), 0u);
+    EXPECT_NE(problem.find("byte-order mark"), std::string::npos) << problem;
+    EXPECT_EQ(readFile(other), marked);
+    EXPECT_EQ(fixRouteFile(folder.file("none.tdf").c_str(), "none.tdf", problem), 0u);
+    EXPECT_EQ(problem, "");
 }
 
 // The command: the fixes said on standard error, then what is left shown; LF line ends kept; a
