@@ -51,12 +51,21 @@ void closeArchive(ZipArchive* zip) {
 
 using ArchivePointer = std::unique_ptr<ZipArchive, void (*)(ZipArchive*)>;
 
-// Reads exactly `count` bytes from `offset`; false on a read error or when the file ends first.
-bool readExactly(PlatformFile* file, uint64_t offset, uint8_t* into, size_t count) {
+// Reads exactly `count` bytes from `offset`; false with `error` on a read error, or when the file
+// ends first (it changed since it was opened).
+bool readExactly(PlatformFile* file, uint64_t offset, uint8_t* into, size_t count,
+                 std::string& error) {
     while (count > 0) {
         const uint32_t step = static_cast<uint32_t>(std::min<size_t>(count, size_t{1} << 30));
         uint32_t got = 0;
-        if (!fileReadAt(file, offset, into, step, &got) || got != step) return false;
+        if (!fileReadAt(file, offset, into, step, &got)) {
+            error = withReason("cannot be read", fileLastError());
+            return false;
+        }
+        if (got != step) {
+            error = "ends before its size said (it changed while it was read)";
+            return false;
+        }
         offset += step;
         into += step;
         count -= step;
@@ -90,10 +99,7 @@ bool findDirectory(ZipArchive& zip, Directory& dir, std::string& error) {
         error = "out of memory";
         return false;
     }
-    if (!readExactly(zip.file, tailStart, tail.bytes, tailSize)) {
-        error = withReason("cannot be read", fileLastError());
-        return false;
-    }
+    if (!readExactly(zip.file, tailStart, tail.bytes, tailSize, error)) return false;
     const ByteReader tailReader{tail.bytes, tailSize};
     // The last record whose comment fits in the file: scanning back from the end.
     size_t at = tailSize - endBytes + 1;
@@ -146,10 +152,7 @@ bool findDirectory(ZipArchive& zip, Directory& dir, std::string& error) {
         return false;
     }
     uint8_t record[zip64EndBytes];
-    if (!readExactly(zip.file, zip64At, record, sizeof record)) {
-        error = withReason("cannot be read", fileLastError());
-        return false;
-    }
+    if (!readExactly(zip.file, zip64At, record, sizeof record, error)) return false;
     ByteCursor c = cursorAt(ByteReader{record, sizeof record}, 0);
     const uint32_t zip64Signature = takeU32LE(c);
     takeU64LE(c);  // the record's size
@@ -231,7 +234,7 @@ bool readEntries(const uint8_t* bytes, const Directory& dir, std::vector<ZipEntr
             error = "spans several disks, which is not read";
             return false;
         }
-        entry.name.assign(reinterpret_cast<const char*>(name), nameBytes);
+        if (nameBytes > 0) entry.name.assign(reinterpret_cast<const char*>(name), nameBytes);
         entries.push_back(std::move(entry));
     }
     return true;
@@ -271,10 +274,8 @@ bool openArchive(ZipArchive& zip, const std::string& path, std::string& error) {
         error = "out of memory";
         return false;
     }
-    if (!readExactly(zip.file, dir.offset, bytes.bytes, static_cast<size_t>(dir.size))) {
-        error = withReason("cannot be read", fileLastError());
+    if (!readExactly(zip.file, dir.offset, bytes.bytes, static_cast<size_t>(dir.size), error))
         return false;
-    }
     return readEntries(bytes.bytes, dir, zip.entries, error);
 }
 
@@ -311,10 +312,10 @@ struct Output {
     bool overLimit;  // the cap is the limit
     uint64_t total = 0;
     uLong crc = crc32(0, Z_NULL, 0);
-    bool stopped = false;
 };
 
-// False when the chunk takes the entry past its cap (`error` says which) or the sink stops.
+// False when the chunk takes the entry past its cap (`error` says which) or the sink stops
+// (`error` left empty).
 bool deliver(Output& out, const uint8_t* data, size_t size, std::string& error) {
     if (size > out.cap - out.total) {
         error = out.overLimit ? "entry is larger than " + std::to_string(out.cap) +
@@ -325,11 +326,7 @@ bool deliver(Output& out, const uint8_t* data, size_t size, std::string& error) 
     assert(size <= zipChunkBytes);
     out.total += size;
     out.crc = crc32(out.crc, data, static_cast<uInt>(size));
-    if (size > 0 && !out.sink(reinterpret_cast<const char*>(data), size)) {
-        out.stopped = true;
-        return false;
-    }
-    return true;
+    return size == 0 || out.sink(reinterpret_cast<const char*>(data), size);
 }
 
 bool copyStored(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std::string& error) {
@@ -340,10 +337,7 @@ bool copyStored(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std:
     }
     while (length > 0) {
         const size_t step = static_cast<size_t>(std::min<uint64_t>(length, zipChunkBytes));
-        if (!readExactly(zip.file, at, buffer.bytes, step)) {
-            error = withReason("cannot be read", fileLastError());
-            return false;
-        }
+        if (!readExactly(zip.file, at, buffer.bytes, step, error)) return false;
         if (!deliver(out, buffer.bytes, step, error)) return false;
         at += step;
         length -= step;
@@ -362,10 +356,7 @@ bool inflateData(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std
     for (;;) {
         if (z.avail_in == 0 && length > 0) {
             const size_t step = static_cast<size_t>(std::min<uint64_t>(length, zipChunkBytes));
-            if (!readExactly(zip.file, at, input.bytes, step)) {
-                error = withReason("cannot be read", fileLastError());
-                return false;
-            }
+            if (!readExactly(zip.file, at, input.bytes, step, error)) return false;
             z.next_in = input.bytes;
             z.avail_in = static_cast<uInt>(step);
             at += step;
@@ -416,10 +407,7 @@ bool readEntry(ZipArchive& zip, const ZipEntry& entry, uint64_t limit,
         return false;
     }
     uint8_t header[localBytes];
-    if (!readExactly(zip.file, entry.headerOffset, header, sizeof header)) {
-        error = withReason("cannot be read", fileLastError());
-        return false;
-    }
+    if (!readExactly(zip.file, entry.headerOffset, header, sizeof header, error)) return false;
     ByteCursor c = cursorAt(ByteReader{header, sizeof header}, 0);
     const uint32_t signature = takeU32LE(c);
     takeBytes(c, 22);  // versions, flags, method, time, CRC and sizes
@@ -442,10 +430,7 @@ bool readEntry(ZipArchive& zip, const ZipEntry& entry, uint64_t limit,
     const bool read = entry.method == 0
                           ? copyStored(zip, dataAt, entry.compressedSize, out, error)
                           : inflateData(zip, dataAt, entry.compressedSize, out, error);
-    if (!read) {
-        if (out.stopped) error.clear();
-        return false;
-    }
+    if (!read) return false;  // with `error` empty when the sink stopped the stream
     if (out.total != entry.size) {
         error = "entry's size does not match";
         return false;

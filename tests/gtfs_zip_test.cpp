@@ -3,6 +3,7 @@
 // damaged, cut short, inflating past what they declare.
 #include <malloc.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -315,6 +316,16 @@ TEST(ZipRead, RefusesEntriesThatAreNotWhatTheyDeclare) {
         *zip, zipEntries(*zip)[0], uint64_t{1} << 30, [](const char*, size_t) { return true; },
         error));
     EXPECT_EQ(error, "entry is truncated");
+
+    // A zip cut short after it was opened: its entry ends early, and the reader says so.
+    const std::string changing = folder.write("changing.zip", whole);
+    zip = zipOpen(changing, error);
+    ASSERT_TRUE(zip) << error;
+    ASSERT_EQ(truncate(changing.c_str(), static_cast<off_t>(whole.size() / 2)), 0);
+    EXPECT_FALSE(zipRead(
+        *zip, zipEntries(*zip)[0], uint64_t{1} << 30, [](const char*, size_t) { return true; },
+        error));
+    EXPECT_EQ(error, "ends before its size said (it changed while it was read)");
 }
 
 // A few hundred kilobytes inflating to 300 MB: refused at the limit, or at the size it declares,

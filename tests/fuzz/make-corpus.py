@@ -270,3 +270,85 @@ put("extract", "recipe-quotes", bytes([1, 4, 1, 5, 2, 2, 2, 3, 1, 6, 1, 4, 5, 2,
 put("extract", "recipe-long-notes", bytes([1, 0, 0, 1, 0, 0, 1, 13, 3, 0xFF, 0, 0, 0xFF, 0xF3,
                                            0x41, 0x42, 0x43]) + b"\x07" * 200)
 put("extract", "recipe-any-bytes", bytes(range(256)) + bytes(range(255, -1, -1)))
+
+# ---- zip: feeds' zips as Python's zipfile writes them (stored, deflated, empty, in a folder,
+# with a comment; with data descriptors when written to a stream; zip64 local headers), one of
+# zip64 records throughout, laid out here, and damaged ones
+import io  # noqa: E402
+import zipfile  # noqa: E402
+import zlib  # noqa: E402
+
+
+class Unseekable(io.RawIOBase):
+    def __init__(self):
+        self.data = bytearray()
+
+    def writable(self):
+        return True
+
+    def write(self, b):
+        self.data += b
+        return len(b)
+
+
+def feed_zip(target, comment=b"", zip64=False):
+    with zipfile.ZipFile(target, "w") as z:
+        def entry(name, data, method):
+            info = zipfile.ZipInfo(name, (2025, 4, 21, 12, 0, 0))
+            info.compress_type = method
+            with z.open(info, "w", force_zip64=zip64) as f:
+                f.write(data)
+        entry("agency.txt", b"agency_id,agency_name\r\n1,\xe6\xb8\xaf\r\n", zipfile.ZIP_STORED)
+        entry("stops.txt", b"stop_id,stop_lat,stop_lon\n" + b"1,35.68,139.76\n" * 40,
+              zipfile.ZIP_DEFLATED)
+        entry("empty.txt", b"", zipfile.ZIP_DEFLATED)
+        entry("feed/../routes.txt", b"route_id\nR1\n", zipfile.ZIP_DEFLATED)
+        z.comment = comment
+
+
+def zip_bytes(**options):
+    out = io.BytesIO()
+    feed_zip(out, **options)
+    return out.getvalue()
+
+
+plain = zip_bytes()
+put("zip", "feed.zip", plain)
+put("zip", "commented.zip", zip_bytes(comment=b"PK\x05\x06 a comment"))
+put("zip", "zip64-local.zip", zip_bytes(zip64=True))
+stream = Unseekable()
+feed_zip(stream)
+put("zip", "descriptors.zip", bytes(stream.data))
+
+
+def zip64_records(name, data):
+    """One deflated entry whose sizes and offset live only in zip64 fields, and the zip64 end
+    record and locator."""
+    packed = zlib.compress(data, 9)[2:-4]
+    crc = zlib.crc32(data)
+    local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 8, 0, 0, crc, 0xFFFFFFFF,
+                        0xFFFFFFFF, len(name), 20) + name + struct.pack(
+        "<HHQQ", 1, 16, len(data), len(packed)) + packed
+    central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 8, 0, 0, crc,
+                          0xFFFFFFFF, 0xFFFFFFFF, len(name), 28, 0, 0, 0, 0, 0xFFFFFFFF) + name + \
+        struct.pack("<HHQQQ", 1, 24, len(data), len(packed), 0)
+    end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, len(central),
+                        len(local))
+    locator = struct.pack("<IIQI", 0x07064B50, 0, len(local) + len(central), 1)
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0)
+    return local + central + end64 + locator + end
+
+
+put("zip", "zip64-records.zip", zip64_records(b"stop_times.txt", b"trip_id,arrival_time\n" * 30))
+# A megabyte of zeros in a kilobyte: past the target's limit.
+bomb = io.BytesIO()
+with zipfile.ZipFile(bomb, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr(zipfile.ZipInfo("shapes.txt", (2025, 4, 21, 12, 0, 0)), b"\0" * (1 << 20),
+               zipfile.ZIP_DEFLATED)
+put("zip", "bomb.zip", bomb.getvalue())
+# The first entry's CRC (central directory) wrong; the directory's entry count one too many.
+at = plain.index(b"PK\x01\x02")
+put("zip", "bad-crc.zip", plain[:at + 16] + bytes([plain[at + 16] ^ 1]) + plain[at + 17:])
+end = plain.rindex(b"PK\x05\x06")
+put("zip", "count.zip", plain[:end + 10] + struct.pack("<H", 5) + plain[end + 12:])
+put("zip", "cut.zip", plain[:len(plain) // 2] + plain[end:])
