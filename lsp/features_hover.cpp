@@ -80,11 +80,37 @@ std::string pictureText(const LspDocument& document, const std::string& written)
     return text + tr(pictureVerdicts[static_cast<size_t>(result)]);
 }
 
+// What reads a section: the route, a station or a timetable, by the key that names it.
+json headerHover(const LspDocument& document, const RouteModel& model, ProfileEntry s,
+                 const LspContext& context) {
+    static const char* const roles[] = {
+        N_("Nothing reads this section: no station or timetable names it."),
+        N_("The route's section."),
+        N_("A station's section, read as the station named by"),
+        N_("A timetable's section, read as the timetable named by"),
+    };
+    const SectionRole role = model.roles[s];
+    std::string text = tr(roles[static_cast<size_t>(role)]);
+    const size_t item = model.sectionItem[s];
+    if (role == SectionRole::station || role == SectionRole::timetable) {
+        const RouteItem& named = model.items[item];
+        text += " " + cp932ToUtf8Text(keyName(model, named.nameKey));
+        if (named.parent != SIZE_MAX)
+            text += " " + std::string(tr("in")) + " [" +
+                    itemLabel(model, model.items[named.parent]) + "]";
+        text += ".";
+    }
+    return {{"contents", {{"kind", "markdown"}, {"value", text}}},
+            {"range", rangeJson(document, model, sectionNameRange(model, s), context)}};
+}
+
 }  // namespace
 
 json hoverFeature(const LspDocument& document, const json& params, const LspContext& context) {
     const auto model = documentModel(document);
     const size_t offset = requestOffset(document, *model, params, context);
+    const ProfileEntry header = sectionHeaderAt(*model, offset);
+    if (header != profileNotFound) return headerHover(document, *model, header, context);
     const ProfileEntry k = keyAt(*model, offset);
     if (k == profileNotFound || !model->index.keys[k].hasValue) return nullptr;
     const ProfileEntry s = sectionAt(*model, offset);

@@ -205,7 +205,25 @@ TEST(LspFeatures, HoverTellsAKeysMeaningAndAnHourLinesDepartures) {
         for (const std::string& told : c.told)
             EXPECT_NE(text.find(told), std::string::npos) << text;
     }
-    EXPECT_TRUE(hoverFeature(d, request(d, at(d, "[港町]", 1)), utf16).is_null());
+    // A header: what reads its section.
+    const struct {
+        const char* header;
+        const char* told;
+    } headers[] = {
+        {"[路線]", "The route's section."},
+        {"[港町]", "A station's section, read as the station named by 駅0001."},
+        {"[港町平日]",
+         "A timetable's section, read as the timetable named by 時刻表0001 in [港町]."},
+        {"[新町]", "Nothing reads this section"},
+    };
+    for (const auto& h : headers) {
+        const json result = hoverFeature(d, request(d, at(d, h.header, 1)), utf16);
+        const std::string text = result["contents"]["value"];
+        EXPECT_EQ(text.rfind(h.told, 0), 0u) << text;
+    }
+    // A key its section does not hold: nothing to tell.
+    const LspDocument unknown = document("[路線]\nx=1\n");
+    EXPECT_TRUE(hoverFeature(unknown, request(unknown, at(unknown, "x=")), utf16).is_null());
 }
 
 // Pictures found beside the route file as the import finds them: the size, whether the import
