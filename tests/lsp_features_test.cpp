@@ -167,6 +167,9 @@ TEST(LspFeatures, RenameChangesTheHeaderAndEveryValueNamingIt) {
 
 TEST(LspFeatures, SymbolsAreTheRouteItsStationsAndTheirTimetablesAndGuides) {
     const LspDocument d = document(route);
+    // A file without the route's section has no route to show.
+    EXPECT_EQ(documentSymbolFeature(document("[港町]\nx=1\n"), json::object(), utf16),
+              json::array());
     const json symbols = documentSymbolFeature(d, json::object(), utf16);
     ASSERT_EQ(symbols.size(), 1u);
     const json& r = symbols[0];
@@ -434,6 +437,70 @@ TEST(LspFeatures, FormattingMakesBlanksUniformAndNothingElse) {
     const std::vector<std::string> before = findingTexts(folder, text);
     EXPECT_FALSE(before.empty());
     EXPECT_EQ(findingTexts(folder, formatted), before);
+}
+
+// Every range in an answer lies in the document.
+void expectRangesInside(const LspDocument& d, const json& answer) {
+    if (answer.is_object()) {
+        for (const auto& [key, value] : answer.items()) {
+            if ((key == "start" || key == "end") && value.is_object() && value.contains("line")) {
+                const size_t line = value["line"].get<size_t>();
+                ASSERT_LT(line, d.lines.size()) << answer;
+                const size_t lineEnd =
+                    line + 1 < d.lines.size() ? d.lines[line + 1] : d.text.size();
+                EXPECT_LE(offsetOf(d, value), lineEnd);
+            } else {
+                expectRangesInside(d, value);
+            }
+        }
+    } else if (answer.is_array()) {
+        for (const json& item : answer) expectRangesInside(d, item);
+    }
+}
+
+// Every request at every place of documents a reader may trip on answers, or refuses its
+// parameters, and points only inside the document.
+TEST(LspFeatures, EveryRequestAtEveryPlaceOfOddDocumentsAnswers) {
+    const std::string odd[] = {
+        "",
+        "[",
+        "=",
+        "\xEF\xBB\xBF[路線]\n駅数=1\n駅0001=a\n[a]\n",
+        "x=1\r[路線]\r駅数=2\r駅0001=\r駅0002=\"\r[]\r時刻表数=1\r時刻表0001=\r",
+        "[路線]\n駅数=300\n駅0001=a\n[a]\n周辺案内数=1\n周辺案内0001案内図=\n時刻表数="
+        "1\n時刻表0001=a\n08=05(\n",
+        "[路線]\n駅数=1\n駅0001=😀\n[😀]\n;c=1\n[路線]\n駅数=9\n" + std::string(300, 'x') + "=" +
+            std::string(300, '5') + "\n",
+        "[路線]\r\n駅数=1\r\n駅0001='a'\r\n[A]\r\n時刻表数=1\r\n時刻表0001=a\r\n",
+    };
+    for (const std::string& text : odd) {
+        SCOPED_TRACE(text.substr(0, 40));
+        const LspDocument d = document(text);
+        for (size_t f = 0; f < lspFeatureCount; ++f) {
+            for (uint32_t line = 0; line < d.lines.size() + 1; ++line) {
+                for (uint32_t character = 0; character < 12; ++character) {
+                    const json position = {{"line", line}, {"character", character}};
+                    json params = request(d, position);
+                    params["newName"] = "b";
+                    params["context"] = {
+                        {"includeDeclaration", true},
+                        {"diagnostics",
+                         json::array({{{"code", "key-past-count"},
+                                       {"range", {{"start", position}, {"end", position}}}},
+                                      {{"code", "quote-unmatched"},
+                                       {"range", {{"start", position}, {"end", position}}}},
+                                      {{"code", "key-misspelt"},
+                                       {"range", {{"start", position}, {"end", position}}}},
+                                      {{"code", "section-not-found"},
+                                       {"range", {{"start", position}, {"end", position}}}}})}};
+                    try {
+                        expectRangesInside(d, lspFeatures[f].handler(d, params, utf16));
+                    } catch (const std::invalid_argument&) {
+                    }
+                }
+            }
+        }
+    }
 }
 
 // `check --fix` writes the same fixes into the file, in code page 932 with its own line ends;
