@@ -16,12 +16,12 @@
 namespace {
 
 struct CachedModel {
-    std::string text;
+    std::shared_ptr<const std::string> text;
     std::shared_ptr<const RouteModel> model;
 };
 
-// A few texts' models: one per document an editor shows side by side is enough.
-constexpr size_t cachedModels = 4;
+// A few texts' models: the documents an editor shows side by side.
+constexpr size_t cachedModels = 2;
 
 uint32_t unsignedField(const nlohmann::json& object, const char* name) {
     const auto it = object.find(name);
@@ -38,7 +38,7 @@ std::shared_ptr<const RouteModel> documentModel(const LspDocument& document) {
     {
         std::lock_guard<std::mutex> lock(mutex);
         for (size_t i = 0; i < cache.size(); ++i) {
-            if (cache[i].text != document.text) continue;
+            if (*cache[i].text != document.text) continue;
             std::shared_ptr<const RouteModel> model = cache[i].model;
             std::rotate(cache.begin(), cache.begin() + static_cast<std::ptrdiff_t>(i),
                         cache.begin() + static_cast<std::ptrdiff_t>(i) + 1);
@@ -46,9 +46,9 @@ std::shared_ptr<const RouteModel> documentModel(const LspDocument& document) {
         }
     }
     auto model = std::make_shared<RouteModel>();
-    buildRouteModel(document.text, *model);
+    buildRouteModel(std::make_shared<const std::string>(document.text), *model);
     std::lock_guard<std::mutex> lock(mutex);
-    cache.insert(cache.begin(), {document.text, model});
+    cache.insert(cache.begin(), {model->utf8, model});
     if (cache.size() > cachedModels) cache.pop_back();
     return model;
 }

@@ -38,11 +38,12 @@ uint32_t decodeUtf8(const std::string& text, size_t at, size_t& length) {
     return code;
 }
 
-// The text in code page 932, with the UTF-8 offset of each byte's character when `utf8At` is
-// given. Each UTF-16 unit becomes one character (utf16ToCp932), so the bytes are walked beside
-// the units.
-std::string convertToCp932(const std::string& utf8, std::vector<uint32_t>* utf8At,
-                           size_t* lacking) {
+// The text in code page 932, with a checkpoint at the first character of each stretch of
+// checkpointBytes when `checkpoints` is given. Each UTF-16 unit becomes one character
+// (utf16ToCp932), so the bytes are walked beside the units; a character beyond U+FFFF is the two
+// "?" of its two units, and no checkpoint falls between them.
+std::string convertToCp932(const std::string& utf8,
+                           std::vector<RouteModel::Checkpoint>* checkpoints, size_t* lacking) {
     std::vector<uint16_t> units;
     std::vector<uint32_t> unitAt;
     units.reserve(utf8.size());
@@ -62,13 +63,15 @@ std::string convertToCp932(const std::string& utf8, std::vector<uint32_t>* utf8A
     std::vector<unsigned char> lacks(units.size(), 0);
     out.resize(units.empty() ? 0 : utf16ToCp932(units.data(), units.size(), &out[0], lacks.data()));
     if (lacking) *lacking = static_cast<size_t>(std::count(lacks.begin(), lacks.end(), 1));
-    if (utf8At) {
-        utf8At->assign(out.size() + 1, static_cast<uint32_t>(utf8.size()));
+    if (checkpoints) {
+        checkpoints->assign(1, {0, 0});
         size_t byte = 0;
         for (size_t u = 0; u < units.size() && byte < out.size(); ++u) {
-            const size_t length = characterLength(out.data(), byte, out.size());
-            for (size_t i = 0; i < length; ++i) (*utf8At)[byte + i] = unitAt[u];
-            byte += length;
+            const bool secondHalf = units[u] >= 0xDC00 && units[u] <= 0xDFFF && u > 0 &&
+                                    units[u - 1] >= 0xD800 && units[u - 1] <= 0xDBFF;
+            if (!secondHalf && byte >= checkpoints->back().cp932 + checkpointBytes)
+                checkpoints->push_back({static_cast<uint32_t>(byte), unitAt[u]});
+            byte += characterLength(out.data(), byte, out.size());
         }
         assert(byte == out.size());
     }
@@ -165,10 +168,12 @@ std::string cp932ToUtf8Text(const std::string& cp932) {
     return utf8Text<std::string>(cp932.data(), cp932.size());
 }
 
-void buildRouteModel(const std::string& utf8, RouteModel& model) {
+void buildRouteModel(std::shared_ptr<const std::string> text, RouteModel& model) {
     model = RouteModel();
+    model.utf8 = std::move(text);
+    const std::string& utf8 = *model.utf8;
     size_t lacking = 0;
-    const std::string cp932 = convertToCp932(utf8, &model.utf8At, &lacking);
+    const std::string cp932 = convertToCp932(utf8, &model.checkpoints, &lacking);
     // A text with characters code page 932 lacks is read as a saved file of it is, as UTF-8 with
     // its mark: each such character a "?" that the index knows for one, so that no section or
     // key whose name holds it is found. Its decoded text is the conversion's, byte for byte.
@@ -192,17 +197,51 @@ void buildRouteModelOfBytes(const unsigned char* data, size_t size, RouteModel& 
     findItems(model);
 }
 
+namespace {
+
+// One character on in both texts from a place where one starts in both.
+void stepCharacter(const RouteModel& model, size_t& cp932, size_t& utf8) {
+    size_t length = 0;
+    const uint32_t code = decodeUtf8(*model.utf8, utf8, length);
+    cp932 += code >= 0x10000
+                 ? 2
+                 : characterLength(model.index.text.data(), cp932, model.index.text.size());
+    utf8 += length;
+}
+
+}  // namespace
+
 size_t utf8Offset(const RouteModel& model, size_t cp932) {
-    if (model.utf8At.empty()) return cp932;
-    return model.utf8At[std::min(cp932, model.utf8At.size() - 1)];
+    if (!model.utf8) return cp932;
+    const auto& points = model.checkpoints;
+    cp932 = std::min(cp932, model.index.text.size());
+    const auto from =
+        std::upper_bound(points.begin(), points.end(), cp932,
+                         [](size_t at, const RouteModel::Checkpoint& p) { return at < p.cp932; }) -
+        1;
+    size_t c = from->cp932, u = from->utf8;
+    while (c < cp932 && u < model.utf8->size()) {
+        size_t nextC = c, nextU = u;
+        stepCharacter(model, nextC, nextU);
+        if (nextC > cp932) break;  // inside a character: its start
+        c = nextC;
+        u = nextU;
+    }
+    return u;
 }
 
 size_t cp932Offset(const RouteModel& model, size_t utf8) {
-    if (model.utf8At.empty()) return utf8;
-    // The first byte whose character starts at or after `utf8`.
-    return static_cast<size_t>(
-        std::lower_bound(model.utf8At.begin(), model.utf8At.end(), static_cast<uint32_t>(utf8)) -
-        model.utf8At.begin());
+    if (!model.utf8) return utf8;
+    const auto& points = model.checkpoints;
+    utf8 = std::min(utf8, model.utf8->size());
+    const auto from =
+        std::upper_bound(points.begin(), points.end(), utf8,
+                         [](size_t at, const RouteModel::Checkpoint& p) { return at < p.utf8; }) -
+        1;
+    size_t c = from->cp932, u = from->utf8;
+    // The first character that starts at `utf8` or after it.
+    while (u < utf8 && c < model.index.text.size()) stepCharacter(model, c, u);
+    return std::min(c, model.index.text.size());
 }
 
 TextRange keyNameRange(const RouteModel& model, ProfileEntry k) {

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,14 @@ enum class SectionRole : uint8_t { none, route, station, timetable };
 
 struct RouteModel {
     ProfileIndex index;
-    // For every byte of index.text (and its end), the UTF-8 offset of the character it belongs
-    // to in the editor's text; empty for a model built from a file's bytes.
-    std::vector<uint32_t> utf8At;
+    // The editor's text the model is of (null for a model of a file's bytes), and places where
+    // a character starts in both texts, one in every stretch of checkpointBytes of index.text:
+    // an offset is carried across from the one before it, a character at a time.
+    std::shared_ptr<const std::string> utf8;
+    struct Checkpoint {
+        uint32_t cp932, utf8;
+    };
+    std::vector<Checkpoint> checkpoints;
     std::vector<RouteItem> items;    // the route first, then each station followed by its own
     std::vector<SectionRole> roles;  // per section of the index
     // Each section's item (the first to read it), or SIZE_MAX.
@@ -44,9 +50,12 @@ struct RouteModel {
 
 // The model of the editor's UTF-8 text: each character converted as a saved file would be (one
 // without a code page 932 form becomes "?"). Throws std::bad_alloc when memory runs out.
-void buildRouteModel(const std::string& utf8, RouteModel& model);
+void buildRouteModel(std::shared_ptr<const std::string> utf8, RouteModel& model);
 // The model of a route file's bytes as they stand (for `stavora check --fix`).
 void buildRouteModelOfBytes(const unsigned char* data, size_t size, RouteModel& model);
+
+// How far apart the checkpoints between the two texts are, in bytes of index.text.
+constexpr size_t checkpointBytes = 64;
 
 // The editor's text converted to code page 932 a character at a time, as buildRouteModel does;
 // `lacking` counts the characters without a form.

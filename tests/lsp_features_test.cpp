@@ -8,6 +8,7 @@
 #include "lsp/features.h"
 #include "lsp/features_fixes.h"
 #include "lsp/features_handlers.h"
+#include "lsp/features_model.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 
@@ -86,6 +87,32 @@ const char route[] =
     "[汐見]\r\n"
     "時刻表数=0\r\n"
     "[新町]\r\n";
+
+// Offsets carried between the editor's text and the reader's, across many checkpoints: each
+// character's start in one is its start in the other, as converting the text before it says.
+TEST(LspFeatures, OffsetsMatchBetweenTheTwoTexts) {
+    std::string text;
+    for (int i = 0; i < 40; ++i)
+        text += "a港ｱ😀\r\n\xFF駅";  // ASCII, kanji, half-width, emoji, a stray byte
+    RouteModel model;
+    buildRouteModel(std::make_shared<const std::string>(text), model);
+    ASSERT_GT(model.checkpoints.size(), 5u);
+    size_t length = 0;
+    for (size_t u = 0; u <= text.size(); u += length) {
+        const size_t c = utf8ToCp932(text.substr(0, u)).size();
+        EXPECT_EQ(cp932Offset(model, u), c) << u;
+        EXPECT_EQ(utf8Offset(model, c), u) << u;
+        const unsigned char lead = u < text.size() ? static_cast<unsigned char>(text[u]) : 0;
+        length = lead == 0xFF ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        // Inside a character: its start one way, the next character's the other.
+        if (length > 1) {
+            EXPECT_EQ(cp932Offset(model, u + 1), utf8ToCp932(text.substr(0, u + length)).size());
+        }
+    }
+    // The second "?" of an emoji is inside it.
+    const size_t emoji = utf8ToCp932(text.substr(0, text.find("😀"))).size();
+    EXPECT_EQ(utf8Offset(model, emoji + 1), text.find("😀"));
+}
 
 TEST(LspFeatures, DefinitionLeadsFromANameToItsSection) {
     const LspDocument d = document(route);
