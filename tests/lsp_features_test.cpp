@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check.h"
+#include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/features_fixes.h"
 #include "lsp/features_handlers.h"
@@ -377,6 +378,39 @@ TEST(LspFeatures, QuickFixesMendWhatHasOneCertainFix) {
         expected.replace(expected.find(c.from), std::strlen(c.from), c.to);
         EXPECT_EQ(edited(d, actions[0]["edit"]), expected);
     }
+}
+
+// The server's own diagnostics sent back: each fixable finding gets its fix, and the text with
+// every fix made has none of those findings left, and no other finding than before.
+TEST(LspFeatures, TheServersDiagnosticsGetTheirFixes) {
+    TempFolder folder;
+    folder.write("map.bmp", monoBmp({"#."}));
+    LspDocument d = document(
+        "[路線]\r\n路線名=\"みなと線\r\n路線図=map.bmp\r\n駅数=1\r\n駅0001=港町\r\n駅0002=汐見\r\n"
+        "[港町]\r\n駅頭=map.bmp\r\n時刻表数=1\r\n時刻表0001=港町平日\r\n[港町平日]\r\n7=05\r\n"
+        "08=０８ 18 ２８\r\n09=75\r\n[汐見]\r\n駅図=map.bmp\r\n",
+        folder.file("route.tdf"));
+    auto codes = [](const LspDocument& doc) {
+        std::vector<std::string> out;
+        for (const Finding& f : documentFindings(doc).findings)
+            out.push_back(findingKind(f.code).name);
+        return out;
+    };
+    EXPECT_EQ(codes(d),
+              (std::vector<std::string>{"quote-unmatched", "key-past-count", "key-misspelt",
+                                        "key-without-zeros", "full-width-in-hour-line",
+                                        "minute-out-of-range"}));
+    const json diagnostics = findingDiagnostics(documentFindings(d), d, PositionEncoding::utf16);
+    const json actions = codeActionFeature(
+        d, {{"textDocument", {{"uri", d.uri}}}, {"context", {{"diagnostics", diagnostics}}}},
+        utf16);
+    ASSERT_EQ(actions.size(), 5u) << actions;
+    json all = json::array();
+    for (const json& action : actions) {
+        for (const json& edit : action["edit"]["changes"][d.uri]) all.push_back(edit);
+    }
+    d = document(edited(d, {{"changes", {{d.uri, all}}}}), d.path);
+    EXPECT_EQ(codes(d), std::vector<std::string>{"minute-out-of-range"}) << d.text;
 }
 
 // Findings the text no longer bears out (the count is already enough) and quotes of two kinds
