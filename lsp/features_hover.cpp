@@ -120,6 +120,15 @@ json hoverFeature(const LspDocument& document, const json& params, const LspCont
     std::string text = "**" + cp932ToUtf8Text(keyName(*model, k)) + "**: " + tr(form->meaning);
     if (form->value == KeyValue::hourLine)
         text += "\n\n" + departuresText(keyAnswer(*model, k), number);
+    if (form->value == KeyValue::count) {
+        text += "\n\n" + std::string(tr("Read as")) + " " +
+                std::to_string(profileIntAt(model->index, k, 0) & 0xFF) + ".";
+    }
+    if (form->value == KeyValue::text) {
+        // The import keeps 255 bytes of a text, cut before a character it would split.
+        const std::string answer = keyAnswer(*model, k);
+        text += "\n\n" + std::to_string(answer.size()) + " " + tr("bytes of the 255 kept.");
+    }
     if (form->value == KeyValue::picture) {
         const std::string picture = pictureText(document, keyAnswer(*model, k));
         if (!picture.empty()) text += "\n\n" + picture;

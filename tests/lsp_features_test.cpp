@@ -223,7 +223,8 @@ TEST(LspFeatures, HoverTellsAKeysMeaningAndAnHourLinesDepartures) {
         const char* needle;
         std::vector<std::string> told;
     } cases[] = {
-        {"駅数", {"**駅数**", "255"}},
+        {"駅数", {"**駅数**", "255", "Read as 2."}},
+        {"路線名", {"\n\n8 bytes of the 255 kept."}},
         {"08=05", {"3 departures", "08:05", "08:45"}},
         {"23=03", {"1 departures", "23:03, the last at 23:03"}},
         {"時刻表0001", {"its own across the whole file"}},
