@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "cp932/characters.h"
 #include "import/bmp.h"
 #include "import/hour_line.h"
 #include "log/language.h"
@@ -127,7 +128,11 @@ json hoverFeature(const LspDocument& document, const json& params, const LspCont
     if (form->value == KeyValue::text) {
         // The import keeps 255 bytes of a text, cut before a character it would split.
         const std::string answer = keyAnswer(*model, k);
+        const size_t kept = characterPrefix(answer.data(), answer.size(), 255);
         text += "\n\n" + std::to_string(answer.size()) + " " + tr("bytes of the 255 kept.");
+        if (kept < answer.size())
+            text += " " + std::string(tr("The import keeps the first")) + " " +
+                    std::to_string(kept) + ".";
     }
     if (form->value == KeyValue::picture) {
         const std::string picture = pictureText(document, keyAnswer(*model, k));

@@ -237,6 +237,17 @@ TEST(LspFeatures, HoverTellsAKeysMeaningAndAnHourLinesDepartures) {
         for (const std::string& told : c.told)
             EXPECT_NE(text.find(told), std::string::npos) << text;
     }
+    // A text longer than the import keeps: where it is cut, before a character it would split.
+    const LspDocument longName = document("[路線]\n路線名=a" + std::string(1, 'b') + [] {
+        std::string kanji;
+        for (int i = 0; i < 127; ++i) kanji += "港";
+        return kanji;
+    }() + "\n");
+    const std::string told = hoverFeature(longName, request(longName, at(longName, "路線名")),
+                                          utf16)["contents"]["value"];
+    EXPECT_NE(told.find("256 bytes of the 255 kept. The import keeps the first 254."),
+              std::string::npos)
+        << told;
     // A header: what reads its section.
     const struct {
         const char* header;
