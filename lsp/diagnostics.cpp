@@ -1,8 +1,11 @@
 #include "lsp/diagnostics.h"
 
+#include <algorithm>
+#include <cassert>
 #include <vector>
 
 #include "check/check.h"
+#include "cp932/characters.h"
 #include "lsp/uri.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
@@ -11,50 +14,77 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The UTF-16 code units of UTF-8 `text`; a byte that starts no whole sequence is U+FFFD.
-std::vector<uint16_t> utf16Units(const std::string& text) {
-    std::vector<uint16_t> units;
-    units.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = c < 0x80   ? 1
-                         : c < 0xC2 ? 0
-                         : c < 0xE0 ? 2
-                         : c < 0xF0 ? 3
-                         : c < 0xF5 ? 4
-                                    : 0;
-        uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        bool whole = n > 0 && i + n <= text.size();
-        for (size_t j = 1; whole && j < n; ++j) {
-            const unsigned char t = static_cast<unsigned char>(text[i + j]);
-            whole = (t & 0xC0) == 0x80;
-            code = code << 6 | (t & 0x3F);
-        }
-        if (!whole || (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-            units.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        if (code >= 0x10000) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<uint16_t>(code));
-        }
-        i += n;
+// Appends the UTF-16 code units of the UTF-8 sequence at `text[i]` to `units` and returns its
+// length; a byte that starts no whole sequence is U+FFFD, one byte long.
+size_t appendUnits(const std::string& text, size_t i, std::vector<uint16_t>& units) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const size_t n = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
+    uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
+    bool whole = n > 0 && i + n <= text.size();
+    for (size_t j = 1; whole && j < n; ++j) {
+        const unsigned char t = static_cast<unsigned char>(text[i + j]);
+        whole = (t & 0xC0) == 0x80;
+        code = code << 6 | (t & 0x3F);
     }
-    return units;
+    if (!whole || (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
+        (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
+        units.push_back(0xFFFD);
+        return 1;
+    }
+    if (code >= 0x10000) {
+        units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
+        units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
+    } else {
+        units.push_back(static_cast<uint16_t>(code));
+    }
+    return n;
 }
 
-// `text` in code page 932; `lacking` whether a character had no form.
+// The end of the run of ASCII at `i`.
+size_t asciiEnd(const std::string& text, size_t i) {
+    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+// `text` in code page 932; `lacking` whether a character had no form. ASCII is its own
+// character, copied in runs; every other character is converted alone by the system's
+// conversion (which takes a unit at a time, so alone it converts as in a whole text), a
+// character of the Basic Multilingual Plane once for the whole text.
 std::string cp932Text(const std::string& text, bool& lacking) {
-    const std::vector<uint16_t> units = utf16Units(text);
-    std::string out(units.size() * 2, '\0');
-    std::vector<unsigned char> lacks(units.size(), 0);
-    out.resize(utf16ToCp932(units.data(), units.size(), &out[0], lacks.data()));
+    // A BMP character's form once asked: its bytes, their count in the top bits (0: not asked).
+    std::vector<uint32_t> forms(0x10000, 0);
+    std::string out;
+    out.reserve(text.size());
     lacking = false;
-    for (unsigned char lack : lacks) lacking = lacking || lack != 0;
+    std::vector<uint16_t> units;
+    for (size_t i = 0; i < text.size();) {
+        const size_t run = asciiEnd(text, i);
+        if (run > i) {
+            out.append(text, i, run - i);
+            i = run;
+            continue;
+        }
+        units.clear();
+        i += appendUnits(text, i, units);
+        uint32_t& form = forms[units[0]];
+        if (units.size() == 1 && form != 0) {
+            out += static_cast<char>(form & 0xFF);
+            if (form >> 24 == 2) out += static_cast<char>(form >> 8 & 0xFF);
+            lacking = lacking || (form & 0x10000) != 0;
+            continue;
+        }
+        char bytes[4];
+        unsigned char lacks[2] = {0, 0};
+        const size_t n = utf16ToCp932(units.data(), units.size(), bytes, lacks);
+        out.append(bytes, n);
+        const bool lacks1 = lacks[0] != 0 || lacks[1] != 0;
+        lacking = lacking || lacks1;
+        if (units.size() == 1) {
+            form = static_cast<uint32_t>(n) << 24 | (lacks1 ? 0x10000u : 0) |
+                   static_cast<unsigned char>(bytes[0]) |
+                   (n == 2 ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 : 0);
+        }
+    }
     return out;
 }
 
@@ -65,31 +95,104 @@ ColumnUnit unitOf(PositionEncoding encoding) {
     return units[static_cast<size_t>(encoding)];
 }
 
-Json position(uint32_t line, uint32_t character) {
+Json positionJson(uint32_t line, uint32_t character) {
     return {{"line", line}, {"character", character}};
 }
 
-// The range of a finding at `line` and `column` (from 1, in the client's units) of `document`.
-Json rangeAt(const LspDocument& document, uint32_t line, uint32_t column,
-             PositionEncoding encoding) {
-    const TextPosition start{line - 1, column - 1};
-    const size_t from = offsetAt(document.text, document.lines, start, encoding);
-    TextPosition end = positionAt(document.text, document.lines, from, encoding);
-    if (end.line == start.line && end.character == start.character) {
-        // One character on: positionAt takes an offset inside a character as its start.
-        size_t next = from + 1;
-        while (next < document.text.size() &&
-               (static_cast<unsigned char>(document.text[next]) & 0xC0) == 0x80) {
-            ++next;
-        }
-        const TextPosition after = positionAt(document.text, document.lines, next, encoding);
-        if (after.line == start.line) end = after;
-    } else {
-        end = start;  // the line as the check counts it is not the client's: its place alone
+// Where each line of `text` starts as the route file's reader numbers lines: after each LF; in a
+// text without LF, after each CR. A lone CR among LF breaks a line for the client, not for
+// the reader's numbers: the findings' places are found through these, not taken as the
+// client's lines.
+struct CheckLines {
+    char end;
+    std::vector<size_t> starts;
+};
+
+CheckLines checkLines(const std::string& text) {
+    CheckLines lines{text.find('\n') != std::string::npos ? '\n' : '\r', {0}};
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == lines.end) lines.starts.push_back(i + 1);
     }
-    return {{"start", position(start.line, start.character)},
-            {"end", position(end.line, end.character)}};
+    return lines;
 }
+
+// The places of findings in a text, found in one walk while they come in the order of the
+// text, as a check gives them: each from the one before it on its line, so that many findings
+// on one long line cost that line's length once, not once for each.
+class Places {
+public:
+    Places(const LspDocument& document, PositionEncoding encoding)
+        : text_(document.text),
+          lines_(document.lines),
+          encoding_(encoding),
+          check_(checkLines(document.text)) {}
+
+    // The offset of line `line`, column `column` as the check counts them (from 1, the column in
+    // characters); a column past its line's end is that end.
+    size_t offset(uint32_t line, uint32_t column) {
+        if (line == 0 || line > check_.starts.size()) return text_.size();
+        if (line != checkLine_ || column < checkColumn_) {
+            checkLine_ = line;
+            checkColumn_ = 1;
+            checkAt_ = check_.starts[line - 1];
+        }
+        while (checkColumn_ < column && checkAt_ < text_.size() && text_[checkAt_] != check_.end) {
+            checkAt_ += sequenceLength(checkAt_);
+            ++checkColumn_;
+        }
+        return checkAt_;
+    }
+
+    // The client's position of `offset`, as positionAt (lsp/document.h) gives it.
+    TextPosition position(size_t offset) {
+        offset = std::min(offset, text_.size());
+        const size_t line = position_.line;
+        if (offset < at_ || (line + 1 < lines_.size() && offset >= lines_[line + 1])) {
+            const size_t found = static_cast<size_t>(
+                std::upper_bound(lines_.begin(), lines_.end(), offset) - lines_.begin() - 1);
+            position_ = {static_cast<uint32_t>(found), 0};
+            at_ = lines_[found];
+        }
+        while (at_ < offset && text_[at_] != '\r' && text_[at_] != '\n') {
+            const size_t length = sequenceLength(at_);
+            if (at_ + length > offset) break;
+            position_.character += encoding_ == PositionEncoding::utf8    ? length
+                                   : encoding_ == PositionEncoding::utf16 ? (length == 4 ? 2 : 1)
+                                                                          : 1;
+            at_ += length;
+        }
+        return position_;
+    }
+
+    // The range of a finding that starts at `from`: to the end of the character there, or its
+    // place alone at the end of a line.
+    Json rangeFrom(size_t from) {
+        const TextPosition start = position(from);
+        TextPosition end = start;
+        if (from < text_.size() && text_[from] != '\n' && text_[from] != '\r') {
+            end = position(from + sequenceLength(from));
+        }
+        return {{"start", placeJson(start)}, {"end", placeJson(end)}};
+    }
+
+private:
+    // The length of the character at `at`, cut at the text's end.
+    size_t sequenceLength(size_t at) const {
+        const unsigned char lead = static_cast<unsigned char>(text_[at]);
+        const size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+        return std::min(n, text_.size() - at);
+    }
+    static Json placeJson(TextPosition p) { return positionJson(p.line, p.character); }
+
+    const std::string& text_;
+    const std::vector<size_t>& lines_;
+    PositionEncoding encoding_;
+    CheckLines check_;
+    uint32_t checkLine_ = 0, checkColumn_ = 0;
+    size_t checkAt_ = 0;
+    TextPosition position_{0, 0};
+    size_t at_ = 0;
+};
 
 }  // namespace
 
@@ -118,22 +221,30 @@ FileFindings documentFindings(const LspDocument& document) {
 
 Json findingDiagnostics(const FileFindings& findings, const LspDocument& document,
                         PositionEncoding encoding) {
-    const size_t unit = static_cast<size_t>(unitOf(encoding));
     Json diagnostics = Json::array();
+    if (findings.findings.empty()) return diagnostics;
+    const size_t unit = static_cast<size_t>(unitOf(encoding));
+    const size_t characters = static_cast<size_t>(ColumnUnit::character);
+    Places places(document, encoding);
     for (const Finding& f : findings.findings) {
         const FindingKind& kind = findingKind(f.code);
-        Json diagnostic = {{"range", rangeAt(document, f.line, f.columns.in[unit], encoding)},
-                           {"severity", severities[static_cast<size_t>(kind.severity)]},
-                           {"code", kind.name},
-                           {"source", "stavora"},
-                           {"message", f.message}};
+        Json diagnostic = {
+            {"range", places.rangeFrom(places.offset(f.line, f.columns.in[characters]))},
+            {"severity", severities[static_cast<size_t>(kind.severity)]},
+            {"code", kind.name},
+            {"source", "stavora"},
+            {"message", f.message}};
         if (f.hasRow) diagnostic["data"] = {{"row", f.row}};
         if (!f.related.empty()) {
             Json related = Json::array();
             for (const FindingNote& note : f.related) {
-                const TextPosition at{note.line - 1, note.columns.in[unit] - 1};
-                Json range = {{"start", position(at.line, at.character)},
-                              {"end", position(at.line, at.character)}};
+                // A place in this text as the finding's; in another file, as the check counts.
+                TextPosition at{note.line - 1, note.columns.in[unit] - 1};
+                if (note.file.empty()) {
+                    at = places.position(places.offset(note.line, note.columns.in[characters]));
+                }
+                Json range = {{"start", positionJson(at.line, at.character)},
+                              {"end", positionJson(at.line, at.character)}};
                 const std::string uri = note.file.empty() ? document.uri : fileUri(note.file);
                 related.push_back({{"location", {{"uri", uri}, {"range", std::move(range)}}},
                                    {"message", note.message}});

@@ -23,7 +23,9 @@ FileFindings documentFindings(const LspDocument& document);
 
 // `findings` of `document` as the array of a textDocument/publishDiagnostics: each with its code,
 // severity, message, source "stavora", its row (as data.row) and its notes as related
-// information, at its line and column counted in `encoding`; its range ends after the character
-// it starts at, or where it starts at the end of a line.
+// information, at its place in the text counted in `encoding` (the check's line and column found
+// in the text, so that a text whose lone CRs break lines for the client and not for the check's
+// numbers still shows each where it is); its range ends after the character it starts at, or
+// where it starts at the end of a line.
 nlohmann::json findingDiagnostics(const FileFindings& findings, const LspDocument& document,
                                   PositionEncoding encoding);

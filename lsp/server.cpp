@@ -10,6 +10,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "log/language.h"
@@ -57,7 +58,7 @@ public:
     int run(ByteSource in);
 
 private:
-    using Handler = void (Server::*)(const Json& id, const Json& params);
+    using Handler = void (Server::*)(const Json& id, Json& params);
     struct Method {
         const char* name;
         Handler handler;
@@ -65,17 +66,17 @@ private:
     };
     static const Method methods[];
 
-    void dispatch(const Json& message);
-    void initialize(const Json& id, const Json& params);
-    void initialized(const Json&, const Json&) {}
-    void shutdown(const Json& id, const Json& params);
-    void exit(const Json&, const Json&) { exited_ = true; }
-    void didOpen(const Json& id, const Json& params);
-    void didChange(const Json& id, const Json& params);
-    void didClose(const Json& id, const Json& params);
-    void didSave(const Json& id, const Json& params);
-    void pullDiagnostics(const Json& id, const Json& params) { queue(id, params, nullptr); }
-    void cancelRequest(const Json& id, const Json& params);
+    void dispatch(Json& message);
+    void initialize(const Json& id, Json& params);
+    void initialized(const Json&, Json&) {}
+    void shutdown(const Json& id, Json& params);
+    void exit(const Json&, Json&) { exited_ = true; }
+    void didOpen(const Json& id, Json& params);
+    void didChange(const Json& id, Json& params);
+    void didClose(const Json& id, Json& params);
+    void didSave(const Json& id, Json& params);
+    void pullDiagnostics(const Json& id, Json& params) { queue(id, params, nullptr); }
+    void cancelRequest(const Json& id, Json& params);
     void queue(const Json& id, const Json& params, const Feature* feature);
 
     // Under stateMutex_: the document named `uri`, checked anew once the reader is idle.
@@ -130,8 +131,13 @@ const std::string& documentUri(const Json& params) {
 }
 
 void Server::send(const Json& message) {
-    const std::string body = dumped(message);
-    const std::string whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    std::string whole;
+    try {
+        const std::string body = dumped(message);
+        whole = "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    } catch (const std::bad_alloc&) {
+        return;  // without the memory to say it, the message is lost, and nothing else
+    }
     const std::lock_guard<std::mutex> lock(writeMutex_);
     // A client that went away is told nothing more; the end of its input follows.
     out_.write(out_.context, whole.data(), whole.size());
@@ -151,7 +157,7 @@ void Server::logError(const std::string& message) {
           {"params", {{"type", 1}, {"message", message}}}});
 }
 
-void Server::initialize(const Json& id, const Json& params) {
+void Server::initialize(const Json& id, Json& params) {
     if (phase_ != Phase::starting) {
         fail(id, invalidRequest, tr("The server is initialized already"));
         return;
@@ -187,7 +193,7 @@ void Server::initialize(const Json& id, const Json& params) {
                  {"serverInfo", {{"name", "stavora"}, {"version", version_}}}});
 }
 
-void Server::shutdown(const Json& id, const Json&) {
+void Server::shutdown(const Json& id, Json&) {
     phase_ = Phase::shutDown;
     respond(id, nullptr);
 }
@@ -196,14 +202,14 @@ void Server::markDirty(const std::string& uri) {
     if (std::find(dirty_.begin(), dirty_.end(), uri) == dirty_.end()) dirty_.push_back(uri);
 }
 
-void Server::didOpen(const Json&, const Json& params) {
-    const Json& item = params.at("textDocument");
+void Server::didOpen(const Json&, Json& params) {
+    Json& item = params.at("textDocument");
     auto document = std::make_shared<LspDocument>();
     const std::string uri = item.at("uri").get<std::string>();
     document->uri = uri;
     document->path = documentPath(document->uri);
     document->version = item.at("version").get<int64_t>();
-    document->text = item.at("text").get<std::string>();
+    document->text = std::move(item.at("text").get_ref<std::string&>());
     document->lines = lineStarts(document->text);
     const std::lock_guard<std::mutex> lock(stateMutex_);
     documents_[document->uri] = std::move(document);
@@ -214,7 +220,7 @@ TextPosition positionOf(const Json& json) {
     return {json.at("line").get<uint32_t>(), json.at("character").get<uint32_t>()};
 }
 
-void Server::didChange(const Json&, const Json& params) {
+void Server::didChange(const Json&, Json& params) {
     const std::string& uri = documentUri(params);
     std::shared_ptr<const LspDocument> current;
     {
@@ -229,10 +235,10 @@ void Server::didChange(const Json&, const Json& params) {
     // A copy: the worker may be checking the text as it was.
     auto document = std::make_shared<LspDocument>(*current);
     document->version = params["textDocument"].at("version").get<int64_t>();
-    for (const Json& change : params.at("contentChanges")) {
-        const std::string& text = change.at("text").get_ref<const std::string&>();
+    for (Json& change : params.at("contentChanges")) {
+        std::string& text = change.at("text").get_ref<std::string&>();
         if (!change.contains("range")) {
-            document->text = text;
+            document->text = std::move(text);
         } else {
             const Json& range = change["range"];
             size_t from =
@@ -249,7 +255,7 @@ void Server::didChange(const Json&, const Json& params) {
     markDirty(uri);
 }
 
-void Server::didClose(const Json&, const Json& params) {
+void Server::didClose(const Json&, Json& params) {
     const std::string uri = documentUri(params);
     const std::lock_guard<std::mutex> lock(stateMutex_);
     if (documents_.erase(uri) == 0) return;
@@ -260,7 +266,7 @@ void Server::didClose(const Json&, const Json& params) {
           {"params", {{"uri", uri}, {"diagnostics", Json::array()}}}});
 }
 
-void Server::didSave(const Json&, const Json& params) {
+void Server::didSave(const Json&, Json& params) {
     // Its pictures may have changed beside it.
     const std::string& uri = documentUri(params);
     const std::lock_guard<std::mutex> lock(stateMutex_);
@@ -278,7 +284,7 @@ void Server::queue(const Json& id, const Json& params, const Feature* feature) {
     requests_.push_back({id, feature, found->second, params, false});
 }
 
-void Server::cancelRequest(const Json&, const Json& params) {
+void Server::cancelRequest(const Json&, Json& params) {
     const Json& id = params.at("id");
     const std::lock_guard<std::mutex> lock(stateMutex_);
     for (Request& request : requests_) {
@@ -286,7 +292,7 @@ void Server::cancelRequest(const Json&, const Json& params) {
     }
 }
 
-void Server::dispatch(const Json& message) {
+void Server::dispatch(Json& message) {
     if (!message.is_object() || !message.contains("method") || !message["method"].is_string()) {
         // A response to a request of the server's, which sends none, is passed over.
         if (message.is_object() && message.contains("id") && !message.contains("method")) return;
@@ -300,7 +306,9 @@ void Server::dispatch(const Json& message) {
         fail(nullptr, invalidRequest, tr("A request's id is a number or a string"));
         return;
     }
-    const Json params = message.contains("params") ? message["params"] : Json::object();
+    // Taken by reference: a document's text is moved out of it, never copied.
+    Json none = Json::object();
+    Json& params = message.contains("params") ? message["params"] : none;
     if (method != "exit") {
         if (phase_ == Phase::starting && method != "initialize") {
             if (isRequest) fail(id, serverNotInitialized, tr("The server is not initialized yet"));
@@ -368,10 +376,14 @@ void Server::work() {
             Request request = std::move(requests_.front());
             requests_.pop_front();
             lock.unlock();
-            if (request.cancelled) {
-                fail(request.id, requestCancelled, tr("The request was cancelled"));
-            } else {
-                answer(request);
+            try {
+                if (request.cancelled) {
+                    fail(request.id, requestCancelled, tr("The request was cancelled"));
+                } else {
+                    answer(request);
+                }
+            } catch (const std::bad_alloc&) {
+                fail(request.id, internalError, tr("Memory ran out"));
             }
             lock.lock();
             continue;
@@ -392,10 +404,16 @@ void Server::work() {
         // A newer edit, or the document closed: these findings are of a text no longer there.
         const auto now = documents_.find(uri);
         if (diagnostics.is_null() || now == documents_.end() || now->second != document) continue;
-        send({{"jsonrpc", "2.0"},
-              {"method", "textDocument/publishDiagnostics"},
-              {"params",
-               {{"uri", uri}, {"version", document->version}, {"diagnostics", diagnostics}}}});
+        try {
+            send({{"jsonrpc", "2.0"},
+                  {"method", "textDocument/publishDiagnostics"},
+                  {"params",
+                   {{"uri", uri},
+                    {"version", document->version},
+                    {"diagnostics", std::move(diagnostics)}}}});
+        } catch (const std::bad_alloc&) {
+            logError(tr("Memory ran out while checking the document"));
+        }
     }
 }
 
@@ -418,11 +436,16 @@ int Server::run(ByteSource in) {
         } else if (read == FrameRead::badHeader) {
             fail(nullptr, invalidRequest, tr("A message without its Content-Length was skipped"));
         } else {
-            const Json message = Json::parse(body, nullptr, false);
-            if (message.is_discarded()) {
-                fail(nullptr, parseError, tr("The message is no JSON"));
-            } else {
-                dispatch(message);
+            try {
+                Json message = Json::parse(body, nullptr, false);
+                if (message.is_discarded()) {
+                    fail(nullptr, parseError, tr("The message is no JSON"));
+                } else {
+                    dispatch(message);
+                }
+            } catch (const std::bad_alloc&) {
+                // The message is lost: the client is told, without its id.
+                fail(nullptr, internalError, tr("Memory ran out"));
             }
         }
         if (!reader.waiting()) {
@@ -463,7 +486,13 @@ bool writeStandardOutput(void*, const char* data, size_t size) {
 int runLanguageServer(ByteSource in, MessageSink out, const Feature* features, size_t featureCount,
                       const char* version) {
     Server server(out, features, featureCount, version);
-    return server.run(in);
+    try {
+        return server.run(in);
+    } catch (const std::system_error&) {
+        // No thread to check on: nothing is served.
+        std::fprintf(stderr, "stavora: lsp: %s\n", tr("No thread could be started"));
+        return 1;
+    }
 }
 
 int runLanguageServerOnStandardStreams(const char* version) {

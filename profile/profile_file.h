@@ -1,6 +1,6 @@
 // A route file read for profile look-ups: its bytes read whole and its profile index built over
-// them. The one way the portable reader (profile/profile_portable.cpp) and `stavora check` take
-// a route file in.
+// them. The one way the portable reader (profile/profile_portable.cpp) takes a route file in;
+// `stavora check` reads it whole the same way and builds the same index over its bytes.
 #pragma once
 
 #include <cstdint>

@@ -9,8 +9,9 @@
 #                             Benchmark, Palm::PDB, picture tools, fuzzing (clang and its runtime),
 #                             valgrind, and the SARIF readers the check's tests use (a JSON Schema
 #                             validator, and Microsoft's SARIF Multitool with the SARIF 2.1.0
-#                             schema from npm), and Neovim, whose error formats read the check's
-#                             compilers' form
+#                             schema from npm), Neovim, whose error formats read the check's
+#                             compilers' form, and Neovim and Emacs with eglot as clients of the
+#                             language server
 #   install-deps.sh windows   the native set plus mingw-w64, Wine (32 and 64 bit), Xvfb, the X tools
 #                             the end-to-end run drives and captures the screen with, the fonts,
 #                             and the locale sources a Japanese UTF-8 locale is built from
@@ -28,9 +29,11 @@ build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev zlib1g-dev)
 # ctest comes with cmake; clang: the fuzz targets; perl with Palm::PDB: the independent database
 # reader; imagemagick (convert-im6.q16) and netpbm: pictures the tests write with real tools, and
 # the screenshots; python3-jsonschema: the SARIF schema checked in the tests; strace: the runs
-# killed at a chosen system call; neovim: the check's compilers' form read by Vim's error formats.
+# killed at a chosen system call; neovim: the check's compilers' form read by Vim's error formats,
+# and with emacs-nox and elpa-eglot the language server's clients.
 native_pkgs=("${build_pkgs[@]}" libgtest-dev googletest libbenchmark-dev clang
-  libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema strace neovim)
+  libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema strace neovim emacs-nox
+  elpa-eglot)
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see

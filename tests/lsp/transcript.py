@@ -16,6 +16,8 @@ A transcript is a file of JSON lines (blank lines and lines starting with "#" ap
                                             `stavora check` says of NAME, counted in E
   {"pulled": ID, "check": NAME, "encoding": E}  the answer to textDocument/diagnostic request ID:
                                             the same diagnostics
+  {"maybe": MESSAGE}                        from here on, messages like MESSAGE may come or not
+                                            (what a check that raced the end of input says)
   {"close": true}                           standard input closed
   {"exit": CODE}                            the server ends with CODE, having sent nothing more
 Sends between two expectations go in one write, as a client sends a burst. Each run of
@@ -216,6 +218,10 @@ def main():
         reader = Reader(process.stdout)
         pending = b""
         expected = []  # the run of expectations being gathered
+        allowed = []  # messages that may come
+
+        def is_allowed(message):
+            return any(matches(a, message) for a in allowed)
 
         def meet():
             deadline = time.monotonic() + options["deadline"]
@@ -228,6 +234,8 @@ def main():
                         del expected[i]
                         break
                 else:
+                    if is_allowed(message):
+                        continue
                     fail("unexpected %s\n  while expecting %s" % (
                         json.dumps(message, ensure_ascii=False),
                         json.dumps(expected, ensure_ascii=False)))
@@ -267,6 +275,8 @@ def main():
             elif "check" in step:
                 flush()
                 expected.append(check_diagnostics(step, options, folder))
+            elif "maybe" in step:
+                allowed.append(step["maybe"])
             elif "close" in step:
                 flush()
                 process.stdin.close()
@@ -274,6 +284,8 @@ def main():
                 flush()
                 deadline = time.monotonic() + options["deadline"]
                 message = reader.next(deadline)
+                while message is not None and is_allowed(message):
+                    message = reader.next(deadline)
                 if message is not None:
                     fail("unexpected %s before the end" % json.dumps(message, ensure_ascii=False))
                 try:

@@ -1,0 +1,66 @@
+;;; Emacs' eglot against `stavora lsp`: the route file opened in code page 932, flymake's
+;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
+;;; out again, and the file saved. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
+;;; which tests/lsp/editors.py compares with `stavora check`.
+(require 'eglot)
+(require 'json)
+
+(define-derived-mode stavora-route-mode prog-mode "Route")
+(add-to-list 'eglot-server-programs
+             `(stavora-route-mode . (,(getenv "STAVORA") "lsp")))
+
+(defvar stavora-out nil)
+(defun stavora-record (step value)
+  (push (json-encode `((step . ,step) (value . ,value))) stavora-out))
+
+(defvar stavora-published 0 "How many publishDiagnostics eglot has handled.")
+(advice-add 'eglot-handle-notification :after
+            (lambda (_server method &rest _)
+              (when (eq method 'textDocument/publishDiagnostics)
+                (setq stavora-published (1+ stavora-published)))))
+
+(defun stavora-diagnostics (published)
+  "Flymake's diagnostics once eglot has handled more than PUBLISHED publications
+(an edit moves the old ones with the text until the new ones come), as line,
+column (characters, from 0), type and text."
+  (let ((deadline (+ (float-time) 20)))
+    (while (and (< (float-time) deadline) (<= stavora-published published))
+      (accept-process-output nil 0.05))
+    (when (<= stavora-published published) (error "no diagnostics came"))
+    (flymake-start)
+    (accept-process-output nil 0.05)
+    (stavora-listed)))
+
+(defun stavora-listed ()
+  (mapcar (lambda (d)
+            (save-excursion
+              (goto-char (flymake-diagnostic-beg d))
+              `((line . ,(1- (line-number-at-pos)))
+                (character . ,(- (point) (line-beginning-position)))
+                (type . ,(symbol-name (flymake-diagnostic-type d)))
+                (text . ,(flymake-diagnostic-text d)))))
+          (sort (flymake-diagnostics)
+                (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b))))))
+
+(condition-case err
+    (let ((coding-system-for-read 'cp932))
+      (find-file (getenv "STAVORA_EDITOR_FILE"))
+      (stavora-route-mode)
+      (apply #'eglot (eglot--guess-contact))
+      (progn
+        (stavora-record "opened" (vconcat (stavora-diagnostics 0)))
+        (goto-char (point-min))
+        (forward-line 5)
+        (delete-char 2)
+        (insert "駅0002")
+        ;; What eglot's idle timer does, which never fires in batch.
+        (eglot--signal-textDocument/didChange)
+        (stavora-record "edited" (vconcat (stavora-diagnostics stavora-published))))
+      (save-buffer)
+      (stavora-record "saved" (symbol-name buffer-file-coding-system))
+      (eglot-shutdown (eglot-current-server)))
+  (error (stavora-record "error" (format "%S" err))))
+
+(with-temp-file (getenv "STAVORA_EDITOR_OUT")
+  (dolist (line (reverse stavora-out)) (insert line "\n")))
+(kill-emacs 0)

@@ -1,0 +1,254 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "lsp/diagnostics.h"
+#include "lsp/features.h"
+#include "lsp/server.h"
+#include "lsp/uri.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(LspUri, FileUrisNameLocalPaths) {
+    const struct {
+        const char* uri;
+        PathStyle style;
+        const char* path;  // null: names no local file
+    } cases[] = {
+        {"file:///home/a/%E6%B8%AF%20x.tdf", PathStyle::posix, "/home/a/港 x.tdf"},
+        {"file://localhost/a.tdf", PathStyle::posix, "/a.tdf"},
+        {"FILE:///a.tdf?x#y", PathStyle::posix, "/a.tdf"},
+        {"file://server/a.tdf", PathStyle::posix, nullptr},
+        {"file:///a%2.tdf", PathStyle::posix, nullptr},
+        {"file:///a%00.tdf", PathStyle::posix, nullptr},
+        {"untitled:Untitled-1", PathStyle::posix, nullptr},
+        {"file:///c%3A/Users/a/m.tdf", PathStyle::windows, "c:\\Users\\a\\m.tdf"},
+        {"file:///Z:/tmp/m.tdf", PathStyle::windows, "Z:\\tmp\\m.tdf"},
+        {"file://server/share/m.tdf", PathStyle::windows, "\\\\server\\share\\m.tdf"},
+        {"file:///tmp/m.tdf", PathStyle::windows, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.uri);
+        std::string path;
+        EXPECT_EQ(uriPath(c.uri, path, c.style), c.path != nullptr);
+        if (c.path) {
+            EXPECT_EQ(path, c.path);
+        }
+    }
+    EXPECT_EQ(fileUri("/home/a/港 x.tdf", PathStyle::posix), "file:///home/a/%E6%B8%AF%20x.tdf");
+    EXPECT_EQ(fileUri("C:\\a\\m.tdf", PathStyle::windows), "file:///C:/a/m.tdf");
+    EXPECT_EQ(fileUri("\\\\server\\share\\m.tdf", PathStyle::windows), "file://server/share/m.tdf");
+}
+
+LspDocument documentOf(const std::string& text) {
+    LspDocument document;
+    document.uri = "file:///r/m.tdf";
+    document.text = text;
+    document.lines = lineStarts(text);
+    return document;
+}
+
+// A finding after "駅𠮷" (3 + 4 bytes, 1 + 2 UTF-16 units, 2 characters), an error and a note
+// with notes of their own: each severity, each unit, the range one character long, the notes
+// at their places in this file and another.
+TEST(LspDiagnostics, FindingsTakeTheClientsUnitsAndTheirNotes) {
+    const LspDocument document = documentOf("[a]\r\n駅𠮷=x\r\n");
+    Finding error = makeFinding(FindingCode::notCp932, 1, 1, {"UTF-8", ""});
+    error.hasRow = true;
+    error.row = "row";
+    Finding note = makeFinding(FindingCode::keyUnread, 2, 3, {"k"});
+    note.columns.in[static_cast<size_t>(ColumnUnit::byte)] = 8;
+    note.columns.in[static_cast<size_t>(ColumnUnit::utf16)] = 4;
+    note.columns.in[static_cast<size_t>(ColumnUnit::character)] = 3;
+    FindingNote here{FindingCode::keyUnread, "", 2, 1, firstColumns(), "there", false, ""};
+    FindingNote there{FindingCode::missingText, "/r/other.tdf", 1,    2,
+                      firstColumns(),           "elsewhere",    true, "a row"};
+    there.columns.in[static_cast<size_t>(ColumnUnit::utf16)] = 2;
+    note.related = {here, there};
+    const FileFindings findings{"m.tdf", {error, note}};
+
+    const struct {
+        PositionEncoding encoding;
+        uint32_t start, end;
+    } units[] = {{PositionEncoding::utf8, 7, 8},
+                 {PositionEncoding::utf16, 3, 4},
+                 {PositionEncoding::utf32, 2, 3}};
+    for (const auto& u : units) {
+        SCOPED_TRACE(positionEncodingName(u.encoding));
+        const Json d = findingDiagnostics(findings, document, u.encoding);
+        ASSERT_EQ(d.size(), 2u);
+        EXPECT_EQ(d[0]["severity"], 1);
+        EXPECT_EQ(d[0]["code"], "not-cp932");
+        EXPECT_EQ(d[0]["source"], "stavora");
+        EXPECT_EQ(d[0]["data"]["row"], "row");
+        EXPECT_EQ(d[0]["range"], Json::parse(R"({"start": {"line": 0, "character": 0},
+                                                 "end": {"line": 0, "character": 1}})"));
+        EXPECT_FALSE(d[0].contains("relatedInformation"));
+        EXPECT_EQ(d[1]["severity"],
+                  findingKind(FindingCode::keyUnread).severity == Severity::note ? 3 : 2);
+        EXPECT_EQ(d[1]["message"], note.message);
+        EXPECT_EQ(d[1]["range"]["start"], (Json{{"line", 1}, {"character", u.start}}));
+        EXPECT_EQ(d[1]["range"]["end"]["character"], u.end);
+        const Json& related = d[1]["relatedInformation"];
+        ASSERT_EQ(related.size(), 2u);
+        EXPECT_EQ(related[0]["location"]["uri"], "file:///r/m.tdf");
+        EXPECT_EQ(related[0]["location"]["range"]["start"],
+                  Json::parse(R"({"line": 1, "character": 0})"));
+        EXPECT_EQ(related[0]["message"], "there");
+        EXPECT_EQ(related[1]["location"]["uri"], "file:///r/other.tdf");
+        EXPECT_EQ(related[1]["location"]["range"]["start"]["character"],
+                  u.encoding == PositionEncoding::utf16 ? 1 : 0);
+    }
+    // At the end of a line the range is its place alone.
+    const FileFindings atEnd{"m.tdf", {makeFinding(FindingCode::keyUnread, 1, 4, {"k"})}};
+    const Json d = findingDiagnostics(atEnd, document, PositionEncoding::utf16);
+    EXPECT_EQ(d[0]["range"]["start"], d[0]["range"]["end"]);
+}
+
+// A lone CR among LF breaks: the check numbers lines by LF alone, the client by each break; each
+// finding is shown where it is in the text.
+TEST(LspDiagnostics, FindingsStayInPlaceWhenLoneCarriageReturnsBreakLines) {
+    LspDocument document = documentOf("[a]\nx=1\rzz\n[b]\ny=2\n");
+    const FileFindings findings = documentFindings(document);
+    const Json d = findingDiagnostics(findings, document, PositionEncoding::utf16);
+    std::vector<std::string> shown;
+    for (const Json& each : d) {
+        shown.push_back(each["code"].get<std::string>() + " " +
+                        std::to_string(each["range"]["start"]["line"].get<int>()) + ":" +
+                        std::to_string(each["range"]["start"]["character"].get<int>()));
+    }
+    // "zz" is the client's line 2; [b] its line 3.
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "line-without-equals 2:0"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "section-unread 3:0"), shown.end());
+}
+
+// The text saved as a route file: code page 932 while every character has a form, else UTF-8
+// with its byte-order mark.
+TEST(LspDiagnostics, TextBecomesTheBytesOfItsRouteFile) {
+    EXPECT_EQ(routeFileBytes("[駅]\r\na=ｱ"), "[\x89\x77]\r\na=\xB1");
+    EXPECT_EQ(routeFileBytes("a=😀"),
+              "\xEF\xBB\xBF"
+              "a=😀");
+    EXPECT_EQ(routeFileBytes(""), "");
+}
+
+// The client's side of a session held in memory: its messages all at once, then the end of
+// input only once the server has said `expected` messages (or a deadline passed).
+struct Session {
+    std::string input;
+    size_t at = 0;
+    size_t expected = 0;
+    std::mutex mutex;
+    std::condition_variable said;
+    std::vector<Json> output;
+
+    void send(const Json& message) {
+        const std::string body = message.dump();
+        input += "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    }
+    static size_t read(void* context, char* buffer, size_t size) {
+        Session& s = *static_cast<Session*>(context);
+        if (s.at == s.input.size()) {
+            std::unique_lock<std::mutex> lock(s.mutex);
+            s.said.wait_for(lock, std::chrono::seconds(20),
+                            [&] { return s.output.size() >= s.expected; });
+            return 0;
+        }
+        const size_t n = std::min(size, s.input.size() - s.at);
+        s.input.copy(buffer, n, s.at);
+        s.at += n;
+        return n;
+    }
+    static bool write(void* context, const char* data, size_t size) {
+        Session& s = *static_cast<Session*>(context);
+        const std::string whole(data, size);
+        const size_t body = whole.find("\r\n\r\n");
+        const std::lock_guard<std::mutex> lock(s.mutex);
+        s.output.push_back(Json::parse(whole.substr(body + 4)));
+        s.said.notify_all();
+        return true;
+    }
+    const Json& answer(const Json& id) const {
+        for (const Json& m : output) {
+            if (m.contains("id") && m["id"] == id) return m;
+        }
+        static const Json none;
+        return none;
+    }
+};
+
+Json echo(const LspDocument& document, const Json& params, const LspContext& context) {
+    if (params.contains("refuse")) throw std::invalid_argument("refused");
+    return {{"version", document.version},
+            {"text", document.text},
+            {"encoding", positionEncodingName(context.encoding)},
+            {"position", params.value("position", Json())}};
+}
+
+const Feature testFeatures[] = {
+    {"textDocument/hover", echo, "hoverProvider", "true"},
+    {"textDocument/completion", echo, "completionProvider", "{\"triggerCharacters\":[\"=\"]}"},
+};
+
+// A request of a feature reaches its handler with the document as the edits before it left
+// it, its params and the negotiated encoding; its capability is announced; a document not open
+// and params the handler refuses are error answers.
+TEST(LspServer, FeatureRequestsReachTheirHandlers) {
+    Session s;
+    const std::string uri = "file:///r/m.tdf";
+    s.send({{"jsonrpc", "2.0"},
+            {"id", 1},
+            {"method", "initialize"},
+            {"params", {{"capabilities", {{"general", {{"positionEncodings", {"utf-32"}}}}}}}}});
+    s.send({{"jsonrpc", "2.0"},
+            {"method", "textDocument/didOpen"},
+            {"params",
+             {{"textDocument",
+               {{"uri", uri}, {"languageId", "tdf"}, {"version", 1}, {"text", "[駅]\n"}}}}}});
+    s.send({{"jsonrpc", "2.0"},
+            {"method", "textDocument/didChange"},
+            {"params",
+             {{"textDocument", {{"uri", uri}, {"version", 2}}},
+              {"contentChanges",
+               {{{"range",
+                  {{"start", {{"line", 0}, {"character", 1}}},
+                   {"end", {{"line", 0}, {"character", 2}}}}},
+                 {"text", "港町"}}}}}}});
+    const Json at = {{"line", 0}, {"character", 2}};
+    s.send({{"jsonrpc", "2.0"},
+            {"id", 2},
+            {"method", "textDocument/hover"},
+            {"params", {{"textDocument", {{"uri", uri}}}, {"position", at}}}});
+    s.send({{"jsonrpc", "2.0"},
+            {"id", 3},
+            {"method", "textDocument/completion"},
+            {"params", {{"textDocument", {{"uri", "file:///r/none.tdf"}}}, {"position", at}}}});
+    s.send({{"jsonrpc", "2.0"},
+            {"id", 4},
+            {"method", "textDocument/hover"},
+            {"params", {{"textDocument", {{"uri", uri}}}, {"refuse", true}}}});
+    s.send({{"jsonrpc", "2.0"}, {"id", 5}, {"method", "shutdown"}});
+    s.expected = 6;  // four answers, the shutdown's and one publication
+    EXPECT_EQ(runLanguageServer({Session::read, &s}, {Session::write, &s}, testFeatures, 2, "1.0"),
+              0);  // shut down, then the input ended
+    const Json& capabilities = s.answer(1)["result"]["capabilities"];
+    EXPECT_EQ(capabilities["positionEncoding"], "utf-32");
+    EXPECT_EQ(capabilities["hoverProvider"], true);
+    EXPECT_EQ(capabilities["completionProvider"], Json::parse("{\"triggerCharacters\":[\"=\"]}"));
+    EXPECT_EQ(s.answer(2)["result"], Json::parse(R"({"version": 2, "text": "[港町]\n",
+                                                   "encoding": "utf-32",
+                                                   "position": {"line": 0, "character": 2}})"));
+    EXPECT_EQ(s.answer(3)["error"]["code"], -32602);
+    EXPECT_EQ(s.answer(4)["error"]["code"], -32602);
+}
+
+}  // namespace
