@@ -77,6 +77,8 @@ bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     const KeyForm* form = keyFormOf(keyName(model, k), roleAt(model, k), true, number);
     if (!form || form->width == 0) return false;
     const std::string key = formKey(*form, number);
+    // With the key written already, this one made the same would be a second, never read.
+    if (sectionHasKey(model, sectionOfKey(model, k), key)) return false;
     fix = {titled(N_("Write the key as"), utf8(key)), {{keyNameRange(model, k), key}}};
     return true;
 }
@@ -93,6 +95,7 @@ bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, Rou
         const KeyForm* form = keyFormOf(ascii, SectionRole::timetable, true, number);
         if (!form) return false;
         ascii = formKey(*form, number);
+        if (sectionHasKey(model, sectionOfKey(model, k), ascii)) return false;
         fix = {titled(N_("Write the key as"), utf8(ascii)), {{range, ascii}}};
     } else {
         // Each character on its own: the rest of the line, a character code page 932 lacks

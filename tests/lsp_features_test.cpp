@@ -425,14 +425,17 @@ TEST(LspFeatures, TheServersDiagnosticsGetTheirFixes) {
     EXPECT_EQ(codes(d), std::vector<std::string>{"minute-out-of-range"}) << d.text;
 }
 
-// Findings the text no longer bears out (the count is already enough) and quotes of two kinds
-// have no certain fix.
+// Findings the text no longer bears out (the count is already enough), quotes of two kinds and a
+// key whose fixed name is taken have no certain fix.
 TEST(LspFeatures, QuickFixesNeedACertainFix) {
-    const LspDocument d = document("[路線]\n路線名='みなと\"\n駅数=2\n駅0001=a\n駅0002=b\n");
+    const LspDocument d = document("[路線]\n路線名='みなと\"\n駅数=2\n駅0001=a\n駅0002=b\n駅1=c\n");
     const struct {
         const char* code;
         const char* needle;
-    } cases[] = {{"key-past-count", "駅0002"}, {"quote-unmatched", "'みなと"}};
+    } cases[] = {{"key-past-count", "駅0002"},
+                 {"quote-unmatched", "'みなと"},
+                 // 駅0001 is written already: a second would never be read.
+                 {"key-without-zeros", "駅1="}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         const json diagnostic = {{"code", c.code},
