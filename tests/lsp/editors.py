@@ -3,7 +3,8 @@
 file in code page 932 (tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as
 they are), edit one line and save it. What each shows must equal `stavora check` of the file as
 opened and as edited, and the saved file must be code page 932 again. Neovim then goes to a
-definition, renames a station and applies a quick fix, saved in code page 932 and checked.
+definition, renames a station and applies a quick fix, saved in code page 932 and checked;
+Emacs goes to the definition (xref) and renames.
 
 usage: editors.py nvim|emacs STAVORA
 """
@@ -121,6 +122,10 @@ def main():
                     editor, steps.get("saved")))
         if editor == "nvim":
             navigation(steps, stavora, fixed)
+        else:
+            for step, value in (("definition", 8), ("renamed", ["駅0001=港中央", "[港中央]"])):
+                if steps.get(step) != value:
+                    fail("emacs %s: %s, not %s" % (step, steps.get(step), value))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
