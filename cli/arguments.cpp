@@ -21,6 +21,7 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
     out = Arguments();
     out.values.assign(options.size(), std::string());
     out.given.assign(options.size(), false);
+    out.all.assign(options.size(), {});
     bool optionsEnded = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
@@ -40,7 +41,8 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
         const std::string name = word.substr(0, equals);
         const size_t option = optionNamed(options, name);
         if (option == options.size()) return refuse(out, "unknown option " + name);
-        if (out.given[option]) return refuse(out, name + " is given twice");
+        if (out.given[option] && !options[option].repeatable)
+            return refuse(out, name + " is given twice");
         if (options[option].flag) {
             if (equals != std::string::npos) return refuse(out, name + " takes no value");
             out.given[option] = true;
@@ -52,6 +54,7 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
         const std::string value = equals == std::string::npos ? args[++i] : word.substr(equals + 1);
         if (value.empty()) return refuse(out, name + " needs a value that is not empty");
         out.values[option] = value;
+        out.all[option].push_back(value);
         out.given[option] = true;
     }
     return true;

@@ -17,12 +17,15 @@
 #include "cli/arguments.h"
 #include "cli/console_sink.h"
 #include "cli/extract_command.h"
+#include "cli/gtfs_command.h"
 #include "cli/hollow_route.h"
 #include "cli/picture_png.h"
 #include "cli/standard_output.h"
 #include "cp932/characters.h"
 #include "export/pdb_writer.h"
+#include "gtfs/messages.h"
 #include "import/route_reader.h"
+#include "log/language.h"
 #include "log/terminal_text.h"
 #include "lsp/features_fixes.h"
 #include "lsp/server.h"
@@ -43,6 +46,7 @@ const char usageText[] =
     "                     [--fix] ROUTE.TDF...\n"
     "       stavora dump [--pictures DIR] FILE.PDB\n"
     "       stavora extract [--out DIR] FILE.PDB\n"
+    "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
     "       stavora lsp\n"
     "       stavora --help | --version\n";
 
@@ -100,6 +104,22 @@ const char extractHelp[] =
     "      FILE:LINE: warning: TEXT, the closest file still written. Exit status 1\n"
     "      after a warning, and when the database is refused or a file cannot be\n"
     "      written (then nothing is written).\n";
+const char gtfsHelp[] =
+    "  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+    "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
+    "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
+    "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
+    "      folder by default). Stations come in the order of the line; each station\n"
+    "      gets a timetable per group of days (平日, 土曜, 休日, 土休日, ...) and\n"
+    "      direction, its departures in the hour lines, a note naming where a trip\n"
+    "      ends when most end elsewhere. --route (repeatable) takes only the routes\n"
+    "      of that route_id, route_short_name or route_long_name; --date only the\n"
+    "      services running that day. Each route file written is printed; what the\n"
+    "      files cannot hold is named as FEED: warning: TEXT. Feeds are published by\n"
+    "      operators (look for \"GTFS\" or \"GTFS-JP\" on their open-data pages).\n"
+    "      Exit status 0 when nothing was lost, 1 after a warning or when a file\n"
+    "      cannot be written, 2 for a malformed feed (FILE:LINE:COLUMN: error: TEXT;\n"
+    "      nothing is written).\n";
 const char lspHelp[] =
     "  lsp\n"
     "      Serves editors as a language server (LSP 3.17) on standard input and\n"
@@ -286,6 +306,18 @@ int extract(const Arguments& args) {
     return extractCommand(args.operands[0], args.values[0]);
 }
 
+int gtfs(const Arguments& args) {
+    if (args.operands.size() != 1)
+        return refused("gtfs", tr("one feed (a zip or a folder) is expected"));
+    FeedChoice choice;
+    choice.routes = args.all[0];
+    if (args.given[1] && !parseFeedDate(args.values[1], choice.date)) {
+        return refused("gtfs",
+                       fill(tr("--date takes a day as YYYYMMDD, not {1}"), {args.values[1]}));
+    }
+    return gtfsCommand(args.operands[0], choice, args.values[2]);
+}
+
 // The commands, their options (in the order of Arguments::values) and their help.
 const struct {
     const char* name;
@@ -294,9 +326,10 @@ const struct {
     int (*run)(const Arguments&);
 } commands[] = {
     {"convert", {{"--out"}}, convertHelp, convert},
-    {"check", {{"--format"}, {"--column-unit"}, {"--fix", true}}, checkHelp, check},
+    {"check", {{"--format"}, {"--column-unit"}, {"--fix", false, true}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
+    {"gtfs", {{"--route", true}, {"--date"}, {"--out"}}, gtfsHelp, gtfs},
     {"lsp", {}, lspHelp, lsp},
 };
 

@@ -5,6 +5,8 @@
 
 #include "cp932/characters.h"
 #include "extract/faithful_text.h"
+#include "platform/command_line.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -90,4 +92,9 @@ std::string routeFileName(size_t position, size_t count, const std::string& name
     std::snprintf(number, sizeof number, "%0*zu", digits, position);
     const std::string part = safeNamePart(name, memo);
     return std::string(number) + (part.empty() ? "" : "-" + part) + ".tdf";
+}
+
+std::string systemFileName(const std::string& cp932Name) {
+    return commandLineIsCp932 ? cp932Name
+                              : utf8Text<std::string>(cp932Name.data(), cp932Name.size());
 }

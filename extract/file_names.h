@@ -27,5 +27,9 @@ std::string safeNamePart(const std::string& name);
 std::string routeFileName(size_t position, size_t count, const std::string& name,
                           FaithfulText& memo);
 
+// A file name made from code page 932 text, in the bytes the system's file functions take
+// (code page 932 on Windows, UTF-8 elsewhere).
+std::string systemFileName(const std::string& cp932Name);
+
 // True for a name Windows reserves for a device, with or without an extension.
 bool isReservedDeviceName(const std::string& name);

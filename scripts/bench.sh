@@ -38,13 +38,15 @@ fi
 
 echo "== native build (Release)" >&2
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DSTAVORA_TESTS=OFF >/dev/null
-cmake --build build-bench -j"$jobs" --target stavora_bench >/dev/null
+cmake --build build-bench -j"$jobs" --target stavora_bench gtfs_bench >/dev/null
 
 store_lines=100
 [ "$quick" = 1 ] && store_lines=10
 echo "== native benchmark (bundles in $bundles)" >&2
 build-bench/bin/stavora_bench --bundles="$bundles" --store_lines="$store_lines" \
   --benchmark_out="$results/native.json" --benchmark_out_format=json >&2
+echo "== stavora gtfs against reading its stop times (a generated feed of 5 million rows)" >&2
+build-bench/bin/gtfs_bench --benchmark_out="$results/gtfs.json" --benchmark_out_format=json >&2
 
 : >"$results/wine-portable.jsonl"
 : >"$results/wine-kernel32.jsonl"

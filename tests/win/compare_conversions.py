@@ -8,8 +8,10 @@ every database written into route files and pictures, which must give the same f
 page 932 on Windows, UTF-8 on Linux, one name on disk), the same bytes, warnings and exit status,
 and convert back to the database; has each check every run's route files (`stavora
 check`, in the compilers' form and as JSON), which must give the same findings and exit status;
-and has each run with a reader of standard output that went away, which must exit 141 quietly
-with the database still written.
+has each run with a reader of standard output that went away, which must exit 141 quietly
+with the database still written; and has each turn the sample GTFS feeds (tests/gtfs, as
+folders and as a zip) into route files (`stavora gtfs`), which must give the same files, byte for
+byte, the same messages and exit status.
 
 usage: compare_conversions.py WORK_FOLDER LINUX_STAVORA WINDOWS_STAVORA.exe...
 
@@ -22,6 +24,7 @@ import re
 import shutil
 import struct
 import subprocess
+import zipfile
 import sys
 
 sys.dont_write_bytecode = True  # nothing left behind in scripts/
@@ -381,6 +384,62 @@ def compare_messages(work, linux, windows):
     return failures
 
 
+def gtfs_files(command, feed, folder):
+    """Runs `gtfs --out out FEED` in `folder` over a copy of `feed` (a folder or a zip): the exit
+    status, the printed route files and the messages (Windows separators made Unix ones), and
+    every file written, by name and bytes."""
+    os.makedirs(folder)
+    name = os.path.basename(feed)
+    if os.path.isdir(feed):
+        shutil.copytree(feed, os.path.join(folder, name))
+    else:
+        shutil.copy(feed, os.path.join(folder, name))
+    result = subprocess.run(command + ["gtfs", "--out", "out", name], cwd=folder,
+                            capture_output=True)
+    out = result.stdout.decode("utf-8").replace("\\", "/")
+    # Wine's own messages are not the program's.
+    err = [line for line in result.stderr.decode("utf-8").replace("\\", "/").split("\n")
+           if line.startswith(name)]
+    files = {}
+    written = os.path.join(folder, "out")
+    for entry in sorted(os.listdir(written)) if os.path.isdir(written) else []:
+        with open(os.path.join(written, entry), "rb") as f:
+            files[entry] = f.read()
+    return result.returncode, out, err, files
+
+
+def compare_gtfs(work, linux, windows):
+    """`stavora gtfs` on the sample feeds, as folders and as a zip: every converter writes the
+    same route files and pictures, byte for byte, and says the same."""
+    feeds = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtfs")
+    zipped = os.path.join(work, "minato-feed.zip")
+    with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED) as z:
+        for entry in sorted(os.listdir(os.path.join(feeds, "minato-feed"))):
+            z.write(os.path.join(feeds, "minato-feed", entry), "minato-feed/" + entry)
+    failures = 0
+    for number, feed in enumerate([os.path.join(feeds, "sample-feed-1"),
+                                   os.path.join(feeds, "minato-feed"), zipped], 1):
+        folder = os.path.join(work, "gtfs%d" % number)
+        reference = gtfs_files([linux], feed, os.path.join(folder, "linux"))
+        for w in windows:
+            label = build_name(w)
+            result = gtfs_files(["wine", w], feed, os.path.join(folder, label))
+            names = ("exit status", "route files", "messages", "files")
+            for what, mine, theirs in zip(names, result, reference):
+                if mine != theirs:
+                    failures += 1
+                    print("gtfs %d %s: %s differs from Linux:\n  %r\n  %r" %
+                          (number, label, what, mine if what != "files" else sorted(mine),
+                           theirs if what != "files" else sorted(theirs)))
+                    if what == "files":
+                        for name in sorted(set(mine) & set(theirs)):
+                            if mine[name] != theirs[name]:
+                                print("  %s differs" % name)
+        print("gtfs %d (%s): %d files, exit %d" % (number, os.path.basename(feed),
+                                                 len(reference[3]), reference[0]))
+    return failures
+
+
 def main():
     if len(sys.argv) < 4:
         sys.exit(__doc__)
@@ -435,6 +494,7 @@ def main():
     failures += compare_closed_pipes(work, linux, windows)
     failures += compare_extractions(work, linux, windows, databases)
     failures += compare_checks(routes, runs, linux, windows)
+    failures += compare_gtfs(work, linux, windows)
     if failures:
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")

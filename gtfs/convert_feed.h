@@ -1,0 +1,27 @@
+// `stavora gtfs`: a transit feed into one route file per route, with its pictures, written the
+// way extract writes (safe names, never through a link, nothing half-written).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "gtfs/feed.h"
+
+struct FeedResult {
+    std::vector<FeedProblem> warnings;    // what the route files lose of the feed
+    FeedProblem error;                    // why nothing was written: a malformed feed
+    std::string writeError, writePath;    // why nothing was written: a file that cannot be
+    std::vector<std::string> routeFiles;  // the route files written, in the system's bytes
+};
+
+enum class FeedOutcome {
+    written,            // every departure of the feed is in the route files
+    writtenWithLosses,  // written, and the warnings name what was lost
+    malformed,          // the feed cannot be read: nothing written
+    notWritten,         // a file could not be written: nothing was replaced
+};
+
+// Reads the feed at `feedPath` (a zip or a folder), forms its routes as `choice` asks, and
+// writes them into `folder` (made when missing; empty for the current folder).
+FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
+                        const std::string& folder, FeedResult& result);

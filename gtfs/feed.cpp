@@ -1,0 +1,607 @@
+#include "gtfs/feed.h"
+
+#include <algorithm>
+#include <charconv>
+#include <functional>
+#include <initializer_list>
+#include <unordered_set>
+
+#include "cp932/characters.h"
+#include "gtfs/csv_reader.h"
+#include "gtfs/messages.h"
+#include "log/language.h"
+
+namespace {
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+// A record of a table, its fields found by the columns the reader asked for.
+struct Row {
+    const std::vector<CsvField>& fields;
+    const std::vector<int>& at;  // for each column asked for, its field, or -1
+
+    bool has(size_t column) const {
+        return at[column] >= 0 && static_cast<size_t>(at[column]) < fields.size();
+    }
+    std::string_view operator[](size_t column) const {
+        return has(column) ? trimmed(fields[at[column]].text) : std::string_view();
+    }
+    // Where the column's field starts (the record's start when the row is short of it).
+    const CsvField& field(size_t column) const {
+        return has(column) ? fields[at[column]] : fields.front();
+    }
+};
+
+struct Column {
+    const char* name;
+    bool required;
+};
+
+// The reading of one table, and the first error of it.
+struct TableRead {
+    const FeedSource& source;
+    const char* name;
+    FeedProblem& error;
+    bool failed = false;
+
+    bool fail(uint32_t line, uint32_t column, const std::string& text) {
+        error = {feedTablePath(source, name), line, column, text};
+        failed = true;
+        return false;
+    }
+    bool failAt(const Row& row, size_t column, const std::string& text) {
+        const CsvField& f = row.field(column);
+        return fail(f.line, f.column, text);
+    }
+};
+
+// Reads the table `name` a record at a time: the header finds `columns` (in any order, unknown
+// ones ignored); every later record goes to `onRow`, which returns false after t.fail to stop.
+// False when the table is malformed or cannot be read.
+bool readTable(TableRead& t, std::initializer_list<Column> columns,
+               const std::function<bool(const Row&)>& onRow) {
+    const std::vector<Column> wanted(columns);
+    std::vector<int> at(wanted.size(), -1);
+    bool header = true;
+    CsvReader reader;
+    reader.sink = [&](const std::vector<CsvField>& fields) {
+        if (!header) return onRow(Row{fields, at});
+        header = false;
+        for (size_t f = 0; f < fields.size(); ++f) {
+            for (size_t c = 0; c < wanted.size(); ++c) {
+                if (at[c] < 0 && trimmed(fields[f].text) == wanted[c].name) {
+                    at[c] = static_cast<int>(f);
+                }
+            }
+        }
+        for (size_t c = 0; c < wanted.size(); ++c) {
+            if (wanted[c].required && at[c] < 0) {
+                return t.fail(1, 1,
+                              fill(tr("the required column {1} is missing"), {wanted[c].name}));
+            }
+        }
+        return true;
+    };
+    std::string readError;
+    const bool read = feedRead(
+        t.source, t.name,
+        [&](const char* data, size_t size) { return csvFeed(reader, data, size); }, readError);
+    if (t.failed) return false;
+    if (!read) return t.fail(0, 0, readError);
+    if (!reader.stopped) csvFinish(reader);
+    if (t.failed) return false;
+    if (!reader.error.text.empty()) {
+        return t.fail(reader.error.line, reader.error.column, reader.error.text);
+    }
+    if (header) {
+        return t.fail(1, 1, tr("the table is empty: it has not even its header"));
+    }
+    return true;
+}
+
+bool parseUnsigned(std::string_view text, uint32_t& value) {
+    if (text.empty()) return false;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// A decimal number such as "-116.76821", the same to the bit on every system: its digits as an
+// integer, divided once by a power of ten.
+bool parseCoordinate(std::string_view text, double& value) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int64_t digits = 0;
+    int scale = 0, count = 0;
+    bool point = false;
+    for (char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9') {
+            if (count >= 17) continue;  // past what a double holds: the rest is dropped
+            digits = digits * 10 + (c - '0');
+            if (point) ++scale;
+            if (digits != 0) ++count;
+        } else {
+            return false;
+        }
+    }
+    if (text.empty() || text == ".") return false;
+    double power = 1;
+    for (int i = 0; i < scale; ++i) power *= 10;
+    value = static_cast<double>(negative ? -digits : digits) / power;
+    return true;
+}
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+int32_t daysFromCivil(int32_t y, unsigned m, unsigned d) {
+    y -= m <= 2;
+    const int32_t era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(y - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<int32_t>(doe) - 719468;
+}
+
+template <class T>
+uint32_t indexOf(const std::unordered_map<std::string, uint32_t>& ids, const T& id) {
+    const auto found = ids.find(std::string(id));
+    return found == ids.end() ? UINT32_MAX : found->second;
+}
+
+// Counts of rows read past, each told once as a warning.
+struct Skipped {
+    size_t count = 0;
+    std::string example;
+    void add(std::string_view id) {
+        if (count++ == 0) example = std::string(id);
+    }
+};
+
+void tellSkipped(const Skipped& s, const std::string& file, const char* text,
+                 std::vector<FeedProblem>& warnings) {
+    if (s.count == 0) return;
+    warnings.push_back({file, 0, 0, fill(text, {std::to_string(s.count), s.example})});
+}
+
+// Every table's reading, in the order one needs the next.
+struct FeedRead {
+    const FeedSource& source;
+    const FeedChoice& choice;
+    Feed& feed;
+    FeedProblem& error;
+    std::vector<FeedProblem>& warnings;
+    std::unordered_map<std::string, uint32_t> stopIds, routeIds, serviceIds, tripIds;
+};
+
+// An index of ids by views of the strings the feed keeps (which no longer move): looked up for
+// every stop time without making a string.
+using IdViews = std::unordered_map<std::string_view, uint32_t>;
+
+IdViews viewsOf(const std::unordered_map<std::string, uint32_t>& ids) {
+    IdViews views;
+    views.reserve(ids.size());
+    for (const auto& id : ids) views.emplace(id.first, id.second);
+    return views;
+}
+
+uint32_t viewed(const IdViews& ids, std::string_view id) {
+    const auto found = ids.find(id);
+    return found == ids.end() ? UINT32_MAX : found->second;
+}
+
+bool readStops(FeedRead& r) {
+    TableRead t{r.source, "stops.txt", r.error};
+    enum { id, name, lat, lon, parent };
+    const bool read = readTable(t,
+                                {{"stop_id", true},
+                                 {"stop_name", false},
+                                 {"stop_lat", false},
+                                 {"stop_lon", false},
+                                 {"parent_station", false}},
+                                [&](const Row& row) {
+                                    if (row[id].empty())
+                                        return t.failAt(row, id, tr("stop_id is empty"));
+                                    FeedStop stop;
+                                    stop.id = std::string(row[id]);
+                                    stop.name = std::string(row[name]);
+                                    stop.placed = parseCoordinate(row[lat], stop.lat) &&
+                                                  parseCoordinate(row[lon], stop.lon);
+                                    stop.parentId = std::string(row[parent]);
+                                    const uint32_t index =
+                                        static_cast<uint32_t>(r.feed.stops.size());
+                                    if (r.stopIds.emplace(stop.id, index).second) {
+                                        r.feed.stops.push_back(std::move(stop));
+                                    }
+                                    return true;
+                                });
+    if (!read) return false;
+    // A platform is its station: the parent, followed up a few levels (a boarding area's
+    // platform's station), never round a loop.
+    for (uint32_t s = 0; s < r.feed.stops.size(); ++s) {
+        uint32_t station = s;
+        for (int level = 0; level < 4; ++level) {
+            const uint32_t parent = indexOf(r.stopIds, r.feed.stops[station].parentId);
+            if (parent == UINT32_MAX || parent == station) break;
+            station = parent;
+        }
+        r.feed.stops[s].station = station;
+    }
+    return true;
+}
+
+bool readRoutes(FeedRead& r) {
+    TableRead t{r.source, "routes.txt", r.error};
+    enum { id, shortName, longName };
+    std::vector<bool> named(r.choice.routes.size(), false);
+    const bool read = readTable(
+        t, {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}},
+        [&](const Row& row) {
+            FeedRoute route;
+            route.id = std::string(row[id]);
+            route.shortName = std::string(row[shortName]);
+            route.longName = std::string(row[longName]);
+            if (!r.choice.routes.empty()) {
+                route.chosen = false;
+                for (size_t n = 0; n < r.choice.routes.size(); ++n) {
+                    const std::string& wanted = r.choice.routes[n];
+                    if (wanted == route.id ||
+                        (!route.shortName.empty() && wanted == route.shortName) ||
+                        (!route.longName.empty() && wanted == route.longName)) {
+                        route.chosen = true;
+                        named[n] = true;
+                    }
+                }
+            }
+            if (r.routeIds.emplace(route.id, static_cast<uint32_t>(r.feed.routes.size())).second) {
+                r.feed.routes.push_back(std::move(route));
+            }
+            return true;
+        });
+    if (!read) return false;
+    for (size_t n = 0; n < named.size(); ++n) {
+        if (!named[n]) {
+            r.warnings.push_back({feedTablePath(r.source, "routes.txt"), 0, 0,
+                                  fill(tr("no route is named \"{1}\" by its route_id, "
+                                          "route_short_name or route_long_name"),
+                                       {r.choice.routes[n]})});
+        }
+    }
+    return true;
+}
+
+uint32_t serviceNamed(FeedRead& r, std::string_view id) {
+    const auto found = r.serviceIds.find(std::string(id));
+    if (found != r.serviceIds.end()) return found->second;
+    const uint32_t index = static_cast<uint32_t>(r.feed.services.size());
+    r.serviceIds.emplace(std::string(id), index);
+    r.feed.services.push_back(FeedService{std::string(id), 0, 0, -1, {}, {}});
+    return index;
+}
+
+bool readDate(TableRead& t, const Row& row, size_t column, int32_t& days) {
+    if (parseFeedDate(row[column], days)) return true;
+    return t.failAt(row, column,
+                    fill(tr("\"{1}\" is no date (YYYYMMDD)"), {std::string(row[column])}));
+}
+
+bool readCalendar(FeedRead& r) {
+    if (!feedHas(r.source, "calendar.txt")) return true;
+    TableRead t{r.source, "calendar.txt", r.error};
+    enum { id, mon, tue, wed, thu, fri, sat, sun, start, end };
+    return readTable(t,
+                     {{"service_id", true},
+                      {"monday", true},
+                      {"tuesday", true},
+                      {"wednesday", true},
+                      {"thursday", true},
+                      {"friday", true},
+                      {"saturday", true},
+                      {"sunday", true},
+                      {"start_date", true},
+                      {"end_date", true}},
+                     [&](const Row& row) {
+                         FeedService& s = r.feed.services[serviceNamed(r, row[id])];
+                         s.weekdays = 0;
+                         for (int day = 0; day < 7; ++day) {
+                             if (row[mon + day] == "1") s.weekdays |= uint8_t(1u << day);
+                         }
+                         return readDate(t, row, start, s.start) && readDate(t, row, end, s.end);
+                     });
+}
+
+bool readCalendarDates(FeedRead& r) {
+    if (!feedHas(r.source, "calendar_dates.txt")) return true;
+    TableRead t{r.source, "calendar_dates.txt", r.error};
+    enum { id, date, type };
+    return readTable(t, {{"service_id", true}, {"date", true}, {"exception_type", true}},
+                     [&](const Row& row) {
+                         int32_t days = 0;
+                         if (!readDate(t, row, date, days)) return false;
+                         FeedService& s = r.feed.services[serviceNamed(r, row[id])];
+                         if (row[type] == "1") {
+                             s.added.push_back(days);
+                         } else if (row[type] == "2") {
+                             s.removed.push_back(days);
+                         } else {
+                             return t.failAt(row, type,
+                                             fill(tr("exception_type \"{1}\" is neither 1 nor 2"),
+                                                  {std::string(row[type])}));
+                         }
+                         return true;
+                     });
+}
+
+bool readTrips(FeedRead& r) {
+    TableRead t{r.source, "trips.txt", r.error};
+    enum { route, service, id, headsign, direction, shape };
+    Skipped noRoute, noService;
+    const bool read = readTable(
+        t,
+        {{"route_id", true},
+         {"service_id", true},
+         {"trip_id", true},
+         {"trip_headsign", false},
+         {"direction_id", false},
+         {"shape_id", false}},
+        [&](const Row& row) {
+            if (row[id].empty()) return t.failAt(row, id, tr("trip_id is empty"));
+            FeedTrip trip;
+            trip.route = indexOf(r.routeIds, row[route]);
+            if (trip.route == UINT32_MAX) {
+                noRoute.add(row[id]);
+                return true;
+            }
+            trip.service = indexOf(r.serviceIds, row[service]);
+            if (trip.service == UINT32_MAX) {
+                noService.add(row[id]);
+                return true;
+            }
+            trip.headsign = std::string(row[headsign]);
+            trip.direction = row[direction] == "0" ? 0 : row[direction] == "1" ? 1 : -1;
+            trip.shapeId = std::string(row[shape]);
+            const FeedService& s = r.feed.services[trip.service];
+            trip.chosen =
+                r.feed.routes[trip.route].chosen &&
+                (r.choice.date < 0 ? serviceWeekdays(s) != 0 : serviceRunsOn(s, r.choice.date));
+            if (r.tripIds.emplace(std::string(row[id]), static_cast<uint32_t>(r.feed.trips.size()))
+                    .second) {
+                r.feed.trips.push_back(std::move(trip));
+            }
+            return true;
+        });
+    if (!read) return false;
+    const std::string file = feedTablePath(r.source, "trips.txt");
+    tellSkipped(noRoute, file,
+                tr("{1} trips name a route that routes.txt lacks (the first: "
+                   "\"{2}\"); they are left out"),
+                r.warnings);
+    tellSkipped(noService, file,
+                tr("{1} trips name a service that neither calendar.txt nor calendar_dates.txt "
+                   "has (the first: \"{2}\"); they are left out"),
+                r.warnings);
+    return true;
+}
+
+bool readTime(TableRead& t, const Row& row, size_t column, int32_t& seconds) {
+    if (parseFeedTime(row[column], seconds)) return true;
+    return t.failAt(row, column,
+                    fill(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
+}
+
+bool readFrequencies(FeedRead& r) {
+    if (!feedHas(r.source, "frequencies.txt")) return true;
+    TableRead t{r.source, "frequencies.txt", r.error};
+    enum { trip, start, end, headway };
+    return readTable(
+        t, {{"trip_id", true}, {"start_time", true}, {"end_time", true}, {"headway_secs", true}},
+        [&](const Row& row) {
+            FeedFrequency f{};
+            uint32_t secs = 0;
+            if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
+                return false;
+            }
+            if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
+                return t.failAt(row, headway,
+                                fill(tr("headway_secs \"{1}\" is not a number of "
+                                        "seconds from 1 to 86400"),
+                                     {std::string(row[headway])}));
+            }
+            f.headway = static_cast<int32_t>(secs);
+            const uint32_t index = indexOf(r.tripIds, row[trip]);
+            if (index != UINT32_MAX) r.feed.trips[index].frequencies.push_back(f);
+            return true;
+        });
+}
+
+bool readStopTimes(FeedRead& r) {
+    TableRead t{r.source, "stop_times.txt", r.error};
+    enum { trip, arrival, departure, stop, sequence, pickup };
+    Skipped noTrip, noStop;
+    // Rows come grouped by trip: the last trip looked up is looked up again first.
+    std::string lastTrip;
+    uint32_t lastIndex = UINT32_MAX;
+    std::deque<StopTimeRow>& rows = r.feed.stopTimes;
+    const IdViews stops = viewsOf(r.stopIds), trips = viewsOf(r.tripIds);
+    const bool read = readTable(
+        t,
+        {{"trip_id", true},
+         {"arrival_time", true},
+         {"departure_time", true},
+         {"stop_id", true},
+         {"stop_sequence", true},
+         {"pickup_type", false}},
+        [&](const Row& row) {
+            const std::string_view tripId = row[trip];
+            if (tripId != lastTrip || lastIndex == UINT32_MAX) {
+                lastTrip.assign(tripId.data(), tripId.size());
+                lastIndex = viewed(trips, lastTrip);
+                if (lastIndex == UINT32_MAX) {
+                    noTrip.add(tripId);
+                    return true;
+                }
+            }
+            if (!r.feed.trips[lastIndex].chosen) return true;
+            StopTimeRow out{lastIndex, 0, 0, noTime};
+            if (!parseUnsigned(row[sequence], out.sequence)) {
+                return t.failAt(row, sequence,
+                                fill(tr("stop_sequence \"{1}\" is not a whole number"),
+                                     {std::string(row[sequence])}));
+            }
+            out.stop = viewed(stops, row[stop]);
+            if (out.stop == UINT32_MAX) {
+                noStop.add(row[stop]);
+                return true;
+            }
+            const size_t timeColumn = row[departure].empty() ? arrival : departure;
+            if (!row[timeColumn].empty()) {
+                int32_t seconds = 0;
+                if (!readTime(t, row, timeColumn, seconds)) return false;
+                out.time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
+            }
+            rows.push_back(out);
+            return true;
+        });
+    if (!read) return false;
+    const std::string file = feedTablePath(r.source, "stop_times.txt");
+    tellSkipped(noTrip, file,
+                tr("{1} stop times name a trip that trips.txt lacks (the first: \"{2}\"); they "
+                   "are left out"),
+                r.warnings);
+    tellSkipped(noStop, file,
+                tr("{1} stop times name a stop that stops.txt lacks (the first: \"{2}\"); they "
+                   "are left out"),
+                r.warnings);
+    const auto before = [](const StopTimeRow& a, const StopTimeRow& b) {
+        return a.trip != b.trip ? a.trip < b.trip : a.sequence < b.sequence;
+    };
+    if (!std::is_sorted(rows.begin(), rows.end(), before)) {
+        std::stable_sort(rows.begin(), rows.end(), before);
+    }
+    return true;
+}
+
+bool readShapes(FeedRead& r) {
+    std::unordered_set<std::string> wanted;
+    for (const FeedTrip& trip : r.feed.trips) {
+        if (trip.chosen && !trip.shapeId.empty()) wanted.insert(trip.shapeId);
+    }
+    if (wanted.empty() || !feedHas(r.source, "shapes.txt")) return true;
+    TableRead t{r.source, "shapes.txt", r.error};
+    enum { id, lat, lon, sequence };
+    const bool read =
+        readTable(t,
+                  {{"shape_id", true},
+                   {"shape_pt_lat", true},
+                   {"shape_pt_lon", true},
+                   {"shape_pt_sequence", true}},
+                  [&](const Row& row) {
+                      const std::string shape(row[id]);
+                      if (wanted.count(shape) == 0) return true;
+                      ShapePoint p{};
+                      if (!parseUnsigned(row[sequence], p.sequence) ||
+                          !parseCoordinate(row[lat], p.lat) || !parseCoordinate(row[lon], p.lon)) {
+                          return true;  // a point that is not one is no part of the drawing
+                      }
+                      r.feed.shapes[shape].push_back(p);
+                      return true;
+                  });
+    if (!read) return false;
+    for (auto& shape : r.feed.shapes) {
+        std::stable_sort(
+            shape.second.begin(), shape.second.end(),
+            [](const ShapePoint& a, const ShapePoint& b) { return a.sequence < b.sequence; });
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parseFeedTime(std::string_view text, int32_t& seconds) {
+    // H:MM:SS to HHH:MM:SS: one to three digits of hours, then exactly ":MM:SS".
+    const size_t n = text.size();
+    if (n < 7 || n > 9 || text[n - 3] != ':' || text[n - 6] != ':') return false;
+    const auto digit = [&](size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    uint32_t h = 0;
+    for (size_t i = 0; i < n - 6; ++i) {
+        if (digit(i) > 9) return false;
+        h = h * 10 + digit(i);
+    }
+    for (size_t i : {n - 5, n - 4, n - 2, n - 1}) {
+        if (digit(i) > 9) return false;
+    }
+    const uint32_t m = digit(n - 5) * 10 + digit(n - 4), s = digit(n - 2) * 10 + digit(n - 1);
+    if (m > 59 || s > 59) return false;
+    seconds = static_cast<int32_t>(h * 3600 + m * 60 + s);
+    return true;
+}
+
+bool parseFeedDate(std::string_view text, int32_t& days) {
+    if (text.size() != 8) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    uint32_t y = 0, m = 0, d = 0;
+    parseUnsigned(text.substr(0, 4), y);
+    parseUnsigned(text.substr(4, 2), m);
+    parseUnsigned(text.substr(6, 2), d);
+    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    days = daysFromCivil(static_cast<int32_t>(y), m, d);
+    return true;
+}
+
+int weekdayOf(int32_t days) {
+    // 1970-01-01 was a Thursday (3, counting from Monday).
+    return static_cast<int>(((days % 7) + 7 + 3) % 7);
+}
+
+bool serviceRunsOn(const FeedService& s, int32_t days) {
+    if (std::find(s.removed.begin(), s.removed.end(), days) != s.removed.end()) return false;
+    if (std::find(s.added.begin(), s.added.end(), days) != s.added.end()) return true;
+    return days >= s.start && days <= s.end && (s.weekdays >> weekdayOf(days) & 1);
+}
+
+uint8_t serviceWeekdays(const FeedService& s) {
+    uint8_t days = 0;
+    for (int32_t added : s.added) days |= uint8_t(1u << weekdayOf(added));
+    if (s.end < s.start) return days;
+    // A day of the week of the calendar runs unless every date of it in the range is removed.
+    std::vector<int32_t> removedOn[7];
+    for (int32_t removed : s.removed) {
+        if (removed >= s.start && removed <= s.end)
+            removedOn[weekdayOf(removed)].push_back(removed);
+    }
+    for (int day = 0; day < 7; ++day) {
+        if (!(s.weekdays >> day & 1)) continue;
+        const int32_t first = s.start + ((day - weekdayOf(s.start)) % 7 + 7) % 7;
+        const int32_t dates = first > s.end ? 0 : (s.end - first) / 7 + 1;
+        std::sort(removedOn[day].begin(), removedOn[day].end());
+        const auto distinct = std::unique(removedOn[day].begin(), removedOn[day].end());
+        if (distinct - removedOn[day].begin() < dates) days |= uint8_t(1u << day);
+    }
+    return days;
+}
+
+bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, FeedProblem& error,
+              std::vector<FeedProblem>& warnings) {
+    feed = Feed();
+    for (const char* required : {"stops.txt", "routes.txt", "trips.txt", "stop_times.txt"}) {
+        if (!feedHas(source, required)) {
+            error = {source.path, 0, 0, fill(tr("the feed has no {1}"), {required})};
+            return false;
+        }
+    }
+    if (!feedHas(source, "calendar.txt") && !feedHas(source, "calendar_dates.txt")) {
+        error = {source.path, 0, 0, tr("the feed has neither calendar.txt nor calendar_dates.txt")};
+        return false;
+    }
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}};
+    return readStops(r) && readRoutes(r) && readCalendar(r) && readCalendarDates(r) &&
+           readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
+}

@@ -1,0 +1,102 @@
+// A feed's tables as the timetables need them: stops, routes, trips, services and, compactly,
+// every stop time of the trips chosen. stop_times.txt is read a chunk at a time and kept as 16
+// bytes a row, far under the size of its text.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "gtfs/feed_source.h"
+
+struct FeedStop {
+    std::string id, name;  // name in UTF-8, as the feed gives it
+    double lat = 0, lon = 0;
+    bool placed = false;  // lat and lon given
+    std::string parentId;
+    uint32_t station = 0;  // the stop that is its station: its parent, or itself
+};
+
+struct FeedRoute {
+    std::string id, shortName, longName;
+    bool chosen = true;  // named by --route, or every route when none is
+};
+
+// A service's days: the days of the week of calendar.txt (bit 0 Monday ... bit 6 Sunday) from
+// start to end, with the dates calendar_dates.txt adds and removes.
+struct FeedService {
+    std::string id;
+    uint8_t weekdays = 0;
+    int32_t start = 0, end = -1;  // days since 1970-01-01; end < start: no calendar row
+    std::vector<int32_t> added, removed;
+};
+
+struct FeedFrequency {
+    int32_t start, end, headway;  // seconds
+};
+
+struct FeedTrip {
+    uint32_t route, service;
+    int8_t direction = -1;  // direction_id, -1 when not given
+    std::string headsign;
+    std::string shapeId;
+    bool chosen = false;  // of a chosen route, and running on --date when it is given
+    std::vector<FeedFrequency> frequencies;
+};
+
+// A stop time, compactly: `time` is the departure (the arrival when it is empty) in seconds
+// shifted left by one, its low bit set when nobody is picked up there (pickup_type 1); noTime
+// when the row has neither time.
+struct StopTimeRow {
+    uint32_t trip, sequence, stop, time;
+};
+constexpr uint32_t noTime = UINT32_MAX;
+
+struct ShapePoint {
+    uint32_t sequence;
+    double lat, lon;
+};
+
+struct Feed {
+    std::vector<FeedStop> stops;
+    std::vector<FeedRoute> routes;
+    std::vector<FeedService> services;
+    std::vector<FeedTrip> trips;
+    // Of the chosen trips, sorted by trip and sequence; in blocks, so that growing never holds
+    // the rows twice.
+    std::deque<StopTimeRow> stopTimes;
+    std::unordered_map<std::string, std::vector<ShapePoint>> shapes;  // of the chosen trips
+};
+
+// What to take of the feed.
+struct FeedChoice {
+    std::vector<std::string> routes;  // route_id, route_short_name or route_long_name; all if empty
+    int32_t date = -1;                // days since 1970-01-01; -1: every day
+};
+
+// A warning of the feed's own, in UTF-8.
+struct FeedProblem {
+    std::string file;  // the table's path as feedTablePath gives it, or the feed's
+    uint32_t line = 0, column = 0;
+    std::string text;
+};
+
+// Reads the feed's tables. False, with `error` saying where and why, when a required table is
+// missing or a table is malformed (an unclosed quote, a required column missing, a time that is
+// no time); `warnings` receives what is read past (a --route matching nothing).
+bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, FeedProblem& error,
+              std::vector<FeedProblem>& warnings);
+
+// "HH:MM:SS" or "H:MM:SS" (hours of one to three digits) as seconds; false for anything else.
+bool parseFeedTime(std::string_view text, int32_t& seconds);
+// "YYYYMMDD" as days since 1970-01-01; false for anything else.
+bool parseFeedDate(std::string_view text, int32_t& days);
+// The day of the week of `days` since 1970-01-01: 0 Monday ... 6 Sunday.
+int weekdayOf(int32_t days);
+// Whether `service` runs on the day `days`.
+bool serviceRunsOn(const FeedService& service, int32_t days);
+// The days of the week on which `service` runs on at least one date (bit 0 Monday).
+uint8_t serviceWeekdays(const FeedService& service);

@@ -1,0 +1,17 @@
+// The pictures of a route file: the route map, and each station's map with that station marked.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "gtfs/routes.h"
+
+struct RoutePicture {
+    std::string fileName;  // beside the route file, as gtfs/route_text.h names it
+    std::string bytes;     // a one-bit BMP
+};
+
+// The route's pictures, the route at `position` (from 1): its map and each station's, the same
+// drawing with that station marked.
+std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position);

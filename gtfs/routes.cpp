@@ -1,0 +1,547 @@
+#include "gtfs/routes.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <map>
+#include <tuple>
+
+#include "cp932/characters.h"
+#include "gtfs/messages.h"
+#include "import/route_keys.h"
+#include "log/language.h"
+#include "profile/profile_decode.h"
+
+namespace {
+
+// ---- Names in code page 932 -------------------------------------------------------------
+
+// `utf8` as a name of the route file: control characters (a quoted field's line breaks) as
+// blanks, blanks trimmed at both ends, brought to code page 932 as the import reads a UTF-8
+// file; a character without a form becomes "?", and the text is cut to 255 bytes. Each loss is
+// told, naming `what`.
+std::string cp932Name(const std::string& utf8, const std::string& what, const std::string& file,
+                      std::vector<FeedProblem>& warnings) {
+    std::string clean = utf8;
+    for (char& c : clean) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    }
+    const auto blankAt = [&](size_t at) {
+        return clean.compare(at, 1, " ") == 0 || clean.compare(at, 3, "\xE3\x80\x80") == 0;
+    };
+    while (!clean.empty() && blankAt(0)) clean.erase(0, clean[0] == ' ' ? 1 : 3);
+    for (;;) {
+        if (!clean.empty() && clean.back() == ' ') {
+            clean.pop_back();
+        } else if (clean.size() >= 3 && blankAt(clean.size() - 3)) {
+            clean.resize(clean.size() - 3);
+        } else {
+            break;
+        }
+    }
+    const std::string marked = "\xEF\xBB\xBF" + clean;
+    CoreString text;
+    ProfileDecoded decoded;
+    decodeProfileText(reinterpret_cast<const unsigned char*>(marked.data()), marked.size(), text,
+                      decoded);
+    std::string out(text.data(), text.size());
+    std::string lacking;
+    for (const ProfileLacking& l : decoded.lacking) {
+        if (l.second) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l.code));
+        lacking += (lacking.empty() ? "" : ", ") + std::string(code);
+    }
+    if (!lacking.empty()) {
+        warnings.push_back({file, 0, 0,
+                            fill(tr("{1} \"{2}\": {3} has no form in code page 932 and is "
+                                    "written as \"?\""),
+                                 {what, utf8, lacking})});
+    }
+    if (out.size() > textBytes) {
+        out.resize(characterPrefix(out.data(), out.size(), textBytes));
+        warnings.push_back(
+            {file, 0, 0,
+             fill(tr("{1} \"{2}\" is longer than 255 bytes in code page 932 and is cut"),
+                  {what, utf8})});
+    }
+    return out;
+}
+
+// The name of a section, unique in its route file as the import compares them (ignoring the
+// case of ASCII letters): `name`, or `name` with " 2", " 3", ... when it is taken.
+std::string uniqueName(const std::string& name, std::vector<std::string>& taken) {
+    const auto isTaken = [&](const std::string& n) {
+        for (const std::string& t : taken) {
+            if (sameNameIgnoringCase(t.data(), t.size(), n.data(), n.size())) return true;
+        }
+        return false;
+    };
+    std::string out = name;
+    for (int n = 2; isTaken(out); ++n) {
+        const std::string suffix = " " + std::to_string(n);
+        out = name.substr(0, characterPrefix(name.data(), name.size(), textBytes - suffix.size())) +
+              suffix;
+    }
+    taken.push_back(out);
+    return out;
+}
+
+// ---- Days of service --------------------------------------------------------------------
+
+// The groups of days, by the days of the week their services run on (bit 0 Monday), in the
+// order their timetables come at a station; any other pattern is named by its days.
+struct DaysName {
+    uint8_t weekdays;
+    const char* name;
+};
+const DaysName daysNames[] = {
+    {0x1F, "平日"}, {0x20, "土曜"}, {0x40, "休日"}, {0x60, "土休日"}, {0x7F, "毎日"},
+};
+const char* const dayNames[] = {"月", "火", "水", "木", "金", "土", "日"};
+
+// Where a group of days comes among a station's timetables.
+int daysRank(uint8_t weekdays) {
+    for (size_t i = 0; i < sizeof daysNames / sizeof daysNames[0]; ++i) {
+        if (daysNames[i].weekdays == weekdays) return static_cast<int>(i);
+    }
+    return 16 + weekdays;
+}
+
+std::string daysName(uint8_t weekdays) {
+    for (const DaysName& d : daysNames) {
+        if (d.weekdays == weekdays) return d.name;
+    }
+    std::string name;
+    for (int day = 0; day < 7; ++day) {
+        if (weekdays >> day & 1) name += dayNames[day];
+    }
+    return name;
+}
+
+// ---- Trips ------------------------------------------------------------------------------
+
+struct TripStop {
+    uint32_t station;  // index into feed.stops of the station
+    int32_t time;      // seconds
+    bool pickup;
+};
+
+struct Trip {
+    uint32_t index;  // into feed.trips
+    std::vector<TripStop> stops;
+};
+
+// The trip's stops from its rows: platforms of one station in a row are that station once (its
+// last time), and a stop without a time takes one evenly between the times around it.
+Trip tripFrom(const Feed& feed, size_t begin, size_t end) {
+    Trip trip{feed.stopTimes[begin].trip, {}};
+    for (size_t at = begin; at != end; ++at) {
+        const StopTimeRow* row = &feed.stopTimes[at];
+        const uint32_t station = feed.stops[row->stop].station;
+        const int32_t time = row->time == noTime ? -1 : static_cast<int32_t>(row->time >> 1);
+        const TripStop stop{station, time, row->time == noTime || (row->time & 1) == 0};
+        if (!trip.stops.empty() && trip.stops.back().station == station) {
+            if (time >= 0) trip.stops.back() = stop;
+        } else {
+            trip.stops.push_back(stop);
+        }
+    }
+    // Times between two given ones, evenly; stops before the first or after the last given time
+    // keep none.
+    size_t last = SIZE_MAX;
+    for (size_t i = 0; i < trip.stops.size(); ++i) {
+        if (trip.stops[i].time < 0) continue;
+        if (last != SIZE_MAX && i > last + 1) {
+            const int64_t from = trip.stops[last].time, to = trip.stops[i].time;
+            for (size_t k = last + 1; k < i; ++k) {
+                trip.stops[k].time =
+                    static_cast<int32_t>(from + (to - from) * static_cast<int64_t>(k - last) /
+                                                    static_cast<int64_t>(i - last));
+            }
+        }
+        last = i;
+    }
+    return trip;
+}
+
+// ---- The order of the stations ----------------------------------------------------------
+
+using Pattern = std::vector<uint32_t>;
+
+int positionIn(const Pattern& order, uint32_t station) {
+    const auto found = std::find(order.begin(), order.end(), station);
+    return found == order.end() ? -1 : static_cast<int>(found - order.begin());
+}
+
+// Places the stations of `pattern` that `order` lacks where their neighbours put them: after
+// the station before them on the pattern, or before the one after them; a pattern sharing no
+// station goes at the end. A pattern running the other way is read backwards first.
+void placePattern(Pattern pattern, Pattern& order) {
+    int rising = 0, falling = 0, previous = -1;
+    for (uint32_t station : pattern) {
+        const int at = positionIn(order, station);
+        if (at < 0) continue;
+        if (previous >= 0) (at > previous ? rising : falling) += 1;
+        previous = at;
+    }
+    if (falling > rising) std::reverse(pattern.begin(), pattern.end());
+    std::vector<uint32_t> waiting;  // stations before the first one the order knows
+    int after = -1;                 // where the last known station is in the order
+    for (uint32_t station : pattern) {
+        const int at = positionIn(order, station);
+        if (at >= 0) {
+            order.insert(order.begin() + at, waiting.begin(), waiting.end());
+            after = at + static_cast<int>(waiting.size());
+            waiting.clear();
+        } else if (after >= 0) {
+            order.insert(order.begin() + ++after, station);
+        } else {
+            waiting.push_back(station);
+        }
+    }
+    order.insert(order.end(), waiting.begin(), waiting.end());
+}
+
+// The stations of the line: the longest pattern's, then those of the others where they fit.
+Pattern stationOrder(const std::vector<Trip>& trips) {
+    std::map<Pattern, size_t> seen;  // pattern -> first trip
+    std::vector<Pattern> patterns;
+    for (size_t t = 0; t < trips.size(); ++t) {
+        Pattern p;
+        for (const TripStop& s : trips[t].stops) p.push_back(s.station);
+        if (seen.emplace(p, t).second) patterns.push_back(std::move(p));
+    }
+    std::stable_sort(patterns.begin(), patterns.end(),
+                     [](const Pattern& a, const Pattern& b) { return a.size() > b.size(); });
+    Pattern order;
+    for (const Pattern& p : patterns) placePattern(p, order);
+    return order;
+}
+
+// ---- Timetables -------------------------------------------------------------------------
+
+struct Departure {
+    int32_t time;          // seconds
+    uint32_t destination;  // the station its trip ends at
+    uint32_t trip;
+};
+
+// A timetable being gathered: a station's departures of one group of days and one direction.
+struct Gathered {
+    uint8_t weekdays;
+    int direction;
+    std::vector<Departure> departures;
+};
+
+// The stop that names the end of a trip in a note: its headsign, else its last stop's name.
+std::string endName(const Feed& feed, uint32_t trip, uint32_t destination) {
+    const std::string& headsign = feed.trips[trip].headsign;
+    return headsign.empty() ? feed.stops[destination].name : headsign;
+}
+
+std::string stationName(const FeedStop& stop) {
+    return stop.name.empty() ? stop.id : stop.name;
+}
+
+// The note of a departure as an hour line can hold it: "(" and ")" as their full-width forms,
+// since ")" would end the note.
+std::string noteText(const std::string& cp932) {
+    std::string out;
+    for (size_t i = 0; i < cp932.size(); i += characterLength(cp932.data(), i, cp932.size())) {
+        if (cp932[i] == '(') {
+            out += "\x81\x69";
+        } else if (cp932[i] == ')') {
+            out += "\x81\x6A";
+        } else {
+            out.append(cp932, i, characterLength(cp932.data(), i, cp932.size()));
+        }
+    }
+    return out;
+}
+
+// The most frequent of `values` (the smallest of those as frequent).
+template <class T>
+T mostFrequent(const std::vector<T>& values) {
+    std::map<T, size_t> counts;
+    for (const T& v : values) ++counts[v];
+    T best{};
+    size_t most = 0;
+    for (const auto& c : counts) {
+        if (c.second > most) {
+            best = c.first;
+            most = c.second;
+        }
+    }
+    return best;
+}
+
+struct RouteForming {
+    const Feed& feed;
+    const std::string& file;
+    std::vector<FeedProblem>& warnings;
+    std::vector<std::string> sections{keyRouteSection};
+    std::map<std::string, uint32_t> noteIndex;  // the route's notes by the end they name (UTF-8)
+    std::vector<uint8_t> weekdays;              // of each service (serviceWeekdays)
+};
+
+void warn(RouteForming& f, const std::string& text) {
+    f.warnings.push_back({f.file, 0, 0, text});
+}
+
+// The hours of a timetable from its departures: each in the hour key of its time (00 and 24 in
+// 24, past 24 wrapped), in time order, a departure twice at one minute with one note once, at
+// most 60 an hour; a note where the trip ends elsewhere than most departures do.
+void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineRoute& route,
+               LineTimetable& out) {
+    std::vector<uint32_t> ends;
+    for (const Departure& d : g.departures) ends.push_back(d.destination);
+    const uint32_t usual = mostFrequent(ends);
+    struct Placed {
+        int key, minute, second;
+        uint32_t note;
+        bool operator<(const Placed& o) const {
+            return std::tie(key, minute, second, note) <
+                   std::tie(o.key, o.minute, o.second, o.note);
+        }
+    };
+    std::vector<Placed> placed;
+    placed.reserve(g.departures.size());
+    for (const Departure& d : g.departures) {
+        const int hour = d.time / 3600 % 24;
+        Placed p{hour == 0 ? 24 : hour, d.time / 60 % 60, d.time % 60, 0};
+        if (d.destination != usual) {
+            const std::string end = endName(f.feed, d.trip, d.destination);
+            auto found = f.noteIndex.find(end);
+            if (found == f.noteIndex.end()) {
+                const std::string name = cp932Name(
+                    end, fill(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
+                route.notes.push_back(noteText(name));
+                found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
+            }
+            p.note = found->second;
+        }
+        placed.push_back(p);
+    }
+    std::vector<Departure>().swap(g.departures);
+    std::sort(placed.begin(), placed.end());
+    for (const Placed& p : placed) {
+        std::vector<LineDeparture>& hour = out.hours[p.key];
+        // Departures of one minute stand together at the hour's end.
+        bool repeated = false;
+        for (size_t d = hour.size(); d-- > 0 && hour[d].minute == p.minute;) {
+            repeated = repeated || hour[d].note == p.note;
+        }
+        if (!repeated) hour.push_back({static_cast<uint8_t>(p.minute), p.note});
+    }
+    for (int key = 1; key <= 24; ++key) {
+        std::vector<LineDeparture>& hour = out.hours[key];
+        if (hour.size() <= departuresInHour) continue;
+        char keyText[8];
+        std::snprintf(keyText, sizeof keyText, "%02d", key);
+        warn(f, fill(tr("the timetable \"{1}\" has {2} departures in hour {3}, and a route "
+                        "file holds 60: the {4} after the 60th are dropped"),
+                     {shownName, std::to_string(hour.size()), keyText,
+                      std::to_string(hour.size() - departuresInHour)}));
+        hour.resize(departuresInHour);
+    }
+}
+
+// The name a direction goes by: "X方面" after where most of its trips end, unless both
+// directions end mostly at one place; then 下り (0) and 上り (1).
+void directionNames(const Feed& feed, const std::vector<Trip>& trips,
+                    const std::vector<int>& directions, std::string names[2]) {
+    std::vector<uint32_t> ends[2];
+    for (size_t t = 0; t < trips.size(); ++t) {
+        ends[directions[t]].push_back(trips[t].stops.back().station);
+    }
+    uint32_t terminal[2] = {UINT32_MAX, UINT32_MAX};
+    for (int d = 0; d < 2; ++d) {
+        if (!ends[d].empty()) terminal[d] = mostFrequent(ends[d]);
+    }
+    const bool distinct = terminal[0] != terminal[1];
+    for (int d = 0; d < 2; ++d) {
+        names[d] = distinct && terminal[d] != UINT32_MAX
+                       ? stationName(feed.stops[terminal[d]]) + "方面"
+                       : (d == 0 ? "下り" : "上り");
+    }
+}
+
+// The direction of each trip: its direction_id when every trip of the route has one; else
+// whether it runs along the order of the stations (0) or against it (1).
+std::vector<int> tripDirections(const Feed& feed, const std::vector<Trip>& trips,
+                                const std::vector<int>& position) {
+    bool allGiven = true;
+    for (const Trip& t : trips) allGiven = allGiven && feed.trips[t.index].direction >= 0;
+    std::vector<int> directions;
+    for (const Trip& t : trips) {
+        if (allGiven) {
+            directions.push_back(feed.trips[t.index].direction);
+            continue;
+        }
+        int along = 0;
+        for (size_t i = 1; i < t.stops.size(); ++i) {
+            const int a = position[t.stops[i - 1].station];
+            const int b = position[t.stops[i].station];
+            along += b > a ? 1 : b < a ? -1 : 0;
+        }
+        directions.push_back(along >= 0 ? 0 : 1);
+    }
+    return directions;
+}
+
+// The route's name: route_short_name and route_long_name, or its route_id when it has neither.
+std::string routeName(const FeedRoute& route) {
+    if (route.shortName.empty() && route.longName.empty()) return route.id;
+    if (route.shortName.empty() || route.shortName == route.longName) return route.longName;
+    if (route.longName.empty()) return route.shortName;
+    return route.shortName + " " + route.longName;
+}
+
+void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& trips,
+               LineRoute& route) {
+    const Feed& feed = f.feed;
+    const std::string shownRoute = routeName(feedRoute);
+    route.name = cp932Name(shownRoute, tr("the route's name"), f.file, f.warnings);
+    f.sections.assign({keyRouteSection});
+    f.noteIndex.clear();
+    Pattern order = stationOrder(trips);
+    if (order.size() > stationsPerRoute) {
+        warn(f, fill(tr("the route \"{1}\" has {2} stations, and a route file holds 255: the {3} "
+                        "after the 255th are dropped, with their departures"),
+                     {shownRoute, std::to_string(order.size()),
+                      std::to_string(order.size() - stationsPerRoute)}));
+    }
+    // Each stop's place in the order, -1 for none.
+    std::vector<int> position(feed.stops.size(), -1);
+    for (size_t s = 0; s < order.size(); ++s) position[order[s]] = static_cast<int>(s);
+    const std::vector<int> directions = tripDirections(feed, trips, position);
+    std::string directionName[2];
+    directionNames(feed, trips, directions, directionName);
+    for (size_t s = stationsPerRoute; s < order.size(); ++s) position[order[s]] = -1;
+    order.resize(std::min(order.size(), stationsPerRoute));
+
+    // Each station's departures, by group of days and direction.
+    std::vector<std::map<std::tuple<int, int>, Gathered>> gathered(order.size());
+    for (size_t t = 0; t < trips.size(); ++t) {
+        const Trip& trip = trips[t];
+        const FeedTrip& feedTrip = feed.trips[trip.index];
+        const uint8_t weekdays = f.weekdays[feedTrip.service];
+        const uint32_t destination = trip.stops.back().station;
+        // A trip of frequencies.txt runs from each start every headway while before the end,
+        // all its times moved by as much as its first departure.
+        std::vector<int32_t> shifts;
+        const int32_t first = trip.stops.front().time;
+        if (feedTrip.frequencies.empty() || first < 0) {
+            shifts.push_back(0);
+        } else {
+            for (const FeedFrequency& fr : feedTrip.frequencies) {
+                for (int32_t start = fr.start; start < fr.end; start += fr.headway) {
+                    shifts.push_back(start - first);
+                }
+            }
+        }
+        for (size_t s = 0; s + 1 < trip.stops.size(); ++s) {
+            const TripStop& stop = trip.stops[s];
+            if (!stop.pickup || stop.time < 0) continue;
+            const int at = position[stop.station];
+            if (at < 0) continue;
+            Gathered& g = gathered[at][{daysRank(weekdays), directions[t]}];
+            g.weekdays = weekdays;
+            g.direction = directions[t];
+            for (int32_t shift : shifts) {
+                if (stop.time + shift < 0) continue;
+                g.departures.push_back({stop.time + shift, destination, trip.index});
+            }
+        }
+    }
+
+    for (size_t s = 0; s < order.size(); ++s) {
+        LineStation station;
+        station.stop = order[s];
+        const std::string shownStation = stationName(feed.stops[order[s]]);
+        station.name = uniqueName(
+            cp932Name(shownStation, tr("the station's name"), f.file, f.warnings), f.sections);
+        size_t count = 0;
+        for (auto& entry : gathered[s]) {
+            Gathered& g = entry.second;
+            if (++count > timetablesPerStation) continue;
+            const std::string shown =
+                shownStation + daysName(g.weekdays) + directionName[g.direction];
+            LineTimetable timetable;
+            timetable.name = uniqueName(
+                cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
+            formHours(f, g, shown, route, timetable);
+            station.timetables.push_back(std::move(timetable));
+        }
+        if (count > timetablesPerStation) {
+            warn(f, fill(tr("the station \"{1}\" has {2} timetables, and a station holds 255: the "
+                            "{3} after the 255th are dropped"),
+                         {shownStation, std::to_string(count),
+                          std::to_string(count - timetablesPerStation)}));
+        }
+        const FeedStop& place = feed.stops[order[s]];
+        route.places.push_back(place.placed ? LinePoint{place.lat, place.lon} : LinePoint{0, 0});
+        route.stations.push_back(std::move(station));
+    }
+
+    // The drawing: the shapes the trips follow, else the stations in order.
+    std::vector<std::string> drawn;
+    for (const Trip& trip : trips) {
+        const std::string& shape = feed.trips[trip.index].shapeId;
+        const auto found = feed.shapes.find(shape);
+        if (found == feed.shapes.end() ||
+            std::find(drawn.begin(), drawn.end(), shape) != drawn.end()) {
+            continue;
+        }
+        drawn.push_back(shape);
+        std::vector<LinePoint> line;
+        for (const ShapePoint& p : found->second) line.push_back({p.lat, p.lon});
+        route.lines.push_back(std::move(line));
+    }
+    if (route.lines.empty()) {
+        std::vector<LinePoint> line;
+        for (size_t s = 0; s < order.size(); ++s) {
+            if (feed.stops[order[s]].placed) line.push_back(route.places[s]);
+        }
+        route.lines.push_back(std::move(line));
+    }
+}
+
+}  // namespace
+
+void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineRoute>& routes,
+                std::vector<FeedProblem>& warnings) {
+    routes.clear();
+    // Where each route's trips lie among the rows grouped by trip; a route's trips are made from
+    // them only while the route is formed.
+    std::vector<std::vector<std::pair<size_t, size_t>>> spansOf(feed.routes.size());
+    const std::deque<StopTimeRow>& rows = feed.stopTimes;
+    for (size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
+        const uint32_t trip = rows[begin].trip;
+        end = begin;
+        while (end < rows.size() && rows[end].trip == trip) ++end;
+        spansOf[feed.trips[trip].route].emplace_back(begin, end);
+    }
+    RouteForming f{feed, feedPath, warnings, {keyRouteSection}, {}, {}};
+    for (const FeedService& service : feed.services) f.weekdays.push_back(serviceWeekdays(service));
+    size_t withTrips = 0;
+    for (size_t r = 0; r < feed.routes.size(); ++r) {
+        std::vector<Trip> trips;
+        for (const auto& span : spansOf[r]) {
+            Trip trip = tripFrom(feed, span.first, span.second);
+            if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
+        }
+        if (trips.empty()) continue;
+        if (++withTrips > routesInDatabase) continue;
+        routes.emplace_back();
+        formRoute(f, feed.routes[r], trips, routes.back());
+    }
+    if (withTrips > routesInDatabase) {
+        warnings.push_back(
+            {feedPath, 0, 0,
+             fill(tr("the feed has {1} routes with trips, and a database holds "
+                     "100: the {2} after the 100th are not written"),
+                  {std::to_string(withTrips), std::to_string(withTrips - routesInDatabase)})});
+    }
+}

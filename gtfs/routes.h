@@ -1,0 +1,54 @@
+// A feed's routes as route files hold them: each route's stations in the order of the line, and
+// at each station a timetable for every group of days and direction that departs there, its
+// departures in the hours of a route file with a note where a trip ends elsewhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gtfs/feed.h"
+
+// The most a route file and a database take (docs/route-files.md, Limits).
+constexpr size_t stationsPerRoute = 255;
+constexpr size_t timetablesPerStation = 255;
+constexpr size_t departuresInHour = 60;
+constexpr size_t routesInDatabase = 100;
+constexpr size_t textBytes = 255;  // a name or a note, in code page 932
+
+struct LineDeparture {
+    uint8_t minute;
+    uint32_t note;  // into its route's notes; 0 for none
+};
+
+struct LineTimetable {
+    std::string name;                      // code page 932, unique in its route file
+    std::vector<LineDeparture> hours[25];  // [1] ... [24], the hour keys 01 ... 24
+};
+
+struct LineStation {
+    std::string name;  // code page 932, unique in its route file
+    uint32_t stop;     // the feed's stop that is the station
+    std::vector<LineTimetable> timetables;
+};
+
+struct LinePoint {
+    double lat, lon;
+};
+
+struct LineRoute {
+    std::string name;                               // code page 932
+    std::vector<std::string> notes{std::string()};  // code page 932, as hour lines hold them
+    std::vector<LineStation> stations;
+    // The drawing of the line: the shapes of its trips, or its stations in order when the feed
+    // has no shapes; and each station's place (0, 0 when the feed gives none).
+    std::vector<std::vector<LinePoint>> lines;
+    std::vector<LinePoint> places;
+};
+
+// Forms the routes of `feed` that have departures, in the order of routes.txt, at most
+// routesInDatabase of them. Every limit met and every character or byte a name loses is told
+// in `warnings` (file: the feed's path `feedPath`).
+void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineRoute>& routes,
+                std::vector<FeedProblem>& warnings);

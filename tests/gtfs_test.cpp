@@ -1,0 +1,657 @@
+// `stavora gtfs`: small feeds made in each test, one for every rule of turning a feed into route
+// files, read back from the files written.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "gtfs/convert_feed.h"
+#include "gtfs/csv_reader.h"
+#include "platform/files.h"
+#include "tests/cli_run.h"
+#include "tests/support.h"
+
+namespace {
+
+using Tables = std::map<std::string, std::string>;
+
+// A line of three stations, 港町 - 汐見 - 三宮, one weekday service, a trip each way.
+Tables baseFeed() {
+    return {
+        {"agency.txt",
+         "agency_id,agency_name,agency_url,agency_timezone\nA,みなと交通,http://x,Asia/Tokyo\n"},
+        {"stops.txt",
+         "stop_id,stop_name,stop_lat,stop_lon\n"
+         "MIN,港町,34.68,135.18\nSHI,汐見,34.69,135.19\nSAN,三宮,34.70,135.20\n"},
+        {"routes.txt", "route_id,route_short_name,route_long_name,route_type\nR1,,みなと線,2\n"},
+        {"calendar.txt",
+         "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+         "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n"},
+        {"trips.txt",
+         "route_id,service_id,trip_id,trip_headsign,direction_id\n"
+         "R1,WK,T1,,0\nR1,WK,T2,,1\n"},
+        {"stop_times.txt",
+         "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
+         "T1,08:05:00,08:05:00,MIN,1\nT1,08:10:00,08:10:00,SHI,2\n"
+         "T1,08:15:00,08:15:00,SAN,3\n"
+         "T2,09:00:00,09:00:00,SAN,1\nT2,09:05:00,09:05:00,SHI,2\n"
+         "T2,09:10:00,09:10:00,MIN,3\n"},
+    };
+}
+
+struct Converted {
+    FeedOutcome outcome;
+    FeedResult result;
+    std::vector<std::string> files;  // each route file's text, in UTF-8
+    std::string warnings;            // every warning, one a line
+};
+
+Converted convert(const TempFolder& folder, const Tables& tables, const FeedChoice& choice = {}) {
+    for (const auto& t : tables) folder.write("feed/" + t.first, t.second);
+    Converted c;
+    c.outcome = convertFeed(folder.file("feed"), choice, folder.file("out"), c.result);
+    for (const std::string& path : c.result.routeFiles) c.files.push_back(utf8(readFile(path)));
+    for (const FeedProblem& w : c.result.warnings) c.warnings += w.text + "\n";
+    return c;
+}
+
+// The section `name` of a route file's text: its lines up to the next section.
+std::string section(const std::string& text, const std::string& name) {
+    const size_t at = text.find("[" + name + "]\r\n");
+    if (at == std::string::npos) return "(no section [" + name + "])";
+    const size_t start = at + name.size() + 4;
+    const size_t end = text.find("\r\n[", start);
+    std::string body =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    return body;
+}
+
+Tables with(Tables tables, const std::string& file, const std::string& text) {
+    tables[file] = text;
+    return tables;
+}
+template <class... More>
+Tables with(Tables tables, const std::string& file, const std::string& text, More... more) {
+    return with(with(std::move(tables), file, text), more...);
+}
+
+// A case's name for the test's: its number and the ASCII words of its rule.
+template <class Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = std::to_string(info.index);
+    bool gap = true;
+    for (const char* p = info.param.rule; *p && name.size() < 48; ++p) {
+        const bool word =
+            (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
+        if (word && gap) name += '_';
+        if (word) name += *p;
+        gap = !word;
+    }
+    return name;
+}
+
+const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
+
+// Sixty departures in hour 08, the first ten to another end named in seven bytes: as a person
+// writes it the line is longer than the 258 bytes the import reads, as short as it can be it
+// fits.
+Tables longHourLine(const std::string& end = "Shiomi1") {
+    std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
+    for (int i = 0; i < 60; ++i) {
+        const std::string trip = "F" + std::to_string(i);
+        trips += "R1,WK," + trip + ",0\n";
+        char a[16];
+        std::snprintf(a, sizeof a, "08:%02d:00", i);
+        times += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
+                 (i < 10 ? "SHI" : "SAN") + ",2\n";
+    }
+    return with(baseFeed(), "trips.txt", trips, "stop_times.txt", times, "stops.txt",
+                "stop_id,stop_name\nMIN,港町\nSHI," + end + "\nSAN,三宮\n");
+}
+
+std::string compactHourLine() {
+    std::string line = "08=";
+    for (int m = 0; m < 10; ++m) line += std::to_string(m) + "(Shiomi1)";
+    for (int m = 10; m < 60; ++m) line += std::to_string(m) + (m < 59 ? " " : "");
+    return line;
+}
+
+// ---- What a route file holds ----------------------------------------------------------
+
+struct SectionCase {
+    const char* rule;
+    Tables tables;
+    const char* section;  // in the first route file
+    std::string body;     // its lines, CR LF between them
+};
+
+class GtfsSections : public ::testing::TestWithParam<SectionCase> {};
+
+TEST_P(GtfsSections, TheRouteFileHoldsWhatTheFeedSays) {
+    TempFolder folder;
+    const SectionCase& c = GetParam();
+    const Converted got = convert(folder, c.tables);
+    ASSERT_EQ(got.outcome, FeedOutcome::written) << c.rule << "\n"
+                                                 << got.warnings << got.result.error.text;
+    ASSERT_FALSE(got.files.empty());
+    EXPECT_EQ(section(got.files[0], c.section), c.body) << got.files[0];
+}
+
+const SectionCase sectionCases[] = {
+    {"the route: its name, the stations in order", baseFeed(), "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "三宮"},
+    {"a station: a timetable per direction with departures, named by where its trips end",
+     baseFeed(), "汐見",
+     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "汐見平日港町方面"},
+    {"the last stop of a trip has no departure of it", baseFeed(), "三宮",
+     "駅図=0001-003-station.bmp\r\n時刻表数=1\r\n時刻表0001=三宮平日港町方面"},
+    {"departures in the hour lines", baseFeed(), "港町平日三宮方面", "08=05"},
+    {"platforms with a parent_station are their station",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name,parent_station,stop_lat,stop_lon\n"
+               "MIN,港町,,34.68,135.18\nMIN1,港町 1番線,MIN,34.68,135.18\n"
+               "MIN2,港町 2番線,MIN,34.68,135.18\nSHI,汐見,,34.69,135.19\nSAN,三宮,,34.7,135.2\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:05:00,08:05:00,MIN1,1\nT1,08:10:00,08:10:00,SHI,2\n"
+              "T1,08:15:00,08:15:00,SAN,3\nT2,09:00:00,09:00:00,SAN,1\n"
+              "T2,09:05:00,09:05:00,SHI,2\nT2,09:10:00,09:10:00,MIN2,3\n"),
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "三宮"},
+    {"CSV: quotes around commas, doubled quotes and a line break; CR LF; a byte-order mark; "
+     "columns in another order, one unknown",
+     with(baseFeed(), "stops.txt",
+          "\xEF\xBB\xBFstop_lon,stop_name,zone,stop_id,stop_lat\r\n"
+          "135.18,\"港町, 北\",Z,MIN,34.68\r\n135.19,\"汐\"\"見\"\"\",Z,SHI,34.69\r\n"
+          "135.2,\"三\n宮\",Z,SAN,34.7\r\n"),
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町, "
+     "北\r\n駅0002=汐\"見\"\r\n駅0003=三 宮"},
+    {"times as H:MM:SS; 00 and 24 in hour 24, in time order; past 24 wrapped",
+     with(with(baseFeed(), "trips.txt",
+               "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T2,1\nR1,WK,T3,0\n"
+               "R1,WK,T4,0\nR1,WK,T5,0\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,24:10:00,24:10:00,MIN,1\nT1,24:20:00,24:20:00,SAN,2\n"
+              "T3,0:05:00,0:05:00,MIN,1\nT3,0:15:00,0:15:00,SAN,2\n"
+              "T4,25:10:00,25:10:00,MIN,1\nT4,25:20:00,25:20:00,SAN,2\n"
+              "T5,5:35:00,5:35:00,MIN,1\nT5,5:45:00,5:45:00,SAN,2\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "港町平日三宮方面", "01=10\r\n05=35\r\n24=05 10"},
+    {"stop_times in any order, by stop_sequence; the arrival where the departure is empty; "
+     "nobody picked up at pickup_type 1",
+     with(baseFeed(), "stop_times.txt",
+          "trip_id,stop_sequence,stop_id,departure_time,arrival_time,pickup_type\n"
+          "T1,30,SAN,,08:15:00,\nT1,10,MIN,,08:05:00,\nT1,20,SHI,08:11:00,08:10:00,1\n"
+          "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
+          "T2,3,MIN,09:10:00,09:10:00,\n"),
+     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+    {"frequencies: every headway from start_time while before end_time",
+     with(with(baseFeed(), "frequencies.txt",
+               "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,22:00:00,1800\n"),
+          "trips.txt", "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T2,1\n"),
+     "汐見平日三宮方面", "19=05 35\r\n20=05 35\r\n21=05 35"},
+    {"a trip ending elsewhere than most carries a note: its headsign, else its last stop",
+     with(with(baseFeed(), "trips.txt",
+               "route_id,service_id,trip_id,trip_headsign,direction_id\n"
+               "R1,WK,T1,,0\nR1,WK,T3,,0\nR1,WK,T4,汐見(車庫),0\nR1,WK,T5,,0\nR1,WK,T6,,0\n"
+               "R1,WK,T2,,1\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:05:00,08:05:00,MIN,1\nT1,08:10:00,08:10:00,SHI,2\nT1,08:15:00,08:15:00,SAN,3\n"
+              "T3,08:25:00,08:25:00,MIN,1\nT3,08:30:00,08:30:00,SHI,2\n"
+              "T4,08:35:00,08:35:00,MIN,1\nT4,08:40:00,08:40:00,SHI,2\n"
+              "T5,08:45:00,08:45:00,MIN,1\nT5,08:50:00,08:50:00,SAN,2\n"
+              "T6,08:55:00,08:55:00,MIN,1\nT6,08:59:00,08:59:00,SAN,2\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "港町平日三宮方面", "08=05 25(汐見) 35(汐見（車庫）) 45 55"},
+    {"the days of the week: Saturday 土曜, Sunday 休日, both 土休日; calendar_dates alone",
+     with(
+         baseFeed(), "calendar.txt",
+         "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+         "end_date\nSA,0,0,0,0,0,1,0,20260101,20261231\nSU,0,0,0,0,0,0,1,20260101,20261231\n"
+         "WE,0,0,0,0,0,1,1,20260101,20261231\n",
+         "trips.txt",
+         "route_id,service_id,trip_id,direction_id\nR1,SA,T1,0\nR1,SU,T2,0\nR1,WE,T3,0\n"
+         "R1,HOL,T4,0\n",
+         "calendar_dates.txt", "service_id,date,exception_type\nHOL,20260105,1\n", "stop_times.txt",
+         std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,08:15:00,08:15:00,SAN,2\n"
+                                        "T2,08:05:00,08:05:00,MIN,1\nT2,08:15:00,08:15:00,SAN,2\n"
+                                        "T3,08:05:00,08:05:00,MIN,1\nT3,08:15:00,08:15:00,SAN,2\n"
+                                        "T4,08:05:00,08:05:00,MIN,1\nT4,08:15:00,08:15:00,SAN,2\n"),
+     "港町",
+     "駅図=0001-001-station.bmp\r\n時刻表数=4\r\n時刻表0001=港町土曜三宮方面\r\n時刻表0002="
+     "港町休日三宮方面\r\n"
+     "時刻表0003=港町土休日三宮方面\r\n時刻表0004=港町月三宮方面"},
+    {"a direction without direction_id: where the trip ends",
+     with(baseFeed(), "trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\nR1,WK,T2\n"), "汐見",
+     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "汐見平日港町方面"},
+    {"names of sections are unique as the import compares them, ignoring ASCII case",
+     with(baseFeed(), "stops.txt", "stop_id,stop_name\nMIN,Port\nSHI,PORT\nSAN,三宮\n"), "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=Port\r\n駅0002=PORT 2\r\n"
+     "駅0003=三宮"},
+    {"an hour line longer than the import reads is written as short as it can be", longHourLine(),
+     "港町平日三宮方面", compactHourLine()},
+    {"a stop of a shorter pattern is placed where its neighbours put it",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name\nMIN,港町\nSHI,汐見\nSAN,三宮\nMOT,元町\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:05:00,08:05:00,MIN,1\nT1,08:10:00,08:10:00,SHI,2\nT1,08:15:00,08:15:00,SAN,3\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:03:00,09:03:00,MOT,2\n"
+              "T2,09:05:00,09:05:00,SHI,3\n"),
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=4\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "元町\r\n駅0004=三宮"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases),
+                         caseName<SectionCase>);
+
+// ---- --date and --route -----------------------------------------------------------------
+
+TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
+    Tables feed =
+        with(with(baseFeed(), "calendar_dates.txt",
+                  "service_id,date,exception_type\nWK,20260105,2\nHOL,20260105,1\n"),
+             "trips.txt", "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,HOL,T2,1\n");
+    TempFolder a, b;
+    FeedChoice holiday;
+    ASSERT_TRUE(parseFeedDate("20260105", holiday.date));  // a Monday, removed from WK
+    const Converted onHoliday = convert(a, feed, holiday);
+    ASSERT_EQ(onHoliday.files.size(), 1u) << onHoliday.warnings;
+    EXPECT_EQ(section(onHoliday.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見月港町方面");
+    FeedChoice weekday;
+    ASSERT_TRUE(parseFeedDate("20260106", weekday.date));
+    const Converted onWeekday = convert(b, feed, weekday);
+    ASSERT_EQ(onWeekday.files.size(), 1u);
+    EXPECT_EQ(section(onWeekday.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+}
+
+TEST(GtfsChoice, AServiceWhoseEveryDateIsRemovedAndADayWithoutServiceGiveNoTimetable) {
+    Tables feed =
+        with(baseFeed(), "calendar.txt",
+             "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+             "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n"
+             "SA,0,0,0,0,0,1,0,20260103,20260109\n",
+             "calendar_dates.txt", "service_id,date,exception_type\nSA,20260103,2\n", "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,SA,T2,1\n");
+    TempFolder a, b;
+    const Converted every = convert(a, feed);
+    ASSERT_EQ(every.files.size(), 1u) << every.warnings;
+    EXPECT_EQ(section(every.files[0], "汐見"),
+              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+    FeedChoice saturday;
+    ASSERT_TRUE(parseFeedDate("20260110", saturday.date));
+    const Converted none = convert(b, feed, saturday);
+    EXPECT_TRUE(none.files.empty());
+    EXPECT_EQ(none.outcome, FeedOutcome::writtenWithLosses);
+    EXPECT_NE(none.warnings.find("no route file is written"), std::string::npos) << none.warnings;
+}
+
+TEST(GtfsChoice, RoutesAreChosenByIdOrEitherNameAndOneNamingNothingIsAWarning) {
+    Tables feed =
+        with(with(baseFeed(), "routes.txt",
+                  "route_id,route_short_name,route_long_name\nR1,1,みなと線\nR2,2,山手線\n"
+                  "R3,3,\n"),
+             "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR2,WK,T2,1\n"
+             "R3,WK,T3,0\n");
+    feed["stop_times.txt"] += "T3,10:00:00,10:00:00,MIN,1\nT3,10:10:00,10:10:00,SAN,2\n";
+    TempFolder folder;
+    FeedChoice choice;
+    choice.routes = {"山手線", "3", "R9"};
+    const Converted got = convert(folder, feed, choice);
+    ASSERT_EQ(got.files.size(), 2u);
+    EXPECT_NE(got.result.routeFiles[0].find("0001-2 山手線.tdf"), std::string::npos);
+    EXPECT_NE(got.result.routeFiles[1].find("0002-3.tdf"), std::string::npos);
+    EXPECT_EQ(got.outcome, FeedOutcome::writtenWithLosses);
+    EXPECT_NE(got.warnings.find("\"R9\""), std::string::npos) << got.warnings;
+}
+
+// ---- Limits and losses, each named ------------------------------------------------------
+
+struct LossCase {
+    const char* rule;
+    Tables tables;
+    const char* warning;  // a part of the warning
+    const char* section;
+    std::string body;  // a part of the section
+};
+
+class GtfsLosses : public ::testing::TestWithParam<LossCase> {};
+
+TEST_P(GtfsLosses, WhatIsLostIsNamedAndTheRestWritten) {
+    TempFolder folder;
+    const LossCase& c = GetParam();
+    const Converted got = convert(folder, c.tables);
+    ASSERT_EQ(got.outcome, FeedOutcome::writtenWithLosses) << got.result.error.text;
+    EXPECT_NE(got.warnings.find(c.warning), std::string::npos) << got.warnings;
+    ASSERT_FALSE(got.files.empty());
+    EXPECT_NE(section(got.files[0], c.section).find(c.body), std::string::npos)
+        << c.rule << "\n"
+        << section(got.files[0], c.section);
+}
+
+// Sixty-one departures in hour 08 at sixty minutes: the 61st, at 08:00:01, to another end.
+// The hour line kept: 00, 00(汐見), 01 ... 58, the 60 first in time order; then hour 09.
+std::string sixtyKept() {
+    std::string line = "08=00 00(汐見)";
+    for (int m = 1; m < 59; ++m) line += (m < 10 ? " 0" : " ") + std::to_string(m);
+    return line + "\r\n09=10";
+}
+
+Tables sixtyOneDepartures() {
+    std::string trips = "route_id,service_id,trip_id,direction_id\n";
+    for (int i = 0; i < 61; ++i) trips += "R1,WK,F" + std::to_string(i) + ",0\n";
+    std::string spread = stopTimesHeader;
+    for (int i = 0; i < 61; ++i) {
+        const std::string trip = "F" + std::to_string(i);
+        char a[16];
+        std::snprintf(a, sizeof a, "08:%02d:%02d", i % 60, i / 60);
+        spread += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
+                  (i == 60 ? "SHI" : "SAN") + ",2\n";
+    }
+    trips += "R1,WK,G,0\n";
+    spread += "G,09:10:00,09:10:00,MIN,1\nG,09:30:00,09:30:00,SAN,2\n";
+    return with(with(baseFeed(), "trips.txt", trips), "stop_times.txt", spread);
+}
+
+Tables manyStations(int count) {
+    std::string stops = "stop_id,stop_name\n", times = stopTimesHeader;
+    for (int i = 0; i < count; ++i) {
+        stops += "S" + std::to_string(i) + ",駅" + std::to_string(i) + "\n";
+        char t[16];
+        std::snprintf(t, sizeof t, "%02d:%02d:00", 5 + i / 60, i % 60);
+        times += "T1," + std::string(t) + "," + t + ",S" + std::to_string(i) + "," +
+                 std::to_string(i + 1) + "\n";
+    }
+    return with(with(with(baseFeed(), "stops.txt", stops), "stop_times.txt", times), "trips.txt",
+                "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\n");
+}
+
+Tables manyRoutes(int count) {
+    std::string routes = "route_id,route_short_name,route_long_name\n";
+    std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
+    for (int i = 0; i < count; ++i) {
+        const std::string r = std::to_string(i);
+        routes += "R" + r + "," + r + ",\n";
+        trips += "R" + r + ",WK,T" + r + ",0\n";
+        times += "T" + r + ",08:00:00,08:00:00,MIN,1\nT" + r + ",08:10:00,08:10:00,SAN,2\n";
+    }
+    return with(with(with(baseFeed(), "routes.txt", routes), "trips.txt", trips), "stop_times.txt",
+                times);
+}
+
+const LossCase lossCases[] = {
+    {"more than 60 departures in one hour of a timetable", sixtyOneDepartures(),
+     "has 61 departures in hour 08", "港町平日三宮方面", sixtyKept()},
+    {"more than 255 stations in a route", manyStations(257),
+     "has 257 stations, and a route file holds 255: the 2 after", "路線", "駅数=255\r\n"},
+    {"more than 100 routes", manyRoutes(101), "has 101 routes with trips", "路線", "路線名=0"},
+    {"a character without a code page 932 form becomes \"?\"",
+     with(baseFeed(), "stops.txt",
+          "stop_id,stop_name\nMIN,港町\xF0\x9F\x9A\x83\nSHI,汐見\nSAN,Caf\xC3\xA9\xC4\x9B\n"),
+     "U+1F683 has no form in code page 932", "路線", "駅0001=港町??\r\n"},
+    // With notes of ten bytes even the shortest line is too long: its last notes go.
+    {"an hour line longer than the import reads even as short as it can be",
+     longHourLine("Shiomi1234"), "its last 2 notes are dropped", "港町平日三宮方面",
+     "7(Shiomi1234)8 9 10 11"},
+    {"a name longer than 255 bytes is cut",
+     with(baseFeed(), "routes.txt",
+          "route_id,route_short_name,route_long_name\nR1,," + std::string(100, 'x') +
+              std::string(60, 'x') +
+              "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほ"
+              "まみむめもやゆよらりるれろわをんアイウエオカキクケコ\n"),
+     "is longer than 255 bytes in code page 932 and is cut", "路線", "をんア\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Limits, GtfsLosses, ::testing::ValuesIn(lossCases), caseName<LossCase>);
+
+// ---- Malformed feeds: an error at its file, line and column, nothing written -----------
+
+struct MalformedCase {
+    const char* rule;
+    Tables tables;
+    const char* file;  // the table the error names
+    uint32_t line, column;
+    const char* text;  // a part of the error
+};
+
+class GtfsMalformed : public ::testing::TestWithParam<MalformedCase> {};
+
+TEST_P(GtfsMalformed, TheErrorNamesItsPlaceAndNothingIsWritten) {
+    TempFolder folder;
+    const MalformedCase& c = GetParam();
+    const Converted got = convert(folder, c.tables);
+    EXPECT_EQ(got.outcome, FeedOutcome::malformed);
+    const FeedProblem& e = got.result.error;
+    EXPECT_EQ(e.file.substr(e.file.rfind('/') + 1), c.file) << e.file;
+    EXPECT_EQ(e.line, c.line) << e.text;
+    EXPECT_EQ(e.column, c.column) << e.text;
+    EXPECT_NE(e.text.find(c.text), std::string::npos) << e.text;
+    EXPECT_FALSE(fileExists(folder.file("out")));
+}
+
+const MalformedCase malformedCases[] = {
+    {"an unclosed quote",
+     with(baseFeed(), "stops.txt", "stop_id,stop_name\nMIN,港町\nSHI,\"汐見\nSAN,三宮\n"),
+     "stops.txt", 3, 5, "never closed"},
+    {"a missing required column", with(baseFeed(), "trips.txt", "route_id,trip_id\nR1,T1\n"),
+     "trips.txt", 1, 1, "service_id is missing"},
+    {"a time that is no time",
+     with(baseFeed(), "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,8:61:00,x,SHI,2\n"),
+     "stop_times.txt", 3, 12, "\"x\" is no time"},
+    {"a required file missing",
+     [] {
+         Tables t = baseFeed();
+         t.erase("stop_times.txt");
+         return t;
+     }(),
+     "feed", 0, 0, "has no stop_times.txt"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Feeds, GtfsMalformed, ::testing::ValuesIn(malformedCases),
+                         caseName<MalformedCase>);
+
+// ---- Zipped feeds, and hostile ones ------------------------------------------------------
+
+// Writes the zip `zip` in `folder` with Python's zipfile (an independent writer): each table of
+// `tables` as the entry `prefix` + its name, deflated; then `python` (more statements over `z`,
+// the open ZipFile) before it is closed. False when Python fails.
+bool writeZip(const TempFolder& folder, const std::string& zip, const Tables& tables,
+              const std::string& prefix, const std::string& python = std::string()) {
+    std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1], 'w')\n";
+    int n = 0;
+    for (const auto& t : tables) {
+        const std::string file = folder.write("zip-parts/" + std::to_string(n++), t.second);
+        script += "z.write('" + file + "', '" + prefix + t.first + "', zipfile.ZIP_DEFLATED)\n";
+    }
+    script += python + "z.close()\n";
+    const std::string scriptPath = folder.write("make-zip.py", script);
+    return std::system(
+               ("/usr/bin/python3 '" + scriptPath + "' '" + folder.file(zip) + "'").c_str()) == 0;
+}
+
+FeedOutcome convertZip(const TempFolder& folder, const std::string& zip, FeedResult& result) {
+    return convertFeed(folder.file(zip), {}, folder.file("out-" + zip), result);
+}
+
+TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
+    TempFolder folder;
+    const Converted fromFolder = convert(folder, baseFeed());
+    ASSERT_EQ(fromFolder.outcome, FeedOutcome::written);
+    for (const char* prefix : {"", "feed-2026/"}) {
+        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix));
+        FeedResult result;
+        EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::written)
+            << result.error.text;
+        ASSERT_EQ(result.routeFiles.size(), 1u);
+        EXPECT_EQ(utf8(readFile(result.routeFiles[0])), fromFolder.files[0]) << prefix;
+        std::remove(folder.file("feed.zip").c_str());
+        folderRemoveWritten(folder.file("out-feed.zip").c_str());
+    }
+}
+
+struct HostileZip {
+    const char* rule;
+    std::string python;  // what more goes into the zip, or is done to it after
+    std::string patch;   // Python run over the zip's bytes `b` after it is written
+    const char* error;   // a part of the error
+};
+
+class GtfsHostileZips : public ::testing::TestWithParam<HostileZip> {};
+
+TEST_P(GtfsHostileZips, AreRefusedAndNothingIsWritten) {
+    TempFolder folder;
+    const HostileZip& c = GetParam();
+    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), "", c.python));
+    if (!c.patch.empty()) {
+        const std::string script = folder.write(
+            "patch.py", "import sys\np = sys.argv[1]\nb = bytearray(open(p, 'rb').read())\n" +
+                            c.patch + "open(p, 'wb').write(b)\n");
+        ASSERT_EQ(
+            std::system(
+                ("/usr/bin/python3 '" + script + "' '" + folder.file("feed.zip") + "'").c_str()),
+            0);
+    }
+    FeedResult result;
+    EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::malformed) << c.rule;
+    const FeedProblem& e = result.error;
+    const std::string error = e.file.substr(e.file.rfind('/') + 1) + ":" + std::to_string(e.line) +
+                              ":" + std::to_string(e.column) + ": " + e.text;
+    EXPECT_NE(error.find(c.error), std::string::npos) << c.rule << ": " << error;
+    EXPECT_FALSE(fileExists(folder.file("out-feed.zip")));
+}
+
+const HostileZip hostileZips[] = {
+    {"an entry named ../x", "z.writestr('../x', 'planted')\n", "",
+     "feed.zip:0:0: holds an entry named \"../x\", which is no safe name"},
+    {"a truncated zip", "", "b = b[:len(b) // 2]\n", "neither a folder nor a zip"},
+    {"no zip at all", "", "b = bytearray(b'stop_id,stop_name\\n')\n", "neither a folder nor a zip"},
+    // 300 MB of stop times in a few hundred KB, one record without end: refused once it passes
+    // the 1 MiB a record may take, never held whole.
+    {"a zip bomb",
+     "bomb = zipfile.ZipInfo('frequencies.txt')\nbomb.compress_type = zipfile.ZIP_DEFLATED\n"
+     "with z.open(bomb, 'w', force_zip64=True) as f:\n"
+     "    f.write(b'trip_id,start_time,end_time,headway_secs\\nT1,')\n"
+     "    for _ in range(300): f.write(b'9' * 1000000)\n",
+     "", "frequencies.txt:2:1: a record longer than 1 MiB"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips),
+                         caseName<HostileZip>);
+
+// ---- The CSV reader, fed a byte at a time as well as whole --------------------------------
+
+std::vector<std::vector<std::string>> records(const std::string& text, size_t chunk,
+                                              CsvError* error = nullptr) {
+    std::vector<std::vector<std::string>> out;
+    CsvReader reader;
+    reader.sink = [&](const std::vector<CsvField>& fields) {
+        out.emplace_back();
+        for (const CsvField& f : fields) out.back().emplace_back(f.text);
+        return true;
+    };
+    bool ok = true;
+    for (size_t at = 0; ok && at < text.size(); at += chunk) {
+        ok = csvFeed(reader, text.data() + at, std::min(chunk, text.size() - at));
+    }
+    ok = ok && csvFinish(reader);
+    if (error) *error = reader.error;
+    return out;
+}
+
+TEST(GtfsCsv, EveryChunkingReadsTheSameRecords) {
+    const std::string text =
+        "\xEF\xBB\xBF"
+        "a,b,c\r\n\"x,1\",\"say \"\"hi\"\"\",\"two\r\nlines\"\r\n\r\nend,,\nlast";
+    const std::vector<std::vector<std::string>> expected = {
+        {"a", "b", "c"}, {"x,1", "say \"hi\"", "two\r\nlines"}, {"end", "", ""}, {"last"}};
+    for (size_t chunk : {size_t{1}, size_t{2}, size_t{3}, size_t{7}, text.size()}) {
+        EXPECT_EQ(records(text, chunk), expected) << "chunks of " << chunk;
+    }
+}
+
+TEST(GtfsCsv, ColumnsCountCharactersAndAnOpenQuoteIsAnErrorAtIt) {
+    CsvError error;
+    records("id,名前\n1,港町,\"open\n\n", 5, &error);
+    EXPECT_EQ(error.line, 2u);
+    EXPECT_EQ(error.column, 6u);
+    EXPECT_NE(error.text.find("never closed"), std::string::npos);
+}
+
+// ---- The command ------------------------------------------------------------------------
+
+TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
+    TempFolder folder;
+    for (const auto& t : baseFeed()) folder.write("feed/" + t.first, t.second);
+    const Outcome clean = run("gtfs --out out feed", folder.path);
+    EXPECT_EQ(clean.status, 0) << clean.err;
+    EXPECT_EQ(clean.out, "out/0001-みなと線.tdf\n");
+    EXPECT_EQ(clean.err, "");
+
+    folder.write("lossy/stops.txt",
+                 "stop_id,stop_name\nMIN,港町\x1B[31m\xF0\x9F\x9A\x83\nSHI,汐見\nSAN,三宮\n");
+    for (const auto& t : baseFeed()) {
+        if (t.first != "stops.txt") folder.write("lossy/" + t.first, t.second);
+    }
+    const Outcome lossy = run("gtfs --out out2 lossy", folder.path);
+    EXPECT_EQ(lossy.status, 1);
+    EXPECT_NE(lossy.err.find("lossy: warning: the station's name \"港町\\x1B[31m🚃\": U+1F683"),
+              std::string::npos)
+        << lossy.err;
+
+    folder.write("bad/stops.txt", "stop_id,stop_name\nMIN,\"港町\n");
+    for (const auto& t : baseFeed()) {
+        if (t.first != "stops.txt") folder.write("bad/" + t.first, t.second);
+    }
+    const Outcome bad = run("gtfs --out out3 bad", folder.path);
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "bad/stops.txt:2:5: error: a quoted field is never closed\n");
+    EXPECT_EQ(bad.out, "");
+    EXPECT_FALSE(fileExists(folder.file("out3")));
+
+    const Outcome date = run("gtfs --date 2026-01-05 feed", folder.path);
+    EXPECT_EQ(date.status, 2);
+    const Outcome routes = run("gtfs --route R1 --route=R2 --out out4 feed", folder.path);
+    EXPECT_EQ(routes.status, 1) << routes.err;  // R2 names nothing
+    EXPECT_EQ(routes.out, "out4/0001-みなと線.tdf\n");
+}
+
+// Every route file written from the sample feed checks without a finding and converts without
+// a notice.
+TEST(GtfsCommand, TheSampleFeedsFilesCheckCleanAndConvertWithoutANotice) {
+    TempFolder folder;
+    const Outcome written =
+        run("gtfs --out out '" STAVORA_SOURCE_DIR "/tests/gtfs/sample-feed-1'", folder.path);
+    ASSERT_EQ(written.status, 0) << written.err;
+    std::string files;
+    size_t count = 0;
+    for (size_t at = 0, end; (end = written.out.find('\n', at)) != std::string::npos;
+         at = end + 1) {
+        files += " '" + written.out.substr(at, end - at) + "'";
+        ++count;
+    }
+    EXPECT_EQ(count, 5u);
+    const Outcome checked = run("check" + files, folder.path);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "");
+    const Outcome converted = run("convert --out db" + files, folder.path);
+    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
+    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
+}
+
+}  // namespace
