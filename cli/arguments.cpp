@@ -46,6 +46,12 @@ bool readArguments(const std::vector<std::string>& args, const std::vector<Comma
             return refuse(out, fillMessage(tr("unknown option {1}"), {name}));
         if (out.given[option] && !options[option].repeatable)
             return refuse(out, fillMessage(tr("{1} is given twice"), {name}));
+        if (options[option].flag) {
+            if (equals != std::string::npos)
+                return refuse(out, fillMessage(tr("{1} takes no value"), {name}));
+            out.given[option] = true;
+            continue;
+        }
         if (equals == std::string::npos && i + 1 >= args.size()) {
             return refuse(out, fillMessage(tr("{1} needs a value"), {name}));
         }

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-// An option of a command: `--NAME VALUE` or `--NAME=VALUE`.
+// An option of a command: `--NAME VALUE` or `--NAME=VALUE`; a flag is `--NAME` alone.
 struct CommandOption {
     const char* name;         // with its dashes: "--out"
     bool repeatable = false;  // may be given more than once, each value kept
+    bool flag = false;        // takes no value
 };
 
 struct Arguments {
@@ -22,9 +23,9 @@ struct Arguments {
 };
 
 // Reads `args` (the words after the command's name) against `options`: each option takes one
-// value, as the next word or after "="; "--help" asks for help; "--" ends the options, so that
-// every word after it is an operand ("-" alone always is one). Refused, with `problem` saying
-// why: an option the command does not take, one without a value, with an empty value, or given
-// twice unless it is repeatable. False when refused.
+// value, as the next word or after "=" (a flag takes none, and is refused with one); "--help" asks
+// for help; "--" ends the options, so that every word after it is an operand ("-" alone always is
+// one). Refused, with `problem` saying why: an option the command does not take, one without a
+// value, with an empty value, or given twice unless it is repeatable. False when refused.
 bool readArguments(const std::vector<std::string>& args, const std::vector<CommandOption>& options,
                    Arguments& out);

@@ -27,6 +27,7 @@
 #include "import/route_reader.h"
 #include "log/language.h"
 #include "log/terminal_text.h"
+#include "lsp/features_fixes.h"
 #include "lsp/server.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"
@@ -42,7 +43,7 @@ namespace {
 const char usageText[] =
     N_("usage: stavora convert [--out DIR] ROUTE.TDF...\n"
        "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-       "                     ROUTE.TDF...\n"
+       "                     [--fix] ROUTE.TDF...\n"
        "       stavora dump [--pictures DIR] FILE.PDB\n"
        "       stavora extract [--out DIR] FILE.PDB\n"
        "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
@@ -64,7 +65,7 @@ const char convertHelp[] =
        "      database is still written).\n");
 const char checkHelp[] =
     N_("  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-       "        ROUTE.TDF...\n"
+       "        [--fix] ROUTE.TDF...\n"
        "      Reads each route file as convert would, registering nothing and writing\n"
        "      no file, and prints every finding at its place in the file: every row the\n"
        "      import would give, and the mistakes it would pass over without a word\n"
@@ -78,6 +79,11 @@ const char checkHelp[] =
        "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
        "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
        "      SARIF counts UTF-16 code units.\n"
+       "      --fix first writes into each file the fixes of the findings that have one\n"
+       "      certain fix (a key's zeros, full-width digits and brackets in hour lines,\n"
+       "      a misspelt key or section name, a count to the entries written, an\n"
+       "      unmatched quote), in Shift-JIS with the file's own line ends, and says how\n"
+       "      many on standard error; what it cannot fix is then shown.\n"
        "      Exit status 0 without findings, 1 with any.\n");
 const char dumpHelp[] =
     N_("  dump [--pictures DIR] FILE.PDB\n"
@@ -252,6 +258,18 @@ int dump(const Arguments& args) {
     return 0;
 }
 
+// `check --fix`: the certain fixes written into the file before it is checked.
+void fixFile(const std::string& path, const std::string& shown) {
+    std::string problem;
+    const size_t fixed = fixRouteFile(path.c_str(), shown, problem);
+    if (fixed > 0)
+        std::fprintf(stderr, "stavora: %s: %zu fixes written\n", terminalPath(shown).c_str(),
+                     fixed);
+    if (!problem.empty())
+        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(shown).c_str(),
+                     terminalText(problem).c_str());
+}
+
 int check(const Arguments& args) {
     FindingFormat format = FindingFormat::gnu;
     if (args.given[0] && !findingFormatNamed(args.values[0].c_str(), format)) {
@@ -271,6 +289,7 @@ int check(const Arguments& args) {
     CheckRun checkRun;
     bool any = false;
     for (const std::string& route : routes) {
+        if (args.given[2]) fixFile(absolute(route.c_str()), shownPath(route));
         // Read from its full path, as convert reads it, so that its pictures are found alike.
         files.push_back(
             checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
@@ -311,7 +330,7 @@ const struct {
     int (*run)(const Arguments&);
 } commands[] = {
     {"convert", {{"--out"}}, convertHelp, convert},
-    {"check", {{"--format"}, {"--column-unit"}}, checkHelp, check},
+    {"check", {{"--format"}, {"--column-unit"}, {"--fix", false, true}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
     {"gtfs", {{"--route", true}, {"--date"}, {"--out"}}, gtfsHelp, gtfs},

@@ -1,3 +1,4 @@
+#pragma once
 // lsp/features.h
 #include <nlohmann/json.hpp>
 #include "lsp/document.h"

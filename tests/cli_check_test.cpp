@@ -100,7 +100,7 @@ TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
         EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
-                             "display|char|byte]\n                     ROUTE.TDF..."),
+                             "display|char|byte]\n                     [--fix] ROUTE.TDF..."),
                   std::string::npos)
             << arguments << ": " << r.err;
     }

@@ -2,7 +2,9 @@
 """Real editors as clients of `stavora lsp`: Neovim's built-in client and Emacs' eglot open a route
 file in code page 932 (tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as
 they are), edit one line and save it. What each shows must equal `stavora check` of the file as
-opened and as edited, and the saved file must be code page 932 again.
+opened and as edited, and the saved file must be code page 932 again. Neovim then goes to a
+definition, renames a station and applies a quick fix, saved in code page 932 and checked;
+Emacs goes to the definition (xref) and renames.
 
 usage: editors.py nvim|emacs STAVORA
 """
@@ -43,6 +45,26 @@ def as_flymake(diagnostics):
                    for d in diagnostics))
 
 
+def navigation(steps, stavora, fixed):
+    """Definition and rename land where they should; the quick fix, saved in code page 932,
+    checks clean of what it fixed."""
+    want = {"definition": {"line": 7, "character": 1},
+            "renamed": ["駅0001=港中央", "[港中央]"], "fixed": "06=06 26 46"}
+    for step, value in want.items():
+        if steps.get(step) != value:
+            fail("%s: %s, not %s" % (step, json.dumps(steps.get(step), ensure_ascii=False),
+                                     json.dumps(value, ensure_ascii=False)))
+    with open(fixed, "rb") as f:
+        lines = f.read().decode("cp932").splitlines()
+    if lines[18] != "06=06 26 46" or lines[4] != "駅0001=港中央":
+        fail("the fixed file is not as the editor showed it: %r" % lines[:22])
+    found = json.loads(subprocess.run([stavora, "check", "--format", "json", fixed],
+                                      capture_output=True, check=False).stdout)
+    left = [(f["line"], f["code"]) for f in found if f["line"] == 19]
+    if left:
+        fail("the fixed line still has findings: %s" % left)
+
+
 def main():
     editor, stavora = sys.argv[1], os.path.abspath(sys.argv[2])
     folder = tempfile.mkdtemp(prefix="stavora-editor-")
@@ -62,8 +84,9 @@ def main():
             f.write(transcript.fixture("station-fixed.tdf", newline).encode("cp932"))
         uri = "file://" + route
         out = os.path.join(folder, "out.jsonl")
+        fixed = os.path.join(folder, "fixed.tdf")
         env = dict(os.environ, STAVORA=stavora, STAVORA_EDITOR_FILE=route,
-                   STAVORA_EDITOR_OUT=out, HOME=folder)
+                   STAVORA_EDITOR_OUT=out, STAVORA_EDITOR_FIXED=fixed, HOME=folder)
         if editor == "nvim":
             command = ["nvim", "--headless", "--clean", "-u", "NONE", "-c",
                        "luafile " + os.path.join(HERE, "editors", "nvim.lua")]
@@ -97,6 +120,12 @@ def main():
             if f.read() != g.read():
                 fail("%s saved the file otherwise than code page 932 (%s)" % (
                     editor, steps.get("saved")))
+        if editor == "nvim":
+            navigation(steps, stavora, fixed)
+        else:
+            for step, value in (("definition", 8), ("renamed", ["駅0001=港中央", "[港中央]"])):
+                if steps.get(step) != value:
+                    fail("emacs %s: %s, not %s" % (step, steps.get(step), value))
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -22,7 +22,7 @@ A transcript is a file of JSON lines (blank lines and lines starting with "#" ap
   {"exit": CODE}                            the server ends with CODE, having sent nothing more
 Sends between two expectations go in one write, as a client sends a burst. Each run of
 expectations is met in any order before the next sends; a message that meets none fails the run.
-In strings, ${DIR} is the run's folder and ${DIRURI} its file URI; "@NAME" as a whole string is
+In strings (object keys too), ${DIR} is the run's folder and ${DIRURI} its file URI; "@NAME" as a whole string is
 the UTF-8 text of fixture NAME ("@crlf:NAME", "@cr:NAME" with those line ends).
 
 usage: transcript.py TRANSCRIPT SERVER... [--check CHECK...] [--windows] [--deadline S]
@@ -173,7 +173,9 @@ def fixture(name, newline=""):
 
 def substituted(value, folder, options):
     if isinstance(value, dict):
-        return {k: substituted(v, folder, options) for k, v in value.items()}
+        # Keys too: a WorkspaceEdit's changes are keyed by uri.
+        return {substituted(k, folder, options): substituted(v, folder, options)
+                for k, v in value.items()}
     if isinstance(value, list):
         return [substituted(v, folder, options) for v in value]
     if isinstance(value, str):

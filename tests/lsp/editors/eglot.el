@@ -1,6 +1,6 @@
 ;;; Emacs' eglot against `stavora lsp`: the route file opened in code page 932, flymake's
 ;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
-;;; out again, and the file saved. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
+;;; out again, and the file saved; then a definition and a rename. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
 ;;; which tests/lsp/editors.py compares with `stavora check`.
 (require 'eglot)
 (require 'json)
@@ -42,6 +42,13 @@ column (characters, from 0), type and text."
           (sort (flymake-diagnostics)
                 (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b))))))
 
+(defun stavora-line (n)
+  "The text of line N (from 1)."
+  (save-excursion
+    (goto-char (point-min))
+    (forward-line (1- n))
+    (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
+
 (condition-case err
     (let ((coding-system-for-read 'cp932))
       (find-file (getenv "STAVORA_EDITOR_FILE"))
@@ -58,6 +65,15 @@ column (characters, from 0), type and text."
         (stavora-record "edited" (vconcat (stavora-diagnostics stavora-published))))
       (save-buffer)
       (stavora-record "saved" (symbol-name buffer-file-coding-system))
+      ;; Definition from 駅0001's value, 港町, to its section's header; then 港町 renamed.
+      (goto-char (point-min))
+      (forward-line 4)
+      (forward-char 7)
+      (let* ((identifier (xref-backend-identifier-at-point 'eglot))
+             (item (car (xref-backend-definitions 'eglot identifier))))
+        (stavora-record "definition" (xref-location-line (xref-item-location item))))
+      (eglot-rename "港中央")
+      (stavora-record "renamed" (vector (stavora-line 5) (stavora-line 8)))
       (eglot-shutdown (eglot-current-server)))
   (error (stavora-record "error" (format "%S" err))))
 

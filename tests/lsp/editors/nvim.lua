@@ -1,6 +1,7 @@
 -- Neovim's own client against `stavora lsp`: the route file opened in code page 932, its
 -- diagnostics written out; then line 6 edited, and the diagnostics of the edited text written
--- out again, and the file saved. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
+-- out again, and the file saved; then a definition, a rename and a quick fix, the fixed text
+-- saved under another name. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
 -- which tests/lsp/editors.py compares with `stavora check`. A step is a function: add one to
 -- the list to add a request.
 local out = {}
@@ -41,6 +42,31 @@ local ok, err = pcall(function()
   record('edited', diagnostics(first))
   vim.cmd('write')
   record('saved', vim.bo.fileencoding)
+  -- Definition from 駅0001's value, 港町, to its section's header.
+  local uri = vim.uri_from_bufnr(0)
+  local at = { textDocument = { uri = uri }, position = { line = 4, character = 7 } }
+  local function answer(method, params)
+    for _, reply in pairs(vim.lsp.buf_request_sync(0, method, params, 10000) or {}) do
+      if reply.result then return reply.result end
+    end
+    error(method .. ' gave no answer')
+  end
+  record('definition', answer('textDocument/definition', at).range.start)
+  -- Rename 港町 to 港中央: its header and the value, in one edit.
+  at.newName = '港中央'
+  vim.lsp.util.apply_workspace_edit(answer('textDocument/rename', at), 'utf-16')
+  record('renamed', { vim.fn.getline(5), vim.fn.getline(8) })
+  -- The quick fix of each finding on line 19 (full-width digits), as the client holds it; the
+  -- text saved in code page 932 under another name.
+  local line = vim.lsp.diagnostic.get_line_diagnostics(0, 18)
+  local actions = answer('textDocument/codeAction', { textDocument = { uri = uri },
+    range = { start = { line = 18, character = 0 }, ['end'] = { line = 18, character = 0 } },
+    context = { diagnostics = line } })
+  for _, action in ipairs(actions) do
+    if action.isPreferred then vim.lsp.util.apply_workspace_edit(action.edit, 'utf-16') end
+  end
+  record('fixed', vim.fn.getline(19))
+  vim.cmd('write ' .. vim.fn.fnameescape(vim.env.STAVORA_EDITOR_FIXED))
   vim.lsp.stop_client(id)
   vim.wait(5000, function() return vim.lsp.get_client_by_id(id) == nil end, 20)
 end)

@@ -1,0 +1,355 @@
+#include "lsp/features_fixes.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "check/names_guessed.h"
+#include "cp932/characters.h"
+#include "log/language.h"
+#include "lsp/features_keys.h"
+#include "platform/files.h"
+#include "platform/memory.h"
+#include "profile/profile_names.h"
+
+namespace {
+
+std::string utf8(const std::string& cp932) {
+    return cp932ToUtf8Text(cp932);
+}
+
+// A fix's title: `english`, a template of "{1}", in the user's language with `what` put in.
+std::string titled(const char* english, const std::string& what) {
+    return fillMessage(tr(english), {what});
+}
+
+SectionRole roleAt(const RouteModel& model, ProfileEntry k) {
+    const ProfileIndex& index = model.index;
+    for (ProfileEntry s = 0; s < index.sections.size(); ++s) {
+        const ProfileSection& section = index.sections[s];
+        if (k >= section.firstKey && k < section.firstKey + section.keyCount) return model.roles[s];
+    }
+    return SectionRole::none;
+}
+
+ProfileEntry sectionOfKey(const RouteModel& model, ProfileEntry k) {
+    const ProfileIndex& index = model.index;
+    for (ProfileEntry s = 0; s < index.sections.size(); ++s) {
+        const ProfileSection& section = index.sections[s];
+        if (k >= section.firstKey && k < section.firstKey + section.keyCount) return s;
+    }
+    return 0;
+}
+
+// The ASCII character a full-width one of an hour line stands for, or 0.
+char asciiOf(const char* p, size_t left) {
+    if (left < 2) return 0;
+    const unsigned char a = static_cast<unsigned char>(p[0]), b = static_cast<unsigned char>(p[1]);
+    if (a == 0x82 && b >= 0x4F && b <= 0x58) return static_cast<char>('0' + (b - 0x4F));
+    if (a == 0x81 && b == 0x46) return ':';
+    if (a == 0x81 && b == 0x69) return '(';
+    if (a == 0x81 && b == 0x6A) return ')';
+    return 0;
+}
+
+// `text` with each full-width digit, colon and bracket as its ASCII form.
+std::string asciiHourText(const std::string& text) {
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t length = characterLength(text.data(), at, text.size());
+        const char ascii = length == 2 ? asciiOf(text.data() + at, 2) : 0;
+        out += ascii ? std::string(1, ascii) : text.substr(at, length);
+        at += length;
+    }
+    return out;
+}
+
+// Whether a "?" in `range` stands for a character code page 932 lacks: text that cannot be
+// written back as the editor has it.
+bool lacksCharacters(const RouteModel& model, TextRange range) {
+    for (const ProfileLacking& lacking : model.index.lacking) {
+        if (lacking.offset >= range.start && lacking.offset < range.end) return true;
+    }
+    return false;
+}
+
+bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    unsigned number = 0;
+    const KeyForm* form = keyFormOf(keyName(model, k), roleAt(model, k), true, number);
+    if (!form || form->width == 0) return false;
+    const std::string key = formKey(*form, number);
+    // With the key written already, this one made the same would be a second, never read.
+    if (sectionHasKey(model, sectionOfKey(model, k), key)) return false;
+    fix = {titled(N_("Write the key as {1}"), utf8(key)), {{keyNameRange(model, k), key}}};
+    return true;
+}
+
+bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, RouteFix& fix) {
+    const TextRange name = keyNameRange(model, k);
+    const bool inName = at < name.end;
+    const TextRange range = inName ? name : valueRange(model, k);
+    const std::string text(model.index.text.data() + range.start, range.end - range.start);
+    std::string ascii = asciiHourText(text);
+    if (ascii == text) return false;
+    if (inName) {
+        unsigned number = 0;
+        const KeyForm* form = keyFormOf(ascii, SectionRole::timetable, true, number);
+        if (!form) return false;
+        ascii = formKey(*form, number);
+        if (sectionHasKey(model, sectionOfKey(model, k), ascii)) return false;
+        fix = {titled(N_("Write the key as {1}"), utf8(ascii)), {{range, ascii}}};
+    } else {
+        // Each character on its own: the rest of the line, a character code page 932 lacks
+        // among it, stays as the editor has it.
+        fix.title = tr("Write the hour line's digits, colons and brackets in ASCII");
+        fix.edits.clear();
+        for (size_t at = range.start; at < range.end;) {
+            const size_t length = characterLength(model.index.text.data(), at, range.end);
+            if (const char c = length == 2 ? asciiOf(model.index.text.data() + at, 2) : 0)
+                fix.edits.push_back({{at, at + 2}, std::string(1, c)});
+            at += length;
+        }
+    }
+    return true;
+}
+
+bool keyMisspelt(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const ProfileEntry s = sectionOfKey(model, k);
+    const std::string name = keyName(model, k);
+    // A key that is read is no misspelling, whatever the finding says of the text before.
+    unsigned number = 0;
+    if (keyFormOf(name, model.roles[s], false, number)) return false;
+    std::string meant;
+    for (const std::string& key : keysSectionMayHold(model, s)) {
+        if (sectionHasKey(model, s, key) || !oneEditApart(name, key)) continue;
+        if (!meant.empty()) return false;  // two keys it may be: none is certain
+        meant = key;
+    }
+    if (meant.empty()) return false;
+    fix = {titled(N_("Write the key as {1}"), utf8(meant)), {{keyNameRange(model, k), meant}}};
+    return true;
+}
+
+// The one section a value naming none meant: of the same name as meant (blanks, case and widths
+// aside), else one edit from it among the sections nothing reads.
+bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const std::string named = keyAnswer(model, k);
+    const ProfileIndex& index = model.index;
+    std::vector<ProfileEntry> same, near;
+    const std::string meantNamed = meantName(named);
+    for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
+        if (!index.sections[s].findable) continue;
+        const std::string name = sectionName(model, s);
+        // A section of the very name is found: nothing to fix.
+        if (namesEqual(name.data(), name.size(), named.data(), named.size())) return false;
+        if (meantName(name) == meantNamed) {
+            same.push_back(s);
+        } else if (model.roles[s] == SectionRole::none && oneEditApart(named, name)) {
+            near.push_back(s);
+        }
+    }
+    const std::vector<ProfileEntry>& meant = same.empty() ? near : same;
+    if (meant.size() != 1 || lacksCharacters(model, sectionNameRange(model, meant[0])))
+        return false;
+    const std::string name = sectionName(model, meant[0]);
+    fix = {titled(N_("Name the section {1}"), "[" + utf8(name) + "]"),
+           {{answerRange(model, k), name}}};
+    return true;
+}
+
+// The break that ends the line at `offset`, as the file writes it ("\n" where there is none).
+std::string lineBreakAt(const RouteModel& model, size_t offset) {
+    const TextRange line = lineAt(model, offset);
+    const CoreString& text = model.index.text;
+    if (line.end >= text.size()) {
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? "\r\n" : "\r";
+            if (text[i] == '\n') return "\n";
+        }
+        return "\r\n";
+    }
+    if (text[line.end] == '\r')
+        return line.end + 1 < text.size() && text[line.end + 1] == '\n' ? "\r\n" : "\r";
+    return "\n";
+}
+
+// The count set to the highest number written of the keys it counts. The finding is at the count
+// (its value), or at a key past it.
+bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const SectionRole role = roleAt(model, k);
+    unsigned number = 0;
+    const KeyForm* form = keyFormOf(keyName(model, k), role, false, number);
+    if (!form) return false;
+    const char* counted = form->value == KeyValue::count ? form->prefix : form->countKey;
+    if (!counted) return false;
+    const ProfileEntry s = sectionOfKey(model, k);
+    const ProfileSection& section = model.index.sections[s];
+    unsigned most = 0;
+    for (ProfileEntry key = section.firstKey; key < section.firstKey + section.keyCount; ++key) {
+        if (!model.index.keys[key].findable || !model.index.keys[key].hasValue) continue;
+        unsigned n = 0;
+        const KeyForm* other = keyFormOf(keyName(model, key), role, false, n);
+        if (other && other->countKey && std::strcmp(other->countKey, counted) == 0)
+            most = std::max(most, n);
+    }
+    ProfileEntry countKey = profileNotFound;
+    const uint32_t count = sectionCount(model, s, counted, &countKey);
+    if (most <= count) return false;
+    const std::string written = std::to_string(most);
+    fix.title =
+        titled(N_("Set the count to the entries written: {1}"), utf8(counted) + "=" + written);
+    if (countKey != profileNotFound) {
+        fix.edits = {{valueRange(model, countKey), written}};
+    } else {
+        const size_t header = section.nameStart;
+        const size_t end = lineAt(model, header).end;
+        const std::string lineBreak = lineBreakAt(model, header);
+        const size_t after = std::min(end + lineBreak.size(), model.index.text.size());
+        fix.edits = {{{after, after}, counted + std::string("=") + written + lineBreak}};
+        if (after == end) fix.edits[0].text = lineBreak + counted + "=" + written;
+    }
+    return true;
+}
+
+bool quoteUnmatched(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+    const TextRange value = valueRange(model, k);
+    if (value.end - value.start < 2) return false;
+    const char first = model.index.text[value.start], last = model.index.text[value.end - 1];
+    auto isQuote = [](char c) { return c == '"' || c == '\''; };
+    if (isQuote(first) && isQuote(last)) return false;  // two quotes of two kinds
+    if (isQuote(first)) {
+        fix = {tr("Close the quote at the value's end"),
+               {{{value.end, value.end}, std::string(1, first)}}};
+    } else if (isQuote(last)) {
+        fix = {tr("Open the quote at the value's start"),
+               {{{value.start, value.start}, std::string(1, last)}}};
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool routeFix(const RouteModel& model, const std::string& code, size_t at, RouteFix& fix) {
+    const ProfileEntry k = keyAt(model, at);
+    if (k == profileNotFound || !model.index.keys[k].hasValue) return false;
+    if (code == "key-without-zeros") return keyWithoutZeros(model, k, fix);
+    if (code == "full-width-in-hour-line") return fullWidthInHourLine(model, k, at, fix);
+    if (code == "key-misspelt") return keyMisspelt(model, k, fix);
+    if (code == "section-not-found") return sectionNotFound(model, k, fix);
+    if (code == "key-past-count") return keyPastCount(model, k, fix);
+    if (code == "quote-unmatched") return quoteUnmatched(model, k, fix);
+    return false;
+}
+
+size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column) {
+    const ProfileIndex& index = model.index;
+    if (line == 0 || line > index.lineStarts.size()) return index.text.size();
+    size_t at = index.lineStarts[line - 1];
+    for (uint32_t c = 1; c < column && at < index.text.size() &&
+                         !(index.text[at] == '\n' || index.text[at] == '\r');
+         ++c)
+        at += characterLength(index.text.data(), at, index.text.size());
+    return at;
+}
+
+size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits) {
+    std::stable_sort(edits.begin(), edits.end(), [](const RouteEdit& a, const RouteEdit& b) {
+        return a.range.start < b.range.start;
+    });
+    std::vector<RouteEdit> kept;
+    for (const RouteEdit& edit : edits) {
+        if (!kept.empty() && edit.range.start < kept.back().range.end) continue;
+        if (!kept.empty() && edit.range.start == kept.back().range.start) continue;
+        kept.push_back(edit);
+    }
+    for (size_t i = kept.size(); i-- > 0;) {
+        const RouteEdit& edit = kept[i];
+        bytes.replace(edit.range.start, edit.range.end - edit.range.start, edit.text);
+    }
+    return kept.size();
+}
+
+namespace {
+
+// One round of fixes: the file checked, the fixes of its findings made in `bytes`; how many.
+size_t fixRound(const char* path, const std::string& shown, std::string& bytes) {
+    RouteModel model;
+    buildRouteModelOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                           model);
+    CheckRun run;
+    const FileFindings found = checkRouteFile(path, shown, run);
+    // A fix goes in whole or not at all: one touching what an earlier fix changes waits for
+    // the next round (the same fix twice, from two findings, goes in once).
+    std::vector<RouteEdit> edits;
+    size_t fixes = 0;
+    for (const Finding& finding : found.findings) {
+        RouteFix fix;
+        if (!routeFix(model, findingKind(finding.code).name,
+                      findingOffset(model, finding.line, finding.column), fix))
+            continue;
+        const bool touches =
+            std::any_of(fix.edits.begin(), fix.edits.end(), [&](const RouteEdit& e) {
+                return std::any_of(edits.begin(), edits.end(), [&](const RouteEdit& taken) {
+                    return e.range.start <
+                               taken.range.end + (taken.range.start == taken.range.end) &&
+                           taken.range.start < e.range.end + (e.range.start == e.range.end);
+                });
+            });
+        if (touches) continue;
+        edits.insert(edits.end(), fix.edits.begin(), fix.edits.end());
+        ++fixes;
+    }
+    if (fixes > 0) applyEdits(bytes, edits);
+    return fixes;
+}
+
+// A fix can bring what was never read into reading (a station's key with its zeros, and then its
+// timetables), with findings of its own: the rounds go on until one finds nothing to fix.
+constexpr int fixRounds = 8;
+
+}  // namespace
+
+// One round on the file: false when it is done (nothing left to fix, or `problem` says why).
+bool fixFileOnce(const char* path, const std::string& shown, size_t& made, std::string& problem) {
+    WholeFile whole;
+    ReadProblem read;
+    // A file that cannot be read is check's to tell of.
+    if (!fileReadWhole(path, routeFileCap, WholeFileSource::fileOnly, whole, read)) return false;
+    std::string bytes;
+    try {
+        bytes.assign(reinterpret_cast<const char*>(whole.bytes), whole.size);
+    } catch (...) {
+        zeroFree(whole.bytes);
+        throw;
+    }
+    zeroFree(whole.bytes);
+    if (profileMark(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()) !=
+        ProfileMark::none) {
+        problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
+        return false;
+    }
+    const size_t fixed = fixRound(path, shown, bytes);
+    if (fixed == 0) return false;
+    if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
+        problem = withReason(tr("cannot be written"), fileLastError());
+        return false;
+    }
+    made += fixed;
+    return true;
+}
+
+size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem) {
+    problem.clear();
+    size_t made = 0;
+    try {
+        for (int round = 0; round < fixRounds; ++round) {
+            if (!fixFileOnce(path, shown, made, problem)) break;
+        }
+    } catch (const std::bad_alloc&) {
+        // Each round's file is whole: the file is as the last round wrote it.
+        problem = tr("cannot be fixed: memory ran out");
+    }
+    return made;
+}

@@ -1,0 +1,38 @@
+// The quick fixes of `stavora check`'s findings that have one certain fix, computed once for both
+// the language server's code actions and `stavora check --fix`: a key without its zeros, full-width
+// digits, colons or brackets in an hour line, a misspelt key or section name to the one name
+// meant, a count to the entries written, a quote without its match.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "check/check.h"
+#include "lsp/features_model.h"
+
+// A replacement of a range of the index's text by code page 932 text.
+struct RouteEdit {
+    TextRange range;
+    std::string text;
+};
+
+struct RouteFix {
+    std::string title;  // UTF-8, in the user's language
+    std::vector<RouteEdit> edits;
+};
+
+// The fix of the finding with code `code` (check's name, "key-without-zeros") at index offset
+// `at`; false when the finding has no fix, or none that is certain.
+bool routeFix(const RouteModel& model, const std::string& code, size_t at, RouteFix& fix);
+
+// The index offset of a finding's line (from 1) and column (characters, from 1).
+size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column);
+
+// `bytes` with the edits made, from the last back; an edit overlapping one before it is left out.
+// Returns how many were made.
+size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits);
+
+// `stavora check --fix` on one file: checks it, writes the fixes of its findings into it (as it
+// is, in code page 932 with its own line ends, replaced safely), and returns how many fixes were
+// written; `problem` says why none could be (UTF-8), else is empty.
+size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem);
