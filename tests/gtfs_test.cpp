@@ -129,6 +129,11 @@ struct SectionCase {
     std::string body;     // its lines, CR LF between them
 };
 
+// Shown by its rule: the case's bytes would show addresses that change from run to run.
+void PrintTo(const SectionCase& c, std::ostream* os) {
+    *os << c.rule;
+}
+
 class GtfsSections : public ::testing::TestWithParam<SectionCase> {};
 
 TEST_P(GtfsSections, TheRouteFileHoldsWhatTheFeedSays) {
@@ -330,6 +335,11 @@ struct LossCase {
     std::string body;  // a part of the section
 };
 
+// Shown by its rule: the case's bytes would show addresses that change from run to run.
+void PrintTo(const LossCase& c, std::ostream* os) {
+    *os << c.rule;
+}
+
 class GtfsLosses : public ::testing::TestWithParam<LossCase> {};
 
 TEST_P(GtfsLosses, WhatIsLostIsNamedAndTheRestWritten) {
@@ -429,6 +439,11 @@ struct MalformedCase {
     const char* text;  // a part of the error
 };
 
+// Shown by its rule: the case's bytes would show addresses that change from run to run.
+void PrintTo(const MalformedCase& c, std::ostream* os) {
+    *os << c.rule;
+}
+
 class GtfsMalformed : public ::testing::TestWithParam<MalformedCase> {};
 
 TEST_P(GtfsMalformed, TheErrorNamesItsPlaceAndNothingIsWritten) {
@@ -511,6 +526,11 @@ struct HostileZip {
     std::string patch;   // Python run over the zip's bytes `b` after it is written
     const char* error;   // a part of the error
 };
+
+// Shown by its rule: the case's bytes would show addresses that change from run to run.
+void PrintTo(const HostileZip& c, std::ostream* os) {
+    *os << c.rule;
+}
 
 class GtfsHostileZips : public ::testing::TestWithParam<HostileZip> {};
 
