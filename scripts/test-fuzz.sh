@@ -5,9 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/fuzz-targets.sh
-# Runs per target, about the same time each: 20000, more for the quick ones (FUZZ_RUNS sets one
-# count for all).
-declare -A runs_of=([bmp]=300000 [hour_line]=300000 [dump]=60000 [extract]=5000 [check]=10000)
+# Runs per target, about the same time each: 20000, more for the quick ones, fewer for those
+# whose every run checks a document again (FUZZ_RUNS sets one count for all).
+declare -A runs_of=([bmp]=300000 [hour_line]=300000 [dump]=60000 [extract]=5000 [check]=10000
+  [lsp_edits]=2000 [features]=8000)
 
 scripts/build-fuzz.sh
 for target in "${fuzz_targets[@]}"; do
