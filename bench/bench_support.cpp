@@ -189,3 +189,16 @@ std::string recordSizesJson() {
                   static_cast<unsigned>(sizeof(Station)), static_cast<unsigned>(sizeof(Route)));
     return text;
 }
+
+std::string flagValue(int& argc, char** argv, const char* name) {
+    const std::string prefix = std::string("--") + name + "=";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
+            std::string value = argv[i] + prefix.size();
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            return value;
+        }
+    }
+    return std::string();
+}

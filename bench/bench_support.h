@@ -55,3 +55,7 @@ uint64_t routeChecksum(const Route* route);
 
 // The record sizes of this build, as a one-line JSON object.
 std::string recordSizesJson();
+
+// The value of `--NAME=VALUE` on the command line, taken out of argv (so that Google Benchmark
+// does not see it); empty when it is not given.
+std::string flagValue(int& argc, char** argv, const char* name);

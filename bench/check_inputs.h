@@ -3,8 +3,8 @@
 // sections each one edit from a name that is read ("did you mean"), many second sections and
 // keys of a name already seen, a UTF-8 file full of characters code page 932 lacks, a UTF-16
 // file of lone surrogates, and a chain of sections each named only by the one before it, all
-// following from one misspelt count. The same kind and size always give the same bytes. No pictures: the
-// files name none.
+// following from one misspelt count. The same kind and size always give the same bytes. No
+// pictures: the files name none.
 #pragma once
 
 #include <cstddef>

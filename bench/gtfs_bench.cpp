@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "gtfs/convert_feed.h"
 #include "gtfs/feed.h"
 #include "gtfs/feed_source.h"
@@ -224,19 +225,6 @@ void GtfsZipBomb(benchmark::State& state) {
     state.counters["peak_MiB"] = peak;
     state.counters["zip_KiB"] = static_cast<double>(std::filesystem::file_size(bombZip)) / 1024;
     state.counters["stop_times_MiB"] = 300e6 / (1 << 20);
-}
-
-std::string flagValue(int& argc, char** argv, const char* name) {
-    const std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
-            std::string value = argv[i] + prefix.size();
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return value;
-        }
-    }
-    return std::string();
 }
 
 }  // namespace

@@ -440,19 +440,6 @@ void checkScale(benchmark::State& state, CheckInputKind kind, const std::string&
     state.counters["ns_per_byte"] = seconds * 1e9 / iterations / static_cast<double>(bytes.size());
 }
 
-std::string flagValue(int& argc, char** argv, const char* name) {
-    std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
-            std::string value = argv[i] + prefix.size();
-            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
-            --argc;
-            return value;
-        }
-    }
-    return "";
-}
-
 }  // namespace
 
 // A copy of `bundle` in `folder` whose pictures are each padded to 3 GiB: sparse files, so no

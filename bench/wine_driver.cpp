@@ -34,16 +34,6 @@ double now() {
     return static_cast<double>(count.QuadPart) / static_cast<double>(frequency.QuadPart);
 }
 
-std::string flagValue(int argc, char** argv, const char* name) {
-    std::string prefix = std::string("--") + name + "=";
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], prefix.c_str(), prefix.size()) == 0) {
-            return argv[i] + prefix.size();
-        }
-    }
-    return "";
-}
-
 double peakWorkingSetMiB() {
     double now = 0, peak = 0;
     workingSetMiB(&now, &peak);

@@ -149,7 +149,7 @@ TEST(ZipRead, ReadsTheZipsPythonWrites) {
 // Python reads with the right CRCs (so that the writer is right).
 TEST(ZipRead, ReadsStoredDeflatedDescriptorAndZip64Entries) {
     const std::string text = csvText(150000);
-    const std::vector<ZipFileSpec> kinds = {
+    const std::vector<ZippedFile> kinds = {
         {"stored.txt", text, 0},
         {"deflated.txt", text, 8},
         {"descriptor.txt", text, 8, true},
@@ -160,8 +160,8 @@ TEST(ZipRead, ReadsStoredDeflatedDescriptorAndZip64Entries) {
         {"empty-stored.txt", "", 0},
     };
     TempFolder folder;
-    std::vector<std::vector<ZipFileSpec>> zips;
-    for (const ZipFileSpec& kind : kinds) zips.push_back({kind});
+    std::vector<std::vector<ZippedFile>> zips;
+    for (const ZippedFile& kind : kinds) zips.push_back({kind});
     zips.push_back(kinds);
     for (size_t i = 0; i < zips.size(); ++i) {
         const std::string path = folder.write(std::to_string(i) + ".zip", makeZip(zips[i]));
@@ -249,25 +249,25 @@ TEST(ZipOpen, RefusesWhatIsNoReadableZip) {
 TEST(ZipRead, RefusesEntriesThatAreNotWhatTheyDeclare) {
     const std::string text = csvText(200000);
     const std::string deflated = rawDeflate(text);
-    ZipFileSpec cut{"cut.txt", text, 8};
+    ZippedFile cut{"cut.txt", text, 8};
     cut.payload = deflated.substr(0, deflated.size() / 2);
-    ZipFileSpec badCrc{"crc.txt", text, 8};
+    ZippedFile badCrc{"crc.txt", text, 8};
     badCrc.crc = crcOf(text) ^ 1;
-    ZipFileSpec storedCrc{"stored-crc.txt", text, 0};
+    ZippedFile storedCrc{"stored-crc.txt", text, 0};
     storedCrc.crc = crcOf(text) ^ 0x80000000u;
-    ZipFileSpec shorter{"short.txt", text, 8};
+    ZippedFile shorter{"short.txt", text, 8};
     shorter.size = text.size() + 1;
-    ZipFileSpec longer{"long.txt", text, 8};
+    ZippedFile longer{"long.txt", text, 8};
     longer.size = text.size() - 1;
-    ZipFileSpec garbage{"garbage.txt", text, 8};
+    ZippedFile garbage{"garbage.txt", text, 8};
     garbage.payload = std::string(1000, '\xFF');
-    ZipFileSpec bzip2{"bzip2.txt", text, 12};
-    ZipFileSpec encrypted{"secret.txt", text, 0};
+    ZippedFile bzip2{"bzip2.txt", text, 12};
+    ZippedFile encrypted{"secret.txt", text, 0};
     encrypted.flags = 1;
-    ZipFileSpec storedSizes{"stored.txt", text, 0};
+    ZippedFile storedSizes{"stored.txt", text, 0};
     storedSizes.size = text.size() + 5;
     const struct {
-        ZipFileSpec spec;
+        ZippedFile file;
         const char* error;
     } cases[] = {
         {cut, "entry is truncated"},
@@ -282,9 +282,9 @@ TEST(ZipRead, RefusesEntriesThatAreNotWhatTheyDeclare) {
     };
     TempFolder folder;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec.name);
+        SCOPED_TRACE(c.file.name);
         std::string error;
-        auto zip = zipOpen(folder.write("feed.zip", makeZip({c.spec})), error);
+        auto zip = zipOpen(folder.write("feed.zip", makeZip({c.file})), error);
         ASSERT_TRUE(zip) << error;
         uint64_t given = 0;
         EXPECT_FALSE(zipRead(
@@ -333,15 +333,15 @@ TEST(ZipRead, RefusesEntriesThatAreNotWhatTheyDeclare) {
 TEST(ZipRead, StopsABombAtItsLimitWithMemoryFlat) {
     constexpr uint64_t inflated = uint64_t{300} << 20;
     uint32_t crc = 0;
-    ZipFileSpec honest{"stop_times.txt", "", 8};
+    ZippedFile honest{"stop_times.txt", "", 8};
     honest.payload = deflatedZeros(300, crc);
     honest.crc = crc;
     honest.size = inflated;
     ASSERT_LT(honest.payload->size(), size_t{400} << 10);
-    ZipFileSpec lying = honest;
+    ZippedFile lying = honest;
     lying.name = "lying.txt";
     lying.size = 1 << 20;
-    ZipFileSpec atLimit{"shapes.txt", "", 8};
+    ZippedFile atLimit{"shapes.txt", "", 8};
     atLimit.payload = deflatedZeros(32, crc);
     atLimit.crc = crc;
     atLimit.size = uint64_t{32} << 20;

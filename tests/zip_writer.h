@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct ZipFileSpec {
+struct ZippedFile {
     std::string name;
     std::string data;  // the entry's bytes, compressed by `method` 8, stored by any other
     uint16_t method = 8;
@@ -56,10 +56,10 @@ inline uint32_t crcOf(const std::string& data) {
 
 // The zip file of `files`, in order. With any zip64 entry the zip64 end record and its locator
 // are written too, and the end record's fields say "see zip64".
-inline std::string makeZip(const std::vector<ZipFileSpec>& files) {
+inline std::string makeZip(const std::vector<ZippedFile>& files) {
     std::string zip, central;
     bool anyZip64 = false;
-    for (const ZipFileSpec& f : files) {
+    for (const ZippedFile& f : files) {
         const std::string stored = f.payload       ? *f.payload
                                    : f.method == 8 ? rawDeflate(f.data)
                                                    : f.data;

@@ -27,15 +27,15 @@ std::string textOf(size_t size) {
 TEST(GtfsZipWin32, ReadsAFeedsZipThroughTheWin32Files) {
     TempFolder folder;
     const std::string stops = textOf(200000);
-    ZipFileSpec damaged{"shapes.txt", "shape_id\r\n1\r\n", 8};
+    ZippedFile damaged{"shapes.txt", "shape_id\r\n1\r\n", 8};
     damaged.crc = 1;
-    const std::vector<ZipFileSpec> files = {
+    const std::vector<ZippedFile> files = {
         {"agency.txt", "agency_id,agency_name\r\n1,Minato\r\n", 0},
         {"stops.txt", stops, 8},
         {"trips.txt", stops.substr(0, 70000), 8, true},
         {"routes.txt", "route_id\r\nR1\r\n", 8, false, true},
     };
-    std::vector<ZipFileSpec> all = files;
+    std::vector<ZippedFile> all = files;
     all.push_back(damaged);
     const std::string path = folder.path() + "\\feed.zip";
     writeFile(path, makeZip(all));
