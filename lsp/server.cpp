@@ -16,6 +16,7 @@
 #include "log/language.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
+#include "lsp/message_json.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -437,7 +438,7 @@ int Server::run(ByteSource in) {
             fail(nullptr, invalidRequest, tr("A message without its Content-Length was skipped"));
         } else {
             try {
-                Json message = Json::parse(body, nullptr, false);
+                Json message = parseMessageJson(body);
                 if (message.is_discarded()) {
                     fail(nullptr, parseError, tr("The message is no JSON"));
                 } else {

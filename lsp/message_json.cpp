@@ -1,0 +1,218 @@
+#include "lsp/message_json.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+using Json = nlohmann::json;
+
+namespace {
+
+// A string value's literal in the message: [begin, end) with its quotes, and which string value
+// of the message it is (keys not counted), in the order the parser meets them.
+struct LongString {
+    size_t begin, end, ordinal;
+};
+
+// Where the literal whose text starts at `from` ends (its closing quote), npos where it does not.
+size_t closingQuote(const std::string& body, size_t from) {
+    for (size_t at = from;;) {
+        const size_t quote = body.find('"', at);
+        if (quote == std::string::npos) return quote;
+        size_t backslashes = 0;
+        while (quote - backslashes > from && body[quote - backslashes - 1] == '\\') ++backslashes;
+        if (backslashes % 2 == 0) return quote;
+        at = quote + 1;
+    }
+}
+
+// The string values of `longFrom` bytes or more. Outside its strings valid JSON has a quote only
+// where a string starts, so on valid JSON these are its strings exactly; on any other text the
+// library's verdict on the whole stands (see parseMessageJson).
+std::vector<LongString> longStrings(const std::string& body, size_t longFrom) {
+    std::vector<LongString> found;
+    size_t ordinal = 0;
+    for (size_t at = 0;;) {
+        const size_t open = body.find('"', at);
+        if (open == std::string::npos) break;
+        const size_t close = closingQuote(body, open + 1);
+        if (close == std::string::npos) break;
+        size_t next = close + 1;
+        while (next < body.size() && (body[next] == ' ' || body[next] == '\t' ||
+                                      body[next] == '\n' || body[next] == '\r')) {
+            ++next;
+        }
+        if (next >= body.size() || body[next] != ':') {
+            if (close + 1 - open >= longFrom) found.push_back({open, close + 1, ordinal});
+            ++ordinal;
+        }
+        at = close + 1;
+    }
+    return found;
+}
+
+bool between(unsigned char c, unsigned char low, unsigned char high) {
+    return c >= low && c <= high;
+}
+
+// The length of the UTF-8 sequence at `p` (before `end`) as the library takes it (RFC 3629: no
+// overlong forms, no surrogates, nothing past U+10FFFF), 0 where it is none.
+size_t utf8Length(const unsigned char* p, const unsigned char* end) {
+    const size_t left = static_cast<size_t>(end - p);
+    const unsigned char c = p[0];
+    auto tail = [&](size_t i) { return i < left && between(p[i], 0x80, 0xBF); };
+    if (between(c, 0xC2, 0xDF)) return tail(1) ? 2 : 0;
+    if (between(c, 0xE0, 0xEF)) {
+        if (left < 2) return 0;
+        const bool second = c == 0xE0   ? between(p[1], 0xA0, 0xBF)
+                            : c == 0xED ? between(p[1], 0x80, 0x9F)
+                                        : between(p[1], 0x80, 0xBF);
+        return second && tail(2) ? 3 : 0;
+    }
+    if (between(c, 0xF0, 0xF4)) {
+        if (left < 2) return 0;
+        const bool second = c == 0xF0   ? between(p[1], 0x90, 0xBF)
+                            : c == 0xF4 ? between(p[1], 0x80, 0x8F)
+                                        : between(p[1], 0x80, 0xBF);
+        return second && tail(2) && tail(3) ? 4 : 0;
+    }
+    return 0;
+}
+
+// Whether [p, end), text without escapes, is what JSON allows unescaped in a string.
+bool plainText(const unsigned char* p, const unsigned char* end) {
+    constexpr uint64_t highBits = 0x8080808080808080u, blanks = 0x2020202020202020u;
+    while (p < end) {
+        if (end - p >= 8) {
+            uint64_t word;
+            std::memcpy(&word, p, sizeof word);
+            // No byte at 0x80 or over, none under 0x20 (the lowest such byte always shows).
+            if (((word - blanks) | word) & highBits) {
+            } else {
+                p += 8;
+                continue;
+            }
+        }
+        if (*p >= 0x20 && *p < 0x80) {
+            ++p;
+        } else if (*p < 0x20) {
+            return false;
+        } else {
+            const size_t n = utf8Length(p, end);
+            if (n == 0) return false;
+            p += n;
+        }
+    }
+    return true;
+}
+
+int hexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// The four hex digits at `at` as a number, -1 where they are not four hex digits.
+long hexQuad(const std::string& text, size_t at, size_t end) {
+    if (end - at < 4) return -1;
+    long value = 0;
+    for (size_t i = 0; i < 4; ++i) {
+        const int digit = hexDigit(text[at + i]);
+        if (digit < 0) return -1;
+        value = value * 16 + digit;
+    }
+    return value;
+}
+
+void appendUtf8(std::string& out, unsigned long code) {
+    if (code < 0x80) {
+        out += static_cast<char>(code);
+    } else if (code < 0x800) {
+        out += static_cast<char>(0xC0 | (code >> 6));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += static_cast<char>(0xE0 | (code >> 12));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (code >> 18));
+        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (code & 0x3F));
+    }
+}
+
+// The value of the literal at [begin, end) (its quotes included) into `out`; false where the
+// library would refuse it.
+bool decodeString(const std::string& body, size_t begin, size_t end, std::string& out) {
+    const size_t last = end - 1;  // the closing quote
+    out.clear();
+    out.reserve(last - begin);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(body.data());
+    for (size_t at = begin + 1; at < last;) {
+        size_t stop = body.find('\\', at);
+        if (stop == std::string::npos || stop > last) stop = last;
+        if (!plainText(bytes + at, bytes + stop)) return false;
+        out.append(body, at, stop - at);
+        if (stop == last) break;
+        const char escaped = body[stop + 1];  // a backslash is never the last before the quote
+        static constexpr char from[] = "\"\\/bfnrt", to[] = "\"\\/\b\f\n\r\t";
+        const char* simple = std::strchr(from, escaped);
+        if (escaped != '\0' && simple != nullptr) {
+            out += to[simple - from];
+            at = stop + 2;
+            continue;
+        }
+        if (escaped != 'u') return false;
+        long code = hexQuad(body, stop + 2, last);
+        at = stop + 6;
+        if (code >= 0xDC00 && code <= 0xDFFF) return false;
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (last - at < 6 || body[at] != '\\' || body[at + 1] != 'u') return false;
+            const long low = hexQuad(body, at + 2, last);
+            if (low < 0xDC00 || low > 0xDFFF) return false;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+            at += 6;
+        }
+        if (code < 0) return false;
+        appendUtf8(out, static_cast<unsigned long>(code));
+    }
+    return true;
+}
+
+}  // namespace
+
+Json parseMessageJson(const std::string& body, size_t longFrom) {
+    const std::vector<LongString> found = longStrings(body, longFrom < 2 ? 2 : longFrom);
+    if (found.empty()) return Json::parse(body, nullptr, false);
+    std::vector<std::string> values(found.size());
+    std::string rest;
+    size_t taken = 0;
+    for (size_t i = 0; i < found.size(); ++i) {
+        if (!decodeString(body, found[i].begin, found[i].end, values[i])) {
+            return Json::parse(body, nullptr, false);
+        }
+        rest.append(body, taken, found[i].begin - taken).append("\"\"");
+        taken = found[i].end;
+    }
+    rest.append(body, taken, std::string::npos);
+    // The message with those values left empty: where it parses, so does the message as written,
+    // since an empty string stands where a valid one stood. Each empty value is then given its
+    // own, as the parser meets them.
+    size_t seen = 0, next = 0;
+    Json::parser_callback_t fill = [&](int, Json::parse_event_t event, Json& parsed) {
+        if (event == Json::parse_event_t::value && parsed.is_string()) {
+            if (next < found.size() && found[next].ordinal == seen) {
+                parsed.get_ref<std::string&>() = std::move(values[next]);
+                ++next;
+            }
+            ++seen;
+        }
+        return true;
+    };
+    Json message = Json::parse(rest, fill, false);
+    if (!message.is_discarded() && next != found.size()) return Json::parse(body, nullptr, false);
+    return message;
+}
