@@ -24,6 +24,7 @@
 #include "gtfs/convert_feed.h"
 #include "gtfs/feed.h"
 #include "gtfs/feed_source.h"
+#include "gtfs/routes.h"
 #include "platform/files.h"
 
 namespace {
@@ -160,6 +161,26 @@ void GtfsRead(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
 }
 
+// The first two parts: the tables read and the routes formed, nothing written.
+void GtfsForm(benchmark::State& state) {
+    for (auto _ : state) {
+        FeedSource source;
+        std::string error;
+        Feed feed;
+        FeedProblem problem;
+        std::vector<FeedProblem> warnings;
+        if (!feedOpen(feedFolder, source, error) ||
+            !readFeed(source, {}, feed, problem, warnings)) {
+            state.SkipWithError("the feed cannot be read");
+            break;
+        }
+        std::vector<LineRoute> routes;
+        formRoutes(feed, feedFolder, routes, warnings);
+        benchmark::DoNotOptimize(routes.size());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
+}
+
 void GtfsConvert(benchmark::State& state) {
     double peak = 0;
     for (auto _ : state) {
@@ -256,6 +277,9 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("GtfsRead", GtfsRead)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
+    benchmark::RegisterBenchmark("GtfsForm", GtfsForm)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
     benchmark::RegisterBenchmark("GtfsConvert", GtfsConvert)

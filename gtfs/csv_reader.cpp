@@ -143,6 +143,27 @@ bool step(CsvReader& r, char c) {
     return true;
 }
 
+// Eight bytes of a line as one word, the first byte lowest.
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
+              "the words of a line are read little-endian");
+constexpr uint64_t highBits = 0x8080808080808080u, commaBytes = 0x2C2C2C2C2C2C2C2Cu;
+
+// The high bit of each byte of `x` that is zero, and no other bit.
+uint64_t zeroBytes(uint64_t x) {
+    constexpr uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((x & low7) + low7) | x | low7);
+}
+
+// Member by member: a field built whole and copied in would be stored in parts and read back
+// at once, which stalls.
+void addField(std::vector<CsvField>& fields, std::string_view text, uint32_t line,
+              uint32_t column) {
+    CsvField& field = fields.emplace_back();
+    field.text = text;
+    field.line = line;
+    field.column = column;
+}
+
 // A whole line at the start of a record, without quotes and without a CR but right before its LF,
 // handed to the sink straight from the chunk: the fields and places the general step would give.
 // Returns the bytes taken, 0 when the line is not such a one (the general step reads it), or
@@ -158,19 +179,34 @@ size_t plainLine(CsvReader& r, const char* data, size_t size) {
         return 0;
     }
     r.fields.clear();
-    uint32_t column = r.column, fieldColumn = column;
+    uint32_t column = r.column, fieldColumn = column;  // of the byte at i, of the field's start
     size_t start = 0;
-    for (size_t i = 0; i < content; ++i) {
+    for (size_t i = 0; i < content;) {
+        uint64_t word;
+        if (content - i >= 8 && (std::memcpy(&word, data + i, 8), (word & highBits) == 0)) {
+            // Eight characters of ASCII, their commas found at once.
+            for (uint64_t commas = zeroBytes(word ^ commaBytes); commas != 0;
+                 commas &= commas - 1) {
+                const size_t at = static_cast<size_t>(__builtin_ctzll(commas)) / 8;
+                addField(r.fields, std::string_view(data + start, i + at - start), r.line,
+                         fieldColumn);
+                fieldColumn = column + static_cast<uint32_t>(at) + 1;
+                start = i + at + 1;
+            }
+            column += 8;
+            i += 8;
+            continue;
+        }
         const char c = data[i];
         if (c == ',') {
-            r.fields.push_back({std::string_view(data + start, i - start), r.line, fieldColumn});
-            fieldColumn = ++column;
+            addField(r.fields, std::string_view(data + start, i - start), r.line, fieldColumn);
+            fieldColumn = column + 1;
             start = i + 1;
-        } else {
-            column += startsCharacter(static_cast<unsigned char>(c));
         }
+        column += startsCharacter(static_cast<unsigned char>(c));
+        ++i;
     }
-    r.fields.push_back({std::string_view(data + start, content - start), r.line, fieldColumn});
+    addField(r.fields, std::string_view(data + start, content - start), r.line, fieldColumn);
     if (r.fields.size() > csvFieldLimit) {
         r.fields.clear();
         return 0;

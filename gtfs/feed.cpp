@@ -8,6 +8,7 @@
 
 #include "cp932/characters.h"
 #include "gtfs/csv_reader.h"
+#include "gtfs/id_index.h"
 #include "gtfs/messages.h"
 #include "log/language.h"
 
@@ -62,8 +63,8 @@ struct TableRead {
 // Reads the table `name` a record at a time: the header finds `columns` (in any order, unknown
 // ones ignored); every later record goes to `onRow`, which returns false after t.fail to stop.
 // False when the table is malformed or cannot be read.
-bool readTable(TableRead& t, std::initializer_list<Column> columns,
-               const std::function<bool(const Row&)>& onRow) {
+template <class OnRow>
+bool readTable(TableRead& t, std::initializer_list<Column> columns, const OnRow& onRow) {
     const std::vector<Column> wanted(columns);
     std::vector<int> at(wanted.size(), -1);
     bool header = true;
@@ -149,12 +150,6 @@ int32_t daysFromCivil(int32_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int32_t>(doe) - 719468;
 }
 
-template <class T>
-uint32_t indexOf(const std::unordered_map<std::string, uint32_t>& ids, const T& id) {
-    const auto found = ids.find(std::string(id));
-    return found == ids.end() ? UINT32_MAX : found->second;
-}
-
 // Counts of rows read past, each told once as a warning.
 struct Skipped {
     size_t count = 0;
@@ -177,24 +172,8 @@ struct FeedRead {
     Feed& feed;
     FeedProblem& error;
     std::vector<FeedProblem>& warnings;
-    std::unordered_map<std::string, uint32_t> stopIds, routeIds, serviceIds, tripIds;
+    IdIndex stopIds, routeIds, serviceIds, tripIds;
 };
-
-// An index of ids by views of the strings the feed keeps (which no longer move): looked up for
-// every stop time without making a string.
-using IdViews = std::unordered_map<std::string_view, uint32_t>;
-
-IdViews viewsOf(const std::unordered_map<std::string, uint32_t>& ids) {
-    IdViews views;
-    views.reserve(ids.size());
-    for (const auto& id : ids) views.emplace(id.first, id.second);
-    return views;
-}
-
-uint32_t viewed(const IdViews& ids, std::string_view id) {
-    const auto found = ids.find(id);
-    return found == ids.end() ? UINT32_MAX : found->second;
-}
 
 bool readStops(FeedRead& r) {
     TableRead t{r.source, "stops.txt", r.error};
@@ -216,7 +195,7 @@ bool readStops(FeedRead& r) {
                                     stop.parentId = std::string(row[parent]);
                                     const uint32_t index =
                                         static_cast<uint32_t>(r.feed.stops.size());
-                                    if (r.stopIds.emplace(stop.id, index).second) {
+                                    if (r.stopIds.add(stop.id, index)) {
                                         r.feed.stops.push_back(std::move(stop));
                                     }
                                     return true;
@@ -227,8 +206,8 @@ bool readStops(FeedRead& r) {
     for (uint32_t s = 0; s < r.feed.stops.size(); ++s) {
         uint32_t station = s;
         for (int level = 0; level < 4; ++level) {
-            const uint32_t parent = indexOf(r.stopIds, r.feed.stops[station].parentId);
-            if (parent == UINT32_MAX || parent == station) break;
+            const uint32_t parent = r.stopIds.find(r.feed.stops[station].parentId);
+            if (parent == IdIndex::none || parent == station) break;
             station = parent;
         }
         r.feed.stops[s].station = station;
@@ -240,30 +219,30 @@ bool readRoutes(FeedRead& r) {
     TableRead t{r.source, "routes.txt", r.error};
     enum { id, shortName, longName };
     std::vector<bool> named(r.choice.routes.size(), false);
-    const bool read = readTable(
-        t, {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}},
-        [&](const Row& row) {
-            FeedRoute route;
-            route.id = std::string(row[id]);
-            route.shortName = std::string(row[shortName]);
-            route.longName = std::string(row[longName]);
-            if (!r.choice.routes.empty()) {
-                route.chosen = false;
-                for (size_t n = 0; n < r.choice.routes.size(); ++n) {
-                    const std::string& wanted = r.choice.routes[n];
-                    if (wanted == route.id ||
-                        (!route.shortName.empty() && wanted == route.shortName) ||
-                        (!route.longName.empty() && wanted == route.longName)) {
-                        route.chosen = true;
-                        named[n] = true;
-                    }
-                }
-            }
-            if (r.routeIds.emplace(route.id, static_cast<uint32_t>(r.feed.routes.size())).second) {
-                r.feed.routes.push_back(std::move(route));
-            }
-            return true;
-        });
+    const bool read =
+        readTable(t, {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}},
+                  [&](const Row& row) {
+                      FeedRoute route;
+                      route.id = std::string(row[id]);
+                      route.shortName = std::string(row[shortName]);
+                      route.longName = std::string(row[longName]);
+                      if (!r.choice.routes.empty()) {
+                          route.chosen = false;
+                          for (size_t n = 0; n < r.choice.routes.size(); ++n) {
+                              const std::string& wanted = r.choice.routes[n];
+                              if (wanted == route.id ||
+                                  (!route.shortName.empty() && wanted == route.shortName) ||
+                                  (!route.longName.empty() && wanted == route.longName)) {
+                                  route.chosen = true;
+                                  named[n] = true;
+                              }
+                          }
+                      }
+                      if (r.routeIds.add(route.id, static_cast<uint32_t>(r.feed.routes.size()))) {
+                          r.feed.routes.push_back(std::move(route));
+                      }
+                      return true;
+                  });
     if (!read) return false;
     for (size_t n = 0; n < named.size(); ++n) {
         if (!named[n]) {
@@ -277,10 +256,10 @@ bool readRoutes(FeedRead& r) {
 }
 
 uint32_t serviceNamed(FeedRead& r, std::string_view id) {
-    const auto found = r.serviceIds.find(std::string(id));
-    if (found != r.serviceIds.end()) return found->second;
+    const uint32_t found = r.serviceIds.find(id);
+    if (found != IdIndex::none) return found;
     const uint32_t index = static_cast<uint32_t>(r.feed.services.size());
-    r.serviceIds.emplace(std::string(id), index);
+    r.serviceIds.add(id, index);
     r.feed.services.push_back(FeedService{std::string(id), 0, 0, -1, {}, {}});
     return index;
 }
@@ -353,13 +332,13 @@ bool readTrips(FeedRead& r) {
         [&](const Row& row) {
             if (row[id].empty()) return t.failAt(row, id, tr("trip_id is empty"));
             FeedTrip trip;
-            trip.route = indexOf(r.routeIds, row[route]);
-            if (trip.route == UINT32_MAX) {
+            trip.route = r.routeIds.find(row[route]);
+            if (trip.route == IdIndex::none) {
                 noRoute.add(row[id]);
                 return true;
             }
-            trip.service = indexOf(r.serviceIds, row[service]);
-            if (trip.service == UINT32_MAX) {
+            trip.service = r.serviceIds.find(row[service]);
+            if (trip.service == IdIndex::none) {
                 noService.add(row[id]);
                 return true;
             }
@@ -370,8 +349,7 @@ bool readTrips(FeedRead& r) {
             trip.chosen =
                 r.feed.routes[trip.route].chosen &&
                 (r.choice.date < 0 ? serviceWeekdays(s) != 0 : serviceRunsOn(s, r.choice.date));
-            if (r.tripIds.emplace(std::string(row[id]), static_cast<uint32_t>(r.feed.trips.size()))
-                    .second) {
+            if (r.tripIds.add(row[id], static_cast<uint32_t>(r.feed.trips.size()))) {
                 r.feed.trips.push_back(std::move(trip));
             }
             return true;
@@ -414,8 +392,8 @@ bool readFrequencies(FeedRead& r) {
                                      {std::string(row[headway])}));
             }
             f.headway = static_cast<int32_t>(secs);
-            const uint32_t index = indexOf(r.tripIds, row[trip]);
-            if (index != UINT32_MAX) r.feed.trips[index].frequencies.push_back(f);
+            const uint32_t index = r.tripIds.find(row[trip]);
+            if (index != IdIndex::none) r.feed.trips[index].frequencies.push_back(f);
             return true;
         });
 }
@@ -426,9 +404,8 @@ bool readStopTimes(FeedRead& r) {
     Skipped noTrip, noStop;
     // Rows come grouped by trip: the last trip looked up is looked up again first.
     std::string lastTrip;
-    uint32_t lastIndex = UINT32_MAX;
+    uint32_t lastIndex = IdIndex::none;
     std::deque<StopTimeRow>& rows = r.feed.stopTimes;
-    const IdViews stops = viewsOf(r.stopIds), trips = viewsOf(r.tripIds);
     const bool read = readTable(
         t,
         {{"trip_id", true},
@@ -439,33 +416,42 @@ bool readStopTimes(FeedRead& r) {
          {"pickup_type", false}},
         [&](const Row& row) {
             const std::string_view tripId = row[trip];
-            if (tripId != lastTrip || lastIndex == UINT32_MAX) {
+            if (tripId != lastTrip || lastIndex == IdIndex::none) {
                 lastTrip.assign(tripId.data(), tripId.size());
-                lastIndex = viewed(trips, lastTrip);
-                if (lastIndex == UINT32_MAX) {
+                lastIndex = r.tripIds.find(lastTrip);
+                if (lastIndex == IdIndex::none) {
                     noTrip.add(tripId);
                     return true;
                 }
             }
             if (!r.feed.trips[lastIndex].chosen) return true;
-            StopTimeRow out{lastIndex, 0, 0, noTime};
-            if (!parseUnsigned(row[sequence], out.sequence)) {
+            uint32_t order = 0, time = noTime;
+            const std::string_view sequenceText = row[sequence];
+            if (!parseUnsigned(sequenceText, order)) {
                 return t.failAt(row, sequence,
                                 fill(tr("stop_sequence \"{1}\" is not a whole number"),
-                                     {std::string(row[sequence])}));
+                                     {std::string(sequenceText)}));
             }
-            out.stop = viewed(stops, row[stop]);
-            if (out.stop == UINT32_MAX) {
-                noStop.add(row[stop]);
+            const std::string_view stopId = row[stop];
+            const uint32_t place = r.stopIds.find(stopId);
+            if (place == IdIndex::none) {
+                noStop.add(stopId);
                 return true;
             }
-            const size_t timeColumn = row[departure].empty() ? arrival : departure;
-            if (!row[timeColumn].empty()) {
+            size_t timeColumn = departure;
+            std::string_view timeText = row[departure];
+            if (timeText.empty()) timeText = row[timeColumn = arrival];
+            if (!timeText.empty()) {
                 int32_t seconds = 0;
-                if (!readTime(t, row, timeColumn, seconds)) return false;
-                out.time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
+                if (!parseFeedTime(timeText, seconds)) return readTime(t, row, timeColumn, seconds);
+                time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
             }
-            rows.push_back(out);
+            // Member by member: a row built whole and copied in would stall its store.
+            StopTimeRow& out = rows.emplace_back();
+            out.trip = lastIndex;
+            out.sequence = order;
+            out.stop = place;
+            out.time = time;
             return true;
         });
     if (!read) return false;
