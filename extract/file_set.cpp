@@ -5,13 +5,12 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 
 #include "extract/bmp_file.h"
 #include "log/language.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -137,19 +136,11 @@ void writeSome(Writing& w) {
 
 // Runs writeSome on a few threads at once until every output is written or one failed.
 void writeAllThreads(Writing& w) {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // A thread more for every filesPerThread files: starting one costs more than a few files.
     const size_t threads =
-        std::min<size_t>({w.intoNewFolder ? maxThreadsIntoNewFolder : maxThreadsBesideOthers, cores,
-                          1 + w.outputs.size() / filesPerThread});
-    std::vector<std::thread> helpers;
-    try {
-        for (size_t t = 1; t < threads; ++t) helpers.emplace_back(writeSome, std::ref(w));
-    } catch (const std::system_error&) {
-        // No further thread to be had: those that started, and this one, write everything.
-    }
-    writeSome(w);
-    for (std::thread& helper : helpers) helper.join();
+        std::min<size_t>({w.intoNewFolder ? maxThreadsIntoNewFolder : maxThreadsBesideOthers,
+                          machineCores(), 1 + w.outputs.size() / filesPerThread});
+    runOnThreads(threads, [&w] { writeSome(w); });
 }
 
 // A folder that is not there yet is made whole beside its name, under a temporary name, and

@@ -11,6 +11,7 @@
 #include "gtfs/routes.h"
 #include "log/language.h"
 #include "platform/paths.h"
+#include "platform/threads.h"
 
 namespace {
 
@@ -31,16 +32,27 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
     feed = Feed();  // the rows are in the routes now
 
     const std::string prefix = folderPrefix(folder);
-    std::vector<OutputFile> outputs;
     FaithfulText memo;
     for (size_t r = 0; r < routes.size(); ++r) {
-        const std::string path =
-            prefix + systemFileName(routeFileName(r + 1, routes.size(), routes[r].name, memo));
-        outputs.push_back({path, routeFileText(routes[r], r + 1, path, result.warnings), nullptr});
-        result.routeFiles.push_back(path);
+        result.routeFiles.push_back(
+            prefix + systemFileName(routeFileName(r + 1, routes.size(), routes[r].name, memo)));
+    }
+    // Each route's text and pictures on its own, as many at once as the machine has cores; the
+    // files and what each tells in the order of the routes.
+    std::vector<std::vector<OutputFile>> filesOf(routes.size());
+    std::vector<std::vector<FeedProblem>> told(routes.size());
+    forEachIndex(routes.size(), machineCores(), [&](size_t r) {
+        const std::string& path = result.routeFiles[r];
+        filesOf[r].push_back({path, routeFileText(routes[r], r + 1, path, told[r]), nullptr});
         for (RoutePicture& picture : routePictures(routes[r], r + 1)) {
-            outputs.push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});
+            filesOf[r].push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});
         }
+        routes[r] = LineRoute();  // its files hold it now
+    });
+    std::vector<OutputFile> outputs;
+    for (size_t r = 0; r < routes.size(); ++r) {
+        for (OutputFile& file : filesOf[r]) outputs.push_back(std::move(file));
+        result.warnings.insert(result.warnings.end(), told[r].begin(), told[r].end());
     }
     if (outputs.empty()) {
         result.warnings.push_back(

@@ -14,10 +14,21 @@
 
 namespace {
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+bool blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trimmedSlowly(std::string_view text) {
+    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
     return text;
+}
+
+// A field without the blanks around it; read for every field asked for, so the usual field,
+// with none, costs two tests, in place.
+[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
+    if (text.empty() || (!blank(text.front()) && !blank(text.back()))) return text;
+    return trimmedSlowly(text);
 }
 
 // A record of a table, its fields found by the columns the reader asked for.
@@ -28,7 +39,7 @@ struct Row {
     bool has(size_t column) const {
         return at[column] >= 0 && static_cast<size_t>(at[column]) < fields.size();
     }
-    std::string_view operator[](size_t column) const {
+    [[gnu::always_inline]] std::string_view operator[](size_t column) const {
         return has(column) ? trimmed(fields[at[column]].text) : std::string_view();
     }
     // Where the column's field starts (the record's start when the row is short of it).

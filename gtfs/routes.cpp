@@ -10,6 +10,7 @@
 #include "gtfs/messages.h"
 #include "import/route_keys.h"
 #include "log/language.h"
+#include "platform/threads.h"
 #include "profile/profile_decode.h"
 
 namespace {
@@ -134,10 +135,12 @@ struct Trip {
 
 // The trip's stops from its rows: platforms of one station in a row are that station once (its
 // last time), and a stop without a time takes one evenly between the times around it.
-Trip tripFrom(const Feed& feed, size_t begin, size_t end) {
-    Trip trip{feed.stopTimes[begin].trip, {}};
-    for (size_t at = begin; at != end; ++at) {
-        const StopTimeRow* row = &feed.stopTimes[at];
+using RowAt = std::deque<StopTimeRow>::const_iterator;
+
+Trip tripFrom(const Feed& feed, RowAt begin, RowAt end) {
+    Trip trip{begin->trip, {}};
+    trip.stops.reserve(static_cast<size_t>(end - begin));
+    for (RowAt row = begin; row != end; ++row) {
         const uint32_t station = feed.stops[row->stop].station;
         const int32_t time = row->time == noTime ? -1 : static_cast<int32_t>(row->time >> 1);
         const TripStop stop{station, time, row->time == noTime || (row->time & 1) == 0};
@@ -163,6 +166,16 @@ Trip tripFrom(const Feed& feed, size_t begin, size_t end) {
         last = i;
     }
     return trip;
+}
+
+// Whether one of the trips at `spans` has two stations or more (tripFrom makes a trip of it).
+bool hasTrip(const Feed& feed, const std::vector<std::pair<RowAt, RowAt>>& spans) {
+    for (const auto& span : spans) {
+        for (RowAt row = span.first; row != span.second; ++row) {
+            if (feed.stops[row->stop].station != feed.stops[span.first->stop].station) return true;
+        }
+    }
+    return false;
 }
 
 // ---- The order of the stations ----------------------------------------------------------
@@ -224,7 +237,7 @@ Pattern stationOrder(const std::vector<Trip>& trips) {
 struct Departure {
     int32_t time;          // seconds
     uint32_t destination;  // the station its trip ends at
-    uint32_t trip;
+    uint32_t trip;         // into the route's trips
 };
 
 // A timetable being gathered: a station's departures of one group of days and one direction.
@@ -276,63 +289,91 @@ T mostFrequent(const std::vector<T>& values) {
     return best;
 }
 
+constexpr uint32_t noNote = UINT32_MAX;  // a trip's note not yet looked for
+
+// The forming of one route: the feed and what is worked out of it once, and the route's own.
 struct RouteForming {
     const Feed& feed;
     const std::string& file;
+    const std::vector<uint8_t>& weekdays;  // of each service (serviceWeekdays)
+    const std::vector<Trip>& trips;
     std::vector<FeedProblem>& warnings;
     std::vector<std::string> sections{keyRouteSection};
     std::map<std::string, uint32_t> noteIndex;  // the route's notes by the end they name (UTF-8)
-    std::vector<uint8_t> weekdays;              // of each service (serviceWeekdays)
+    std::vector<uint32_t> endCounts;            // by stop, all 0 between timetables
+    std::vector<uint32_t> tripNotes;            // by trip: its note, or noNote
+    std::vector<uint64_t> placed;               // a timetable's departures, as placeOf makes them
 };
 
 void warn(RouteForming& f, const std::string& text) {
     f.warnings.push_back({f.file, 0, 0, text});
 }
 
-// The hours of a timetable from its departures: each in the hour key of its time (00 and 24 in
-// 24, past 24 wrapped), in time order, a departure twice at one minute with one note once, at
-// most 60 an hour; a note where the trip ends elsewhere than most departures do.
+// Where most departures end: of the stops ends most often at, the first in stops.txt.
+uint32_t usualEnd(RouteForming& f, const std::vector<Departure>& departures) {
+    std::vector<uint32_t>& counts = f.endCounts;
+    for (const Departure& d : departures) ++counts[d.destination];
+    uint32_t usual = 0, most = 0;
+    for (const Departure& d : departures) {
+        const uint32_t count = counts[d.destination];
+        if (count > most || (count == most && d.destination < usual)) {
+            usual = d.destination;
+            most = count;
+        }
+    }
+    for (const Departure& d : departures) counts[d.destination] = 0;
+    return usual;
+}
+
+// A departure as one number, so that sorting the numbers puts the departures in the order of an
+// hour line: its hour key (00 and 24 in 24, past 24 wrapped), minute and second, then its note.
+uint64_t placeOf(int32_t time, uint32_t note) {
+    const int hour = time / 3600 % 24;
+    const uint64_t key = hour == 0 ? 24 : static_cast<uint64_t>(hour);
+    return key << 44 | static_cast<uint64_t>(time / 60 % 60) << 38 |
+           static_cast<uint64_t>(time % 60) << 32 | note;
+}
+
+// The hours of a timetable from its departures: each in the hour key of its time, in time order,
+// a departure twice at one minute with one note once, at most 60 an hour; a note where the trip
+// ends elsewhere than most departures do.
 void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineRoute& route,
                LineTimetable& out) {
-    std::vector<uint32_t> ends;
-    for (const Departure& d : g.departures) ends.push_back(d.destination);
-    const uint32_t usual = mostFrequent(ends);
-    struct Placed {
-        int key, minute, second;
-        uint32_t note;
-        bool operator<(const Placed& o) const {
-            return std::tie(key, minute, second, note) <
-                   std::tie(o.key, o.minute, o.second, o.note);
-        }
-    };
-    std::vector<Placed> placed;
+    const uint32_t usual = usualEnd(f, g.departures);
+    std::vector<uint64_t>& placed = f.placed;
+    placed.clear();
     placed.reserve(g.departures.size());
     for (const Departure& d : g.departures) {
-        const int hour = d.time / 3600 % 24;
-        Placed p{hour == 0 ? 24 : hour, d.time / 60 % 60, d.time % 60, 0};
+        uint32_t note = 0;
         if (d.destination != usual) {
-            const std::string end = endName(f.feed, d.trip, d.destination);
-            auto found = f.noteIndex.find(end);
-            if (found == f.noteIndex.end()) {
-                const std::string name = cp932Name(
-                    end, fill(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
-                route.notes.push_back(noteText(name));
-                found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
+            uint32_t& tripNote = f.tripNotes[d.trip];
+            if (tripNote == noNote) {
+                const std::string end = endName(f.feed, f.trips[d.trip].index, d.destination);
+                auto found = f.noteIndex.find(end);
+                if (found == f.noteIndex.end()) {
+                    const std::string name = cp932Name(
+                        end, fill(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
+                    route.notes.push_back(noteText(name));
+                    found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
+                }
+                tripNote = found->second;
             }
-            p.note = found->second;
+            note = tripNote;
         }
-        placed.push_back(p);
+        placed.push_back(placeOf(d.time, note));
     }
     std::vector<Departure>().swap(g.departures);
     std::sort(placed.begin(), placed.end());
-    for (const Placed& p : placed) {
-        std::vector<LineDeparture>& hour = out.hours[p.key];
+    for (const uint64_t p : placed) {
+        std::vector<LineDeparture>& hour = out.hours[p >> 44];
+        const auto minute = static_cast<uint8_t>(p >> 38 & 63);
+        const auto note = static_cast<uint32_t>(p);
         // Departures of one minute stand together at the hour's end.
         bool repeated = false;
-        for (size_t d = hour.size(); d-- > 0 && hour[d].minute == p.minute;) {
-            repeated = repeated || hour[d].note == p.note;
+        for (size_t d = hour.size(); d-- > 0 && hour[d].minute == minute;) {
+            repeated = repeated || hour[d].note == note;
         }
-        if (!repeated) hour.push_back({static_cast<uint8_t>(p.minute), p.note});
+        if (!repeated) hour.push_back({minute, note});
     }
     for (int key = 1; key <= 24; ++key) {
         std::vector<LineDeparture>& hour = out.hours[key];
@@ -398,13 +439,13 @@ std::string routeName(const FeedRoute& route) {
     return route.shortName + " " + route.longName;
 }
 
-void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& trips,
-               LineRoute& route) {
+void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     const Feed& feed = f.feed;
+    const std::vector<Trip>& trips = f.trips;
     const std::string shownRoute = routeName(feedRoute);
     route.name = cp932Name(shownRoute, tr("the route's name"), f.file, f.warnings);
-    f.sections.assign({keyRouteSection});
-    f.noteIndex.clear();
+    f.endCounts.assign(feed.stops.size(), 0);
+    f.tripNotes.assign(trips.size(), noNote);
     Pattern order = stationOrder(trips);
     if (order.size() > stationsPerRoute) {
         warn(f, fill(tr("the route \"{1}\" has {2} stations, and a route file holds 255: the {3} "
@@ -421,16 +462,28 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
     for (size_t s = stationsPerRoute; s < order.size(); ++s) position[order[s]] = -1;
     order.resize(std::min(order.size(), stationsPerRoute));
 
-    // Each station's departures, by group of days and direction.
-    std::vector<std::map<std::tuple<int, int>, Gathered>> gathered(order.size());
+    // The timetables a station may have: a group of days and a direction each, in the order they
+    // come at the station; each trip's among them.
+    std::map<std::tuple<int, int>, uint32_t> groupOf;
+    for (size_t t = 0; t < trips.size(); ++t) {
+        groupOf.emplace(std::make_tuple(daysRank(f.weekdays[feed.trips[trips[t].index].service]),
+                                        directions[t]),
+                        0);
+    }
+    uint32_t groups = 0;
+    for (auto& group : groupOf) group.second = groups++;
+    // Each station's departures, by group: [station * groups + group].
+    std::vector<Gathered> gathered(order.size() * groups);
+    std::vector<int32_t> shifts;
     for (size_t t = 0; t < trips.size(); ++t) {
         const Trip& trip = trips[t];
         const FeedTrip& feedTrip = feed.trips[trip.index];
         const uint8_t weekdays = f.weekdays[feedTrip.service];
+        const uint32_t group = groupOf[std::make_tuple(daysRank(weekdays), directions[t])];
         const uint32_t destination = trip.stops.back().station;
         // A trip of frequencies.txt runs from each start every headway while before the end,
         // all its times moved by as much as its first departure.
-        std::vector<int32_t> shifts;
+        shifts.clear();
         const int32_t first = trip.stops.front().time;
         if (feedTrip.frequencies.empty() || first < 0) {
             shifts.push_back(0);
@@ -446,12 +499,12 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
             if (!stop.pickup || stop.time < 0) continue;
             const int at = position[stop.station];
             if (at < 0) continue;
-            Gathered& g = gathered[at][{daysRank(weekdays), directions[t]}];
+            Gathered& g = gathered[static_cast<size_t>(at) * groups + group];
             g.weekdays = weekdays;
             g.direction = directions[t];
             for (int32_t shift : shifts) {
                 if (stop.time + shift < 0) continue;
-                g.departures.push_back({stop.time + shift, destination, trip.index});
+                g.departures.push_back({stop.time + shift, destination, static_cast<uint32_t>(t)});
             }
         }
     }
@@ -463,9 +516,9 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, std::vector<Trip>& t
         station.name = uniqueName(
             cp932Name(shownStation, tr("the station's name"), f.file, f.warnings), f.sections);
         size_t count = 0;
-        for (auto& entry : gathered[s]) {
-            Gathered& g = entry.second;
-            if (++count > timetablesPerStation) continue;
+        for (uint32_t group = 0; group < groups; ++group) {
+            Gathered& g = gathered[s * groups + group];
+            if (g.departures.empty() || ++count > timetablesPerStation) continue;
             const std::string shown =
                 shownStation + daysName(g.weekdays) + directionName[g.direction];
             LineTimetable timetable;
@@ -515,27 +568,38 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineR
     routes.clear();
     // Where each route's trips lie among the rows grouped by trip; a route's trips are made from
     // them only while the route is formed.
-    std::vector<std::vector<std::pair<size_t, size_t>>> spansOf(feed.routes.size());
+    std::vector<std::vector<std::pair<RowAt, RowAt>>> spansOf(feed.routes.size());
     const std::deque<StopTimeRow>& rows = feed.stopTimes;
-    for (size_t begin = 0, end = 0; begin < rows.size(); begin = end) {
-        const uint32_t trip = rows[begin].trip;
-        end = begin;
-        while (end < rows.size() && rows[end].trip == trip) ++end;
+    for (RowAt begin = rows.begin(), end = begin; begin != rows.end(); begin = end) {
+        const uint32_t trip = begin->trip;
+        while (end != rows.end() && end->trip == trip) ++end;
         spansOf[feed.trips[trip].route].emplace_back(begin, end);
     }
-    RouteForming f{feed, feedPath, warnings, {keyRouteSection}, {}, {}};
-    for (const FeedService& service : feed.services) f.weekdays.push_back(serviceWeekdays(service));
+    // The routes with a trip of two stations or more, the first routesInDatabase of them formed.
+    std::vector<size_t> formed;
     size_t withTrips = 0;
     for (size_t r = 0; r < feed.routes.size(); ++r) {
+        if (!hasTrip(feed, spansOf[r])) continue;
+        if (++withTrips <= routesInDatabase) formed.push_back(r);
+    }
+    std::vector<uint8_t> weekdays;
+    for (const FeedService& service : feed.services) weekdays.push_back(serviceWeekdays(service));
+    // Each route on its own, as many at once as the machine has cores; what each tells is told
+    // in the order of the routes.
+    routes.resize(formed.size());
+    std::vector<std::vector<FeedProblem>> told(formed.size());
+    forEachIndex(formed.size(), machineCores(), [&](size_t i) {
         std::vector<Trip> trips;
-        for (const auto& span : spansOf[r]) {
+        for (const auto& span : spansOf[formed[i]]) {
             Trip trip = tripFrom(feed, span.first, span.second);
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }
-        if (trips.empty()) continue;
-        if (++withTrips > routesInDatabase) continue;
-        routes.emplace_back();
-        formRoute(f, feed.routes[r], trips, routes.back());
+        RouteForming f{feed, feedPath, weekdays, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
+        formRoute(f, feed.routes[formed[i]], routes[i]);
+    });
+    for (std::vector<FeedProblem>& route : told) {
+        warnings.insert(warnings.end(), std::make_move_iterator(route.begin()),
+                        std::make_move_iterator(route.end()));
     }
     if (withTrips > routesInDatabase) {
         warnings.push_back(
