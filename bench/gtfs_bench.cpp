@@ -2,10 +2,11 @@
 // 25 stations, trips every few minutes from 05:00 to past midnight on two services, in all
 // --rows stop_times rows (default 5,000,000). The floor reads stop_times.txt in the same chunks
 // and splits every row into its fields and every time into seconds, and keeps nothing: no
-// conversion of the feed can do less. Peak memory is the resident high-water mark of the
-// conversion alone (reset before it), set against the size of stop_times.txt.
-// And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated to well under a
-// megabyte, which must be read in bounded memory and time.
+// conversion of the feed can do less. GtfsRead and GtfsForm time the first parts alone: the
+// tables read, then the routes formed as well, nothing written. Peak memory is the resident
+// high-water mark of the conversion alone (reset before it), set against the size of
+// stop_times.txt. And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated
+// to well under a megabyte, which must be read in bounded memory and time.
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
 // --feed keeps the feed in FOLDER, and takes the one already there (made with the same --rows).
 #include <benchmark/benchmark.h>
@@ -174,9 +175,11 @@ void GtfsForm(benchmark::State& state) {
             state.SkipWithError("the feed cannot be read");
             break;
         }
-        std::vector<LineRoute> routes;
-        formRoutes(feed, feedFolder, routes, warnings);
-        benchmark::DoNotOptimize(routes.size());
+        std::vector<LineRoute> formed;
+        formRoutes(
+            feed, feedFolder, warnings, [&](size_t count) { formed.resize(count); },
+            [&](size_t position, LineRoute& route) { formed[position] = std::move(route); });
+        benchmark::DoNotOptimize(formed.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
 }

@@ -11,7 +11,6 @@
 #include "gtfs/routes.h"
 #include "log/language.h"
 #include "platform/paths.h"
-#include "platform/threads.h"
 
 namespace {
 
@@ -27,30 +26,30 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
     if (!readFeed(source, choice, feed, result.error, result.warnings)) {
         return FeedOutcome::malformed;
     }
-    std::vector<LineRoute> routes;
-    formRoutes(feed, feedPath, routes, result.warnings);
-    feed = Feed();  // the rows are in the routes now
-
+    // Each route made into its text and pictures as soon as it is formed, on the thread that
+    // formed it, and let go: the files, and what each tells, in the order of the routes.
     const std::string prefix = folderPrefix(folder);
-    FaithfulText memo;
-    for (size_t r = 0; r < routes.size(); ++r) {
-        result.routeFiles.push_back(
-            prefix + systemFileName(routeFileName(r + 1, routes.size(), routes[r].name, memo)));
-    }
-    // Each route's text and pictures on its own, as many at once as the machine has cores; the
-    // files and what each tells in the order of the routes.
-    std::vector<std::vector<OutputFile>> filesOf(routes.size());
-    std::vector<std::vector<FeedProblem>> told(routes.size());
-    forEachIndex(routes.size(), machineCores(), [&](size_t r) {
-        const std::string& path = result.routeFiles[r];
-        filesOf[r].push_back({path, routeFileText(routes[r], r + 1, path, told[r]), nullptr});
-        for (RoutePicture& picture : routePictures(routes[r], r + 1)) {
+    std::vector<std::vector<OutputFile>> filesOf;
+    std::vector<std::vector<FeedProblem>> told;
+    const auto counted = [&](size_t count) {
+        result.routeFiles.resize(count);
+        filesOf.resize(count);
+        told.resize(count);
+    };
+    const auto made = [&](size_t r, LineRoute& route) {
+        FaithfulText memo;
+        std::string& path = result.routeFiles[r];
+        path = prefix + systemFileName(routeFileName(r + 1, filesOf.size(), route.name, memo));
+        filesOf[r].push_back({path, routeFileText(route, r + 1, path, told[r]), nullptr});
+        for (RoutePicture& picture : routePictures(route, r + 1)) {
             filesOf[r].push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});
         }
-        routes[r] = LineRoute();  // its files hold it now
-    });
+    };
+    formRoutes(feed, feedPath, result.warnings, counted, made);
+    feed = Feed();
+
     std::vector<OutputFile> outputs;
-    for (size_t r = 0; r < routes.size(); ++r) {
+    for (size_t r = 0; r < filesOf.size(); ++r) {
         for (OutputFile& file : filesOf[r]) outputs.push_back(std::move(file));
         result.warnings.insert(result.warnings.end(), told[r].begin(), told[r].end());
     }

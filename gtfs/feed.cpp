@@ -115,6 +115,26 @@ bool readTable(TableRead& t, std::initializer_list<Column> columns, const OnRow&
     return true;
 }
 
+// "HH:MM:SS" or "H:MM:SS" as seconds, -1 for anything else: read for every stop time, so in
+// place and returning its value.
+[[gnu::always_inline]] inline int32_t feedTimeSeconds(std::string_view text) {
+    // H:MM:SS to HHH:MM:SS: one to three digits of hours, then exactly ":MM:SS".
+    const size_t n = text.size();
+    if (n < 7 || n > 9 || text[n - 3] != ':' || text[n - 6] != ':') return -1;
+    const auto digit = [&](size_t i) { return static_cast<unsigned>(text[i] - '0'); };
+    uint32_t h = 0;
+    for (size_t i = 0; i < n - 6; ++i) {
+        if (digit(i) > 9) return -1;
+        h = h * 10 + digit(i);
+    }
+    for (size_t i : {n - 5, n - 4, n - 2, n - 1}) {
+        if (digit(i) > 9) return -1;
+    }
+    const uint32_t m = digit(n - 5) * 10 + digit(n - 4), s = digit(n - 2) * 10 + digit(n - 1);
+    if (m > 59 || s > 59) return -1;
+    return static_cast<int32_t>(h * 3600 + m * 60 + s);
+}
+
 bool parseUnsigned(std::string_view text, uint32_t& value) {
     if (text.empty()) return false;
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -183,8 +203,19 @@ struct FeedRead {
     Feed& feed;
     FeedProblem& error;
     std::vector<FeedProblem>& warnings;
-    IdIndex stopIds, routeIds, serviceIds, tripIds;
+    IdIndex stopIds, routeIds, serviceIds, tripIds, tripTexts;
 };
+
+// The place of `text` in the feed's tripTexts, added there when new; 0 for an empty one.
+uint32_t tripText(FeedRead& r, std::string_view text) {
+    if (text.empty()) return 0;
+    const uint32_t found = r.tripTexts.find(text);
+    if (found != IdIndex::none) return found;
+    const auto at = static_cast<uint32_t>(r.feed.tripTexts.size());
+    r.feed.tripTexts.emplace_back(text);
+    r.tripTexts.add(text, at);
+    return at;
+}
 
 bool readStops(FeedRead& r) {
     TableRead t{r.source, "stops.txt", r.error};
@@ -332,39 +363,43 @@ bool readTrips(FeedRead& r) {
     TableRead t{r.source, "trips.txt", r.error};
     enum { route, service, id, headsign, direction, shape };
     Skipped noRoute, noService;
-    const bool read = readTable(
-        t,
-        {{"route_id", true},
-         {"service_id", true},
-         {"trip_id", true},
-         {"trip_headsign", false},
-         {"direction_id", false},
-         {"shape_id", false}},
-        [&](const Row& row) {
-            if (row[id].empty()) return t.failAt(row, id, tr("trip_id is empty"));
-            FeedTrip trip;
-            trip.route = r.routeIds.find(row[route]);
-            if (trip.route == IdIndex::none) {
-                noRoute.add(row[id]);
-                return true;
-            }
-            trip.service = r.serviceIds.find(row[service]);
-            if (trip.service == IdIndex::none) {
-                noService.add(row[id]);
-                return true;
-            }
-            trip.headsign = std::string(row[headsign]);
-            trip.direction = row[direction] == "0" ? 0 : row[direction] == "1" ? 1 : -1;
-            trip.shapeId = std::string(row[shape]);
-            const FeedService& s = r.feed.services[trip.service];
-            trip.chosen =
-                r.feed.routes[trip.route].chosen &&
-                (r.choice.date < 0 ? serviceWeekdays(s) != 0 : serviceRunsOn(s, r.choice.date));
-            if (r.tripIds.add(row[id], static_cast<uint32_t>(r.feed.trips.size()))) {
-                r.feed.trips.push_back(std::move(trip));
-            }
-            return true;
-        });
+    std::vector<int> runs(r.feed.services.size(), -1);  // of each service, once known
+    const bool read =
+        readTable(t,
+                  {{"route_id", true},
+                   {"service_id", true},
+                   {"trip_id", true},
+                   {"trip_headsign", false},
+                   {"direction_id", false},
+                   {"shape_id", false}},
+                  [&](const Row& row) {
+                      if (row[id].empty()) return t.failAt(row, id, tr("trip_id is empty"));
+                      FeedTrip trip;
+                      trip.route = r.routeIds.find(row[route]);
+                      if (trip.route == IdIndex::none) {
+                          noRoute.add(row[id]);
+                          return true;
+                      }
+                      trip.service = r.serviceIds.find(row[service]);
+                      if (trip.service == IdIndex::none) {
+                          noService.add(row[id]);
+                          return true;
+                      }
+                      trip.headsign = tripText(r, row[headsign]);
+                      trip.direction = row[direction] == "0" ? 0 : row[direction] == "1" ? 1 : -1;
+                      trip.shapeId = tripText(r, row[shape]);
+                      int& running = runs[trip.service];
+                      if (running < 0) {
+                          const FeedService& s = r.feed.services[trip.service];
+                          running = r.choice.date < 0 ? serviceWeekdays(s) != 0
+                                                      : serviceRunsOn(s, r.choice.date);
+                      }
+                      trip.chosen = r.feed.routes[trip.route].chosen && running == 1;
+                      if (r.tripIds.add(row[id], static_cast<uint32_t>(r.feed.trips.size()))) {
+                          r.feed.trips.push_back(std::move(trip));
+                      }
+                      return true;
+                  });
     if (!read) return false;
     const std::string file = feedTablePath(r.source, "trips.txt");
     tellSkipped(noRoute, file,
@@ -453,8 +488,8 @@ bool readStopTimes(FeedRead& r) {
             std::string_view timeText = row[departure];
             if (timeText.empty()) timeText = row[timeColumn = arrival];
             if (!timeText.empty()) {
-                int32_t seconds = 0;
-                if (!parseFeedTime(timeText, seconds)) return readTime(t, row, timeColumn, seconds);
+                int32_t seconds = feedTimeSeconds(timeText);
+                if (seconds < 0) return readTime(t, row, timeColumn, seconds);
                 time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
             }
             // Member by member: a row built whole and copied in would stall its store.
@@ -487,7 +522,7 @@ bool readStopTimes(FeedRead& r) {
 bool readShapes(FeedRead& r) {
     std::unordered_set<std::string> wanted;
     for (const FeedTrip& trip : r.feed.trips) {
-        if (trip.chosen && !trip.shapeId.empty()) wanted.insert(trip.shapeId);
+        if (trip.chosen && trip.shapeId != 0) wanted.insert(r.feed.tripTexts[trip.shapeId]);
     }
     if (wanted.empty() || !feedHas(r.source, "shapes.txt")) return true;
     TableRead t{r.source, "shapes.txt", r.error};
@@ -521,21 +556,9 @@ bool readShapes(FeedRead& r) {
 }  // namespace
 
 bool parseFeedTime(std::string_view text, int32_t& seconds) {
-    // H:MM:SS to HHH:MM:SS: one to three digits of hours, then exactly ":MM:SS".
-    const size_t n = text.size();
-    if (n < 7 || n > 9 || text[n - 3] != ':' || text[n - 6] != ':') return false;
-    const auto digit = [&](size_t i) { return static_cast<unsigned>(text[i] - '0'); };
-    uint32_t h = 0;
-    for (size_t i = 0; i < n - 6; ++i) {
-        if (digit(i) > 9) return false;
-        h = h * 10 + digit(i);
-    }
-    for (size_t i : {n - 5, n - 4, n - 2, n - 1}) {
-        if (digit(i) > 9) return false;
-    }
-    const uint32_t m = digit(n - 5) * 10 + digit(n - 4), s = digit(n - 2) * 10 + digit(n - 1);
-    if (m > 59 || s > 59) return false;
-    seconds = static_cast<int32_t>(h * 3600 + m * 60 + s);
+    const int32_t read = feedTimeSeconds(text);
+    if (read < 0) return false;
+    seconds = read;
     return true;
 }
 
@@ -598,7 +621,7 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
         error = {source.path, 0, 0, tr("the feed has neither calendar.txt nor calendar_dates.txt")};
         return false;
     }
-    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}};
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}};
     return readStops(r) && readRoutes(r) && readCalendar(r) && readCalendarDates(r) &&
            readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
 }

@@ -38,11 +38,11 @@ struct FeedFrequency {
     int32_t start, end, headway;  // seconds
 };
 
+// Many trips share a headsign or a shape: each is held once, in Feed::tripTexts.
 struct FeedTrip {
     uint32_t route, service;
-    int8_t direction = -1;  // direction_id, -1 when not given
-    std::string headsign;
-    std::string shapeId;
+    uint32_t headsign = 0, shapeId = 0;  // into Feed::tripTexts; 0: none given
+    int8_t direction = -1;               // direction_id, -1 when not given
     bool chosen = false;  // of a chosen route, and running on --date when it is given
     std::vector<FeedFrequency> frequencies;
 };
@@ -65,6 +65,7 @@ struct Feed {
     std::vector<FeedRoute> routes;
     std::vector<FeedService> services;
     std::vector<FeedTrip> trips;
+    std::vector<std::string> tripTexts{std::string()};  // the trips' headsigns and shape ids
     // Of the chosen trips, sorted by trip and sequence; in blocks, so that growing never holds
     // the rows twice.
     std::deque<StopTimeRow> stopTimes;

@@ -4,38 +4,52 @@
 
 namespace {
 
-// A hash of a short text, eight bytes at a time.
-uint32_t hashOf(std::string_view id) {
+uint64_t loaded(const char* at, size_t bytes) {
+    uint64_t word = 0;
+    std::memcpy(&word, at, bytes);  // little-endian: the first byte lowest
+    return word;
+}
+
+// The first eight bytes of `id` as one number, zeros after a shorter id: two loads that may
+// overlap rather than a loop over the bytes, whose length a branch could not foretell.
+uint64_t headOf(std::string_view id) {
+    static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "ids are read little-endian");
+    const char* p = id.data();
+    const size_t n = id.size();
+    if (n >= 8) return loaded(p, 8);
+    if (n >= 4) return loaded(p, 4) | loaded(p + n - 4, 4) << (8 * (n - 4));
+    if (n == 0) return 0;
+    return loaded(p, 1) | loaded(p + n / 2, 1) << (8 * (n / 2)) |
+           loaded(p + n - 1, 1) << (8 * (n - 1));
+}
+
+// A hash of an id from its head and size, and eight bytes at a time of whatever follows.
+uint32_t hashOf(uint64_t head, uint32_t size, std::string_view rest) {
     constexpr uint64_t multiplier = 0x9E3779B97F4A7C15u;
-    uint64_t h = id.size() * multiplier;
-    size_t at = 0;
-    for (; at + 8 <= id.size(); at += 8) {
-        uint64_t word;
-        std::memcpy(&word, id.data() + at, 8);
-        h = (h ^ word) * multiplier;
-        h ^= h >> 29;
-    }
-    if (at < id.size()) {
-        // The last bytes one by one: a copy of a length known only now would stall the load.
-        uint64_t word = 0;
-        for (size_t i = at; i < id.size(); ++i) {
-            word |= uint64_t{static_cast<unsigned char>(id[i])} << (8 * (i - at));
-        }
-        h = (h ^ word) * multiplier;
+    uint64_t h = (size * multiplier ^ head) * multiplier;
+    h ^= h >> 29;
+    for (size_t at = 0; at < rest.size(); at += 8) {
+        const std::string_view part = rest.substr(at, 8);
+        h = (h ^ headOf(part)) * multiplier;
         h ^= h >> 29;
     }
     return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
+// What follows the first eight bytes of `id`.
+std::string_view restOf(std::string_view id) {
+    return id.size() > 8 ? id.substr(8) : std::string_view();
+}
+
 }  // namespace
 
-size_t IdIndex::slotOf(std::string_view id, uint32_t hash) const {
+size_t IdIndex::slotOf(uint64_t head, uint32_t size, std::string_view rest) const {
     const size_t mask = slots_.size() - 1;
-    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+    for (size_t at = hashOf(head, size, rest) & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.value == none) return at;
-        if (slot.hash == hash && slot.size == id.size() &&
-            std::memcmp(text_.data() + slot.at, id.data(), id.size()) == 0) {
+        if (slot.head == head && slot.size == size &&
+            (rest.empty() || std::memcmp(text_.data() + slot.at, rest.data(), rest.size()) == 0)) {
             return at;
         }
     }
@@ -47,7 +61,8 @@ void IdIndex::grow() {
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.value == none) continue;
-        size_t at = slot.hash & mask;
+        const std::string_view rest(text_.data() + slot.at, slot.size > 8 ? slot.size - 8 : 0);
+        size_t at = hashOf(slot.head, slot.size, rest) & mask;
         while (slots_[at].value != none) at = (at + 1) & mask;
         slots_[at] = slot;
     }
@@ -56,16 +71,18 @@ void IdIndex::grow() {
 bool IdIndex::add(std::string_view id, uint32_t value) {
     // At most half full, so that a look-up meets a free slot soon.
     if ((used_ + 1) * 2 > slots_.size()) grow();
-    const uint32_t hash = hashOf(id);
-    Slot& slot = slots_[slotOf(id, hash)];
+    const uint64_t head = headOf(id);
+    const uint32_t size = static_cast<uint32_t>(id.size());
+    const std::string_view rest = restOf(id);
+    Slot& slot = slots_[slotOf(head, size, rest)];
     if (slot.value != none) return false;
-    slot = {value, hash, text_.size(), static_cast<uint32_t>(id.size())};
-    text_.append(id.data(), id.size());
+    slot = {value, size, head, text_.size()};
+    text_.append(rest.data(), rest.size());
     ++used_;
     return true;
 }
 
 uint32_t IdIndex::find(std::string_view id) const {
     if (slots_.empty()) return none;
-    return slots_[slotOf(id, hashOf(id))].value;
+    return slots_[slotOf(headOf(id), static_cast<uint32_t>(id.size()), restOf(id))].value;
 }

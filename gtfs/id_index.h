@@ -1,6 +1,7 @@
 // The ids of a feed's table (stop_id, trip_id, ...) and the index each stands for: looked up for
 // every stop time, so kept in one block of text and one table of open addressing rather than a
-// node and a string for each.
+// node and a string for each. An id of up to eight bytes is held whole in its slot, so that
+// finding it reads nothing else.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +23,13 @@ public:
 private:
     struct Slot {
         uint32_t value = none;  // none: the slot is free
-        uint32_t hash = 0;
-        uint64_t at = 0;  // where the id is in text_
         uint32_t size = 0;
+        uint64_t head = 0;  // the id's first eight bytes, zeros after a shorter one
+        uint64_t at = 0;    // where the rest of a longer id is in text_
     };
-    // The slot holding `id`, or the free slot where it would go.
-    size_t slotOf(std::string_view id, uint32_t hash) const;
+    // The slot holding the id of `size` bytes that starts with `head` and goes on with `rest`,
+    // or the free slot where it would go.
+    size_t slotOf(uint64_t head, uint32_t size, std::string_view rest) const;
     void grow();
 
     std::vector<Slot> slots_;

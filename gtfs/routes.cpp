@@ -249,7 +249,7 @@ struct Gathered {
 
 // The stop that names the end of a trip in a note: its headsign, else its last stop's name.
 std::string endName(const Feed& feed, uint32_t trip, uint32_t destination) {
-    const std::string& headsign = feed.trips[trip].headsign;
+    const std::string& headsign = feed.tripTexts[feed.trips[trip].headsign];
     return headsign.empty() ? feed.stops[destination].name : headsign;
 }
 
@@ -539,14 +539,12 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     }
 
     // The drawing: the shapes the trips follow, else the stations in order.
-    std::vector<std::string> drawn;
+    std::vector<uint32_t> drawn;  // into the feed's tripTexts
     for (const Trip& trip : trips) {
-        const std::string& shape = feed.trips[trip.index].shapeId;
-        const auto found = feed.shapes.find(shape);
-        if (found == feed.shapes.end() ||
-            std::find(drawn.begin(), drawn.end(), shape) != drawn.end()) {
-            continue;
-        }
+        const uint32_t shape = feed.trips[trip.index].shapeId;
+        if (std::find(drawn.begin(), drawn.end(), shape) != drawn.end()) continue;
+        const auto found = feed.shapes.find(feed.tripTexts[shape]);
+        if (found == feed.shapes.end()) continue;
         drawn.push_back(shape);
         std::vector<LinePoint> line;
         for (const ShapePoint& p : found->second) line.push_back({p.lat, p.lon});
@@ -563,9 +561,9 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
 
 }  // namespace
 
-void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineRoute>& routes,
-                std::vector<FeedProblem>& warnings) {
-    routes.clear();
+void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedProblem>& warnings,
+                const std::function<void(size_t count)>& counted,
+                const std::function<void(size_t position, LineRoute& route)>& made) {
     // Where each route's trips lie among the rows grouped by trip; a route's trips are made from
     // them only while the route is formed.
     std::vector<std::vector<std::pair<RowAt, RowAt>>> spansOf(feed.routes.size());
@@ -584,18 +582,24 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineR
     }
     std::vector<uint8_t> weekdays;
     for (const FeedService& service : feed.services) weekdays.push_back(serviceWeekdays(service));
-    // Each route on its own, as many at once as the machine has cores; what each tells is told
-    // in the order of the routes.
-    routes.resize(formed.size());
+    // Each route on its own, several at once; what each tells is told in the order of the
+    // routes. A route being formed holds its trips and departures besides the whole feed, so
+    // no more than formingThreads at once, whatever the machine: that keeps the memory below
+    // the size of the stop times, and more cores gain little over the read.
+    constexpr size_t formingThreads = 8;
+    counted(formed.size());
     std::vector<std::vector<FeedProblem>> told(formed.size());
-    forEachIndex(formed.size(), machineCores(), [&](size_t i) {
+    forEachIndex(formed.size(), std::min(machineCores(), formingThreads), [&](size_t i) {
         std::vector<Trip> trips;
         for (const auto& span : spansOf[formed[i]]) {
             Trip trip = tripFrom(feed, span.first, span.second);
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }
         RouteForming f{feed, feedPath, weekdays, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
-        formRoute(f, feed.routes[formed[i]], routes[i]);
+        LineRoute route;
+        formRoute(f, feed.routes[formed[i]], route);
+        trips = std::vector<Trip>();  // the route alone is held while it is made into files
+        made(i, route);
     });
     for (std::vector<FeedProblem>& route : told) {
         warnings.insert(warnings.end(), std::make_move_iterator(route.begin()),

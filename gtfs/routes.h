@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,11 @@ struct LineRoute {
 };
 
 // Forms the routes of `feed` that have departures, in the order of routes.txt, at most
-// routesInDatabase of them. Every limit met and every character or byte a name loses is told
-// in `warnings` (file: the feed's path `feedPath`).
-void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<LineRoute>& routes,
-                std::vector<FeedProblem>& warnings);
+// routesInDatabase of them. `counted` is told how many before any is formed; each route is then
+// handed to `made` with its position (from 0) on the thread that formed it, several at once, so
+// that the caller can turn it into its files and let it go while the next ones are formed. Every
+// limit met and every character or byte a name loses is told in `warnings` (file: the feed's
+// path `feedPath`), in the order of the routes.
+void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedProblem>& warnings,
+                const std::function<void(size_t count)>& counted,
+                const std::function<void(size_t position, LineRoute& route)>& made);

@@ -7,7 +7,18 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 size_t machineCores() {
+#if defined(__linux__)
+    // The cores this process may run on (taskset, a container's share), not all the machine has.
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0) {
+        return static_cast<size_t>(CPU_COUNT(&cores));
+    }
+#endif
     return std::max(1u, std::thread::hardware_concurrency());
 }
 

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <functional>
 
-// The cores the machine offers, at least one.
+// The cores the machine offers this process, at least one.
 size_t machineCores();
 
 // Runs `work` on `threads` threads at once, this one among them, and returns when every one has

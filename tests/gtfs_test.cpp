@@ -10,6 +10,7 @@
 
 #include "gtfs/convert_feed.h"
 #include "gtfs/csv_reader.h"
+#include "gtfs/id_index.h"
 #include "platform/files.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
@@ -614,6 +615,37 @@ TEST(GtfsCsv, ColumnsCountCharactersAndAnOpenQuoteIsAnErrorAtIt) {
 }
 
 // ---- The command ------------------------------------------------------------------------
+
+// Short ids are held whole in their slots and longer ones split after eight bytes: ids of every
+// length up to past sixteen, alike but for their length, their last byte or a byte in the middle,
+// and enough of them to make the table grow, each find its own value and nothing else.
+TEST(GtfsIds, EveryIdFindsItsOwnIndexWhateverItsLength) {
+    std::vector<std::string> ids;
+    const std::string base = "ABCDEFGHIJKLMNOPQRS";
+    for (size_t n = 0; n <= base.size(); ++n) {
+        ids.push_back(base.substr(0, n));
+        if (n == 0) continue;
+        std::string last = ids.back(), middle = ids.back();
+        last.back() = 'z';
+        middle[n / 2] = 'y';
+        ids.push_back(last);
+        if (middle != last && middle != base.substr(0, n)) ids.push_back(middle);
+        ids.push_back(base.substr(0, n - 1) + '\0');
+    }
+    for (int i = 0; i < 3000; ++i) ids.push_back("T" + std::to_string(i));
+    IdIndex index;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        ASSERT_TRUE(index.add(ids[i], static_cast<uint32_t>(i))) << ids[i];
+    }
+    EXPECT_EQ(index.size(), ids.size());
+    for (size_t i = 0; i < ids.size(); ++i) {
+        EXPECT_EQ(index.find(ids[i]), i) << "id " << i;
+        EXPECT_FALSE(index.add(ids[i], 0)) << "id " << i;
+    }
+    for (const char* absent : {"ABCDEFGHIJKLMNOPQRSx", "T3000", "ABCDEFGHx", "x", "ABCx"}) {
+        EXPECT_EQ(index.find(absent), IdIndex::none) << absent;
+    }
+}
 
 TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
     TempFolder folder;
