@@ -144,26 +144,9 @@ void GtfsFloor(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
 }
 
-// The conversion's first part alone: the feed's tables read into its rows.
-void GtfsRead(benchmark::State& state) {
-    for (auto _ : state) {
-        FeedSource source;
-        std::string error;
-        Feed feed;
-        FeedProblem problem;
-        std::vector<FeedProblem> warnings;
-        if (!feedOpen(feedFolder, source, error) ||
-            !readFeed(source, {}, feed, problem, warnings)) {
-            state.SkipWithError("the feed cannot be read");
-            break;
-        }
-        benchmark::DoNotOptimize(feed.stopTimes.size());
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
-}
-
-// The first two parts: the tables read and the routes formed, nothing written.
-void GtfsForm(benchmark::State& state) {
+// The conversion's first part alone, the feed's tables read into its rows; with `form`, the
+// second too, the routes formed and held, nothing written.
+void readAndForm(benchmark::State& state, bool form) {
     for (auto _ : state) {
         FeedSource source;
         std::string error;
@@ -176,12 +159,21 @@ void GtfsForm(benchmark::State& state) {
             break;
         }
         std::vector<LineRoute> formed;
-        formRoutes(
-            feed, feedFolder, warnings, [&](size_t count) { formed.resize(count); },
-            [&](size_t position, LineRoute& route) { formed[position] = std::move(route); });
-        benchmark::DoNotOptimize(formed.size());
+        if (form) {
+            formRoutes(
+                feed, feedFolder, warnings, [&](size_t count) { formed.resize(count); },
+                [&](size_t position, LineRoute& route) { formed[position] = std::move(route); });
+        }
+        benchmark::DoNotOptimize(feed.stopTimes.size() + formed.size());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * stopTimesBytes));
+}
+
+void GtfsRead(benchmark::State& state) {
+    readAndForm(state, false);
+}
+void GtfsForm(benchmark::State& state) {
+    readAndForm(state, true);
 }
 
 void GtfsConvert(benchmark::State& state) {
