@@ -10,110 +10,12 @@
 #include "gtfs/csv_reader.h"
 #include "gtfs/id_index.h"
 #include "gtfs/messages.h"
+#include "gtfs/table_blocks.h"
+#include "gtfs/table_read.h"
 #include "log/language.h"
+#include "platform/threads.h"
 
 namespace {
-
-bool blank(char c) {
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimmedSlowly(std::string_view text) {
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// A field without the blanks around it; read for every field asked for, so the usual field,
-// with none, costs two tests, in place.
-[[gnu::always_inline]] inline std::string_view trimmed(std::string_view text) {
-    if (text.empty() || (!blank(text.front()) && !blank(text.back()))) return text;
-    return trimmedSlowly(text);
-}
-
-// A record of a table, its fields found by the columns the reader asked for.
-struct Row {
-    const std::vector<CsvField>& fields;
-    const std::vector<int>& at;  // for each column asked for, its field, or -1
-
-    bool has(size_t column) const {
-        return at[column] >= 0 && static_cast<size_t>(at[column]) < fields.size();
-    }
-    [[gnu::always_inline]] std::string_view operator[](size_t column) const {
-        return has(column) ? trimmed(fields[at[column]].text) : std::string_view();
-    }
-    // Where the column's field starts (the record's start when the row is short of it).
-    const CsvField& field(size_t column) const {
-        return has(column) ? fields[at[column]] : fields.front();
-    }
-};
-
-struct Column {
-    const char* name;
-    bool required;
-};
-
-// The reading of one table, and the first error of it.
-struct TableRead {
-    const FeedSource& source;
-    const char* name;
-    FeedProblem& error;
-    bool failed = false;
-
-    bool fail(uint32_t line, uint32_t column, const std::string& text) {
-        error = {feedTablePath(source, name), line, column, text};
-        failed = true;
-        return false;
-    }
-    bool failAt(const Row& row, size_t column, const std::string& text) {
-        const CsvField& f = row.field(column);
-        return fail(f.line, f.column, text);
-    }
-};
-
-// Reads the table `name` a record at a time: the header finds `columns` (in any order, unknown
-// ones ignored); every later record goes to `onRow`, which returns false after t.fail to stop.
-// False when the table is malformed or cannot be read.
-template <class OnRow>
-bool readTable(TableRead& t, std::initializer_list<Column> columns, const OnRow& onRow) {
-    const std::vector<Column> wanted(columns);
-    std::vector<int> at(wanted.size(), -1);
-    bool header = true;
-    CsvReader reader;
-    reader.sink = [&](const std::vector<CsvField>& fields) {
-        if (!header) return onRow(Row{fields, at});
-        header = false;
-        for (size_t f = 0; f < fields.size(); ++f) {
-            for (size_t c = 0; c < wanted.size(); ++c) {
-                if (at[c] < 0 && trimmed(fields[f].text) == wanted[c].name) {
-                    at[c] = static_cast<int>(f);
-                }
-            }
-        }
-        for (size_t c = 0; c < wanted.size(); ++c) {
-            if (wanted[c].required && at[c] < 0) {
-                return t.fail(1, 1,
-                              fill(tr("the required column {1} is missing"), {wanted[c].name}));
-            }
-        }
-        return true;
-    };
-    std::string readError;
-    const bool read = feedRead(
-        t.source, t.name,
-        [&](const char* data, size_t size) { return csvFeed(reader, data, size); }, readError);
-    if (t.failed) return false;
-    if (!read) return t.fail(0, 0, readError);
-    if (!reader.stopped) csvFinish(reader);
-    if (t.failed) return false;
-    if (!reader.error.text.empty()) {
-        return t.fail(reader.error.line, reader.error.column, reader.error.text);
-    }
-    if (header) {
-        return t.fail(1, 1, tr("the table is empty: it has not even its header"));
-    }
-    return true;
-}
 
 // "HH:MM:SS" or "H:MM:SS" as seconds, -1 for anything else: read for every stop time, so in
 // place and returning its value.
@@ -226,7 +128,7 @@ bool readStops(FeedRead& r) {
                                  {"stop_lat", false},
                                  {"stop_lon", false},
                                  {"parent_station", false}},
-                                [&](const Row& row) {
+                                [&](const TableRow& row) {
                                     if (row[id].empty())
                                         return t.failAt(row, id, tr("stop_id is empty"));
                                     FeedStop stop;
@@ -263,7 +165,7 @@ bool readRoutes(FeedRead& r) {
     std::vector<bool> named(r.choice.routes.size(), false);
     const bool read =
         readTable(t, {{"route_id", true}, {"route_short_name", false}, {"route_long_name", false}},
-                  [&](const Row& row) {
+                  [&](const TableRow& row) {
                       FeedRoute route;
                       route.id = std::string(row[id]);
                       route.shortName = std::string(row[shortName]);
@@ -306,7 +208,7 @@ uint32_t serviceNamed(FeedRead& r, std::string_view id) {
     return index;
 }
 
-bool readDate(TableRead& t, const Row& row, size_t column, int32_t& days) {
+bool readDate(TableRead& t, const TableRow& row, size_t column, int32_t& days) {
     if (parseFeedDate(row[column], days)) return true;
     return t.failAt(row, column,
                     fill(tr("\"{1}\" is no date (YYYYMMDD)"), {std::string(row[column])}));
@@ -327,7 +229,7 @@ bool readCalendar(FeedRead& r) {
                       {"sunday", true},
                       {"start_date", true},
                       {"end_date", true}},
-                     [&](const Row& row) {
+                     [&](const TableRow& row) {
                          FeedService& s = r.feed.services[serviceNamed(r, row[id])];
                          s.weekdays = 0;
                          for (int day = 0; day < 7; ++day) {
@@ -342,7 +244,7 @@ bool readCalendarDates(FeedRead& r) {
     TableRead t{r.source, "calendar_dates.txt", r.error};
     enum { id, date, type };
     return readTable(t, {{"service_id", true}, {"date", true}, {"exception_type", true}},
-                     [&](const Row& row) {
+                     [&](const TableRow& row) {
                          int32_t days = 0;
                          if (!readDate(t, row, date, days)) return false;
                          FeedService& s = r.feed.services[serviceNamed(r, row[id])];
@@ -372,7 +274,7 @@ bool readTrips(FeedRead& r) {
                    {"trip_headsign", false},
                    {"direction_id", false},
                    {"shape_id", false}},
-                  [&](const Row& row) {
+                  [&](const TableRow& row) {
                       if (row[id].empty()) return t.failAt(row, id, tr("trip_id is empty"));
                       FeedTrip trip;
                       trip.route = r.routeIds.find(row[route]);
@@ -413,7 +315,7 @@ bool readTrips(FeedRead& r) {
     return true;
 }
 
-bool readTime(TableRead& t, const Row& row, size_t column, int32_t& seconds) {
+bool readTime(TableRead& t, const TableRow& row, size_t column, int32_t& seconds) {
     if (parseFeedTime(row[column], seconds)) return true;
     return t.failAt(row, column,
                     fill(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
@@ -425,7 +327,7 @@ bool readFrequencies(FeedRead& r) {
     enum { trip, start, end, headway };
     return readTable(
         t, {{"trip_id", true}, {"start_time", true}, {"end_time", true}, {"headway_secs", true}},
-        [&](const Row& row) {
+        [&](const TableRow& row) {
             FeedFrequency f{};
             uint32_t secs = 0;
             if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
@@ -444,62 +346,84 @@ bool readFrequencies(FeedRead& r) {
         });
 }
 
-bool readStopTimes(FeedRead& r) {
-    TableRead t{r.source, "stop_times.txt", r.error};
-    enum { trip, arrival, departure, stop, sequence, pickup };
+// What a block of stop_times.txt gives, read on a thread of its own.
+struct StopTimesPart {
+    std::vector<StopTimeRow> rows;
     Skipped noTrip, noStop;
     // Rows come grouped by trip: the last trip looked up is looked up again first.
     std::string lastTrip;
     uint32_t lastIndex = IdIndex::none;
-    std::deque<StopTimeRow>& rows = r.feed.stopTimes;
-    const bool read = readTable(
-        t,
-        {{"trip_id", true},
-         {"arrival_time", true},
-         {"departure_time", true},
-         {"stop_id", true},
-         {"stop_sequence", true},
-         {"pickup_type", false}},
-        [&](const Row& row) {
-            const std::string_view tripId = row[trip];
-            if (tripId != lastTrip || lastIndex == IdIndex::none) {
-                lastTrip.assign(tripId.data(), tripId.size());
-                lastIndex = r.tripIds.find(lastTrip);
-                if (lastIndex == IdIndex::none) {
-                    noTrip.add(tripId);
-                    return true;
-                }
-            }
-            if (!r.feed.trips[lastIndex].chosen) return true;
-            uint32_t order = 0, time = noTime;
-            const std::string_view sequenceText = row[sequence];
-            if (!parseUnsigned(sequenceText, order)) {
-                return t.failAt(row, sequence,
-                                fill(tr("stop_sequence \"{1}\" is not a whole number"),
-                                     {std::string(sequenceText)}));
-            }
-            const std::string_view stopId = row[stop];
-            const uint32_t place = r.stopIds.find(stopId);
-            if (place == IdIndex::none) {
-                noStop.add(stopId);
+};
+
+void addSkipped(Skipped& to, Skipped& from) {
+    if (to.count == 0) to.example = std::move(from.example);
+    to.count += from.count;
+    from = Skipped();
+}
+
+bool readStopTimes(FeedRead& r) {
+    TableRead t{r.source, "stop_times.txt", r.error};
+    enum { trip, arrival, departure, stop, sequence, pickup };
+    // Read on several threads: only the ids and the trips are looked at, never changed.
+    const FeedRead& shared = r;
+    const auto onRow = [&shared](StopTimesPart& part, TableRead& blockRead, const TableRow& row) {
+        const std::string_view tripId = row[trip];
+        if (tripId != part.lastTrip || part.lastIndex == IdIndex::none) {
+            part.lastTrip.assign(tripId.data(), tripId.size());
+            part.lastIndex = shared.tripIds.find(part.lastTrip);
+            if (part.lastIndex == IdIndex::none) {
+                part.noTrip.add(tripId);
                 return true;
             }
-            size_t timeColumn = departure;
-            std::string_view timeText = row[departure];
-            if (timeText.empty()) timeText = row[timeColumn = arrival];
-            if (!timeText.empty()) {
-                int32_t seconds = feedTimeSeconds(timeText);
-                if (seconds < 0) return readTime(t, row, timeColumn, seconds);
-                time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
-            }
-            // Member by member: a row built whole and copied in would stall its store.
-            StopTimeRow& out = rows.emplace_back();
-            out.trip = lastIndex;
-            out.sequence = order;
-            out.stop = place;
-            out.time = time;
+        }
+        if (!shared.feed.trips[part.lastIndex].chosen) return true;
+        uint32_t order = 0, time = noTime;
+        const std::string_view sequenceText = row[sequence];
+        if (!parseUnsigned(sequenceText, order)) {
+            return blockRead.failAt(row, sequence,
+                                    fill(tr("stop_sequence \"{1}\" is not a whole number"),
+                                         {std::string(sequenceText)}));
+        }
+        const std::string_view stopId = row[stop];
+        const uint32_t place = shared.stopIds.find(stopId);
+        if (place == IdIndex::none) {
+            part.noStop.add(stopId);
             return true;
-        });
+        }
+        size_t timeColumn = departure;
+        std::string_view timeText = row[departure];
+        if (timeText.empty()) timeText = row[timeColumn = arrival];
+        if (!timeText.empty()) {
+            int32_t seconds = feedTimeSeconds(timeText);
+            if (seconds < 0) return readTime(blockRead, row, timeColumn, seconds);
+            time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
+        }
+        // Member by member: a row built whole and copied in would stall its store.
+        StopTimeRow& out = part.rows.emplace_back();
+        out.trip = part.lastIndex;
+        out.sequence = order;
+        out.stop = place;
+        out.time = time;
+        return true;
+    };
+    std::deque<StopTimeRow>& rows = r.feed.stopTimes;
+    Skipped noTrip, noStop;
+    const auto take = [&](StopTimesPart& part) {
+        rows.insert(rows.end(), part.rows.begin(), part.rows.end());
+        part.rows.clear();
+        addSkipped(noTrip, part.noTrip);
+        addSkipped(noStop, part.noStop);
+    };
+    constexpr size_t readingThreads = 8;
+    const bool read =
+        readTableInBlocks<StopTimesPart>(t,
+                                         {{"trip_id", true},
+                                          {"arrival_time", true},
+                                          {"departure_time", true},
+                                          {"stop_id", true},
+                                          {"stop_sequence", true},
+                                          {"pickup_type", false}},
+                                         std::min(machineCores(), readingThreads), onRow, take);
     if (!read) return false;
     const std::string file = feedTablePath(r.source, "stop_times.txt");
     tellSkipped(noTrip, file,
@@ -533,7 +457,7 @@ bool readShapes(FeedRead& r) {
                    {"shape_pt_lat", true},
                    {"shape_pt_lon", true},
                    {"shape_pt_sequence", true}},
-                  [&](const Row& row) {
+                  [&](const TableRow& row) {
                       const std::string shape(row[id]);
                       if (wanted.count(shape) == 0) return true;
                       ShapePoint p{};

@@ -51,3 +51,72 @@ void forEachIndex(size_t count, size_t threads, const std::function<void(size_t)
         if (error) std::rethrow_exception(error);
     }
 }
+
+WorkQueue::WorkQueue(size_t threads, std::function<void(size_t item)> work)
+    : work_(std::move(work)) {
+    try {
+        for (size_t t = 0; t < threads; ++t) threads_.emplace_back([this] { serve(); });
+    } catch (const std::system_error&) {
+        // Fewer threads, or none: give() does the work here then.
+    }
+}
+
+WorkQueue::~WorkQueue() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        closing_ = true;
+    }
+    more_.notify_all();
+    for (std::thread& thread : threads_) thread.join();
+}
+
+void WorkQueue::serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        more_.wait(lock, [this] { return closing_ || !waiting_.empty(); });
+        if (waiting_.empty()) return;  // closing, and nothing left to do
+        const size_t item = waiting_.front();
+        waiting_.pop_front();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            work_(item);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        errors_[item] = error;
+        done_[item] = 1;
+        finished_.notify_all();
+    }
+}
+
+size_t WorkQueue::give() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const size_t item = done_.size();
+    done_.push_back(0);
+    errors_.emplace_back();
+    if (threads_.empty()) {
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            work_(item);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        errors_[item] = error;
+        done_[item] = 1;
+        return item;
+    }
+    waiting_.push_back(item);
+    lock.unlock();
+    more_.notify_one();
+    return item;
+}
+
+void WorkQueue::waitFor(size_t item) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    finished_.wait(lock, [&] { return done_[item] != 0; });
+    if (errors_[item]) std::rethrow_exception(errors_[item]);
+}

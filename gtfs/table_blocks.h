@@ -1,0 +1,137 @@
+// The reading of a large table on several threads. While no quote has been met, every line break
+// ends a record, so the text is cut after whole lines into blocks, each block's records read on
+// a thread of its own into a part, and the parts taken here in the order of the table, a block's
+// line numbers made the table's as it is taken. The header with the first lines, and everything
+// from the first quote on (whose line breaks may lie inside a field), are read here, one record
+// after another, as readTable reads them. So the rows, the errors and where they are found are
+// those of readTable.
+#pragma once
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "gtfs/table_read.h"
+#include "platform/threads.h"
+
+// About how much of a table each block holds, and the most it may hold while no line ends in it
+// (a table whose lines end in CR alone is read here).
+constexpr size_t tableBlockBytes = size_t{256} << 10;
+constexpr size_t tableBlockLimit = 4 * tableBlockBytes;
+
+// Reads the table `name` as readTable does, on up to `threads` threads besides this one. Each
+// record after the header goes to onRow(part, blockRead, row), with the part of the block it is
+// in and a TableRead of the block's own to fail (the row's lines are counted from the block's
+// start; where it fails is made the table's place); onRow may only read what it shares with the
+// other threads. take(part) is called here with each part, in the order of the table, and must
+// leave it empty for the next block. False when the table is malformed or cannot be read.
+template <class Part, class OnRow, class Take>
+bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns, size_t threads,
+                       const OnRow& onRow, const Take& take) {
+    const std::vector<TableColumn> wanted(columns);
+    std::vector<int> at(wanted.size(), -1);
+    bool header = true;
+    Part here;  // the rows read on this thread
+    CsvReader reader;
+    reader.sink = [&](const std::vector<CsvField>& fields) {
+        if (!header) return onRow(here, t, TableRow{fields, at});
+        header = false;
+        return findColumns(t, fields, wanted, at);
+    };
+    const auto readHere = [&](const char* data, size_t size) {
+        const bool read = csvFeed(reader, data, size);
+        take(here);
+        return read;
+    };
+
+    // The blocks in hand: block n in slots[n % slots.size()], from when it is given until it is
+    // taken.
+    struct Slot {
+        std::string text;
+        Part part;
+        FeedProblem error;
+        bool failed = false;
+        uint32_t lines = 0;  // the line breaks in the block
+    };
+    std::vector<Slot> slots(2 * (threads == 0 ? 1 : threads));
+    const auto readBlock = [&](size_t n) {
+        Slot& slot = slots[n % slots.size()];
+        TableRead blockRead{t.source, t.name, slot.error};
+        CsvReader block;
+        block.started = true;  // a byte-order mark starts the table, never a block
+        block.sink = [&](const std::vector<CsvField>& fields) {
+            return onRow(slot.part, blockRead, TableRow{fields, at});
+        };
+        if (csvFeed(block, slot.text.data(), slot.text.size())) csvFinish(block);
+        if (!blockRead.failed && !block.error.text.empty()) {
+            blockRead.fail(block.error.line, block.error.column, block.error.text);
+        }
+        slot.failed = blockRead.failed;
+        slot.lines = block.line - 1;
+    };
+    size_t given = 0, taken = 0;
+    uint32_t linesBefore = 0;  // of the table, before the next block to take
+    WorkQueue workers(threads, readBlock);
+    const auto takeNext = [&] {
+        workers.waitFor(taken);
+        Slot& slot = slots[taken++ % slots.size()];
+        if (slot.failed) {
+            return t.fail(linesBefore + slot.error.line, slot.error.column, slot.error.text);
+        }
+        linesBefore += slot.lines;
+        take(slot.part);
+        return true;
+    };
+    const auto giveBlock = [&](std::string& pending, size_t end) {
+        if (given - taken == slots.size() && !takeNext()) return false;
+        Slot& slot = slots[given++ % slots.size()];
+        std::swap(slot.text, pending);  // the slot's old text, read, holds what follows
+        pending.assign(slot.text, end, std::string::npos);
+        slot.text.resize(end);
+        workers.give();
+        return true;
+    };
+
+    enum class Mode { first, blocks, here } mode = Mode::first;
+    std::string pending;  // the text not yet given, from a line's start
+    // From here on everything is read on this thread, the blocks given before taken first.
+    const auto readAllHere = [&] {
+        while (taken < given) {
+            if (!takeNext()) return false;
+        }
+        if (mode == Mode::blocks) reader.line = linesBefore + 1;
+        mode = Mode::here;
+        const bool read = readHere(pending.data(), pending.size());
+        std::string().swap(pending);
+        return read;
+    };
+    const auto sink = [&](const char* data, size_t size) {
+        if (mode == Mode::here) return readHere(data, size);
+        if (std::memchr(data, '"', size) != nullptr) return readAllHere() && readHere(data, size);
+        pending.append(data, size);
+        if (pending.size() < tableBlockBytes) return true;
+        const size_t cut = pending.rfind('\n');
+        if (cut == std::string::npos) return pending.size() <= tableBlockLimit || readAllHere();
+        if (mode == Mode::blocks) return giveBlock(pending, cut + 1);
+        // The header and the lines after it in the first block, here.
+        const bool read = readHere(pending.data(), cut + 1);
+        pending.erase(0, cut + 1);
+        linesBefore = reader.line - 1;
+        mode = Mode::blocks;
+        return read;
+    };
+    std::string readError;
+    const bool read = feedRead(t.source, t.name, sink, readError);
+    if (!t.failed && read && mode != Mode::here) {
+        // The last lines, perhaps without a line break after them.
+        if (mode == Mode::first) {
+            readHere(pending.data(), pending.size());
+        } else if (!pending.empty()) {
+            giveBlock(pending, pending.size());
+        }
+    }
+    // A block before where the reading failed may hold an error that comes first in the table.
+    while (!t.failed && taken < given) takeNext();
+    return endTable(t, reader, header, read, readError);
+}
