@@ -168,11 +168,19 @@ Trip tripFrom(const Feed& feed, RowAt begin, RowAt end) {
     return trip;
 }
 
+// Where a trip's rows lie among the feed's stop times, by their places: two numbers rather than
+// two iterators of the rows, a trip of a large feed being one of hundreds of thousands.
+struct RowSpan {
+    size_t begin, end;
+};
+
 // Whether one of the trips at `spans` has two stations or more (tripFrom makes a trip of it).
-bool hasTrip(const Feed& feed, const std::vector<std::pair<RowAt, RowAt>>& spans) {
-    for (const auto& span : spans) {
-        for (RowAt row = span.first; row != span.second; ++row) {
-            if (feed.stops[row->stop].station != feed.stops[span.first->stop].station) return true;
+bool hasTrip(const Feed& feed, const std::vector<RowSpan>& spans) {
+    for (const RowSpan& span : spans) {
+        const RowAt first = feed.stopTimes.begin() + static_cast<ptrdiff_t>(span.begin);
+        const RowAt end = feed.stopTimes.begin() + static_cast<ptrdiff_t>(span.end);
+        for (RowAt row = first; row != end; ++row) {
+            if (feed.stops[row->stop].station != feed.stops[first->stop].station) return true;
         }
     }
     return false;
@@ -566,12 +574,15 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
                 const std::function<void(size_t position, LineRoute& route)>& made) {
     // Where each route's trips lie among the rows grouped by trip; a route's trips are made from
     // them only while the route is formed.
-    std::vector<std::vector<std::pair<RowAt, RowAt>>> spansOf(feed.routes.size());
+    std::vector<std::vector<RowSpan>> spansOf(feed.routes.size());
     const std::deque<StopTimeRow>& rows = feed.stopTimes;
+    size_t at = 0;
     for (RowAt begin = rows.begin(), end = begin; begin != rows.end(); begin = end) {
         const uint32_t trip = begin->trip;
         while (end != rows.end() && end->trip == trip) ++end;
-        spansOf[feed.trips[trip].route].emplace_back(begin, end);
+        const size_t count = static_cast<size_t>(end - begin);
+        spansOf[feed.trips[trip].route].push_back({at, at + count});
+        at += count;
     }
     // The routes with a trip of two stations or more, the first routesInDatabase of them formed.
     std::vector<size_t> formed;
@@ -591,8 +602,9 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
     std::vector<std::vector<FeedProblem>> told(formed.size());
     forEachIndex(formed.size(), std::min(machineCores(), formingThreads), [&](size_t i) {
         std::vector<Trip> trips;
-        for (const auto& span : spansOf[formed[i]]) {
-            Trip trip = tripFrom(feed, span.first, span.second);
+        for (const RowSpan& span : spansOf[formed[i]]) {
+            Trip trip = tripFrom(feed, rows.begin() + static_cast<ptrdiff_t>(span.begin),
+                                 rows.begin() + static_cast<ptrdiff_t>(span.end));
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }
         RouteForming f{feed, feedPath, weekdays, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
