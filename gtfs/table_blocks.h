@@ -15,10 +15,8 @@
 #include "gtfs/table_read.h"
 #include "platform/threads.h"
 
-// About how much of a table each block holds, and the most it may hold while no line ends in it
-// (a table whose lines end in CR alone is read here).
+// About how much of a table each block holds: a block ends with the first line break past it.
 constexpr size_t tableBlockBytes = size_t{256} << 10;
-constexpr size_t tableBlockLimit = 4 * tableBlockBytes;
 
 // Reads the table `name` as readTable does, on up to `threads` threads besides this one. Each
 // record after the header goes to onRow(part, blockRead, row), with the part of the block it is
@@ -26,9 +24,11 @@ constexpr size_t tableBlockLimit = 4 * tableBlockBytes;
 // start; where it fails is made the table's place); onRow may only read what it shares with the
 // other threads. take(part) is called here with each part, in the order of the table, and must
 // leave it empty for the next block. False when the table is malformed or cannot be read.
+// Text that runs past a record's limit (csvRecordLimit) without a line break, as in a table whose
+// lines end in CR alone, is read here from there on.
 template <class Part, class OnRow, class Take>
 bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns, size_t threads,
-                       const OnRow& onRow, const Take& take) {
+                       const OnRow& onRow, const Take& take, size_t blockBytes = tableBlockBytes) {
     const std::vector<TableColumn> wanted(columns);
     std::vector<int> at(wanted.size(), -1);
     bool header = true;
@@ -110,16 +110,26 @@ bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns,
         if (mode == Mode::here) return readHere(data, size);
         if (std::memchr(data, '"', size) != nullptr) return readAllHere() && readHere(data, size);
         pending.append(data, size);
-        if (pending.size() < tableBlockBytes) return true;
-        const size_t cut = pending.rfind('\n');
-        if (cut == std::string::npos) return pending.size() <= tableBlockLimit || readAllHere();
-        if (mode == Mode::blocks) return giveBlock(pending, cut + 1);
-        // The header and the lines after it in the first block, here.
-        const bool read = readHere(pending.data(), cut + 1);
-        pending.erase(0, cut + 1);
-        linesBefore = reader.line - 1;
-        mode = Mode::blocks;
-        return read;
+        while (pending.size() >= blockBytes) {
+            const size_t cut = pending.find('\n', blockBytes - 1);
+            if (cut == std::string::npos) {
+                return pending.size() <= blockBytes + csvRecordLimit || readAllHere();
+            }
+            if (mode == Mode::blocks) {
+                if (!giveBlock(pending, cut + 1)) return false;
+                continue;
+            }
+            // The header and the lines after it in the first block, here; blocks only once the
+            // header is read, blank lines perhaps before it.
+            const bool read = readHere(pending.data(), cut + 1);
+            pending.erase(0, cut + 1);
+            if (!read) return false;
+            if (!header) {
+                linesBefore = reader.line - 1;
+                mode = Mode::blocks;
+            }
+        }
+        return true;
     };
     std::string readError;
     const bool read = feedRead(t.source, t.name, sink, readError);
@@ -133,5 +143,7 @@ bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns,
     }
     // A block before where the reading failed may hold an error that comes first in the table.
     while (!t.failed && taken < given) takeNext();
-    return endTable(t, reader, header, read, readError);
+    const bool ended = endTable(t, reader, header, read, readError);
+    take(here);  // the last record, which only the end of the table ends
+    return ended;
 }

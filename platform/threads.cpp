@@ -77,18 +77,22 @@ void WorkQueue::serve() {
         if (waiting_.empty()) return;  // closing, and nothing left to do
         const size_t item = waiting_.front();
         waiting_.pop_front();
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            work_(item);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        errors_[item] = error;
-        done_[item] = 1;
-        finished_.notify_all();
+        doItem(item, lock);
     }
+}
+
+void WorkQueue::doItem(size_t item, std::unique_lock<std::mutex>& lock) {
+    lock.unlock();
+    std::exception_ptr error;
+    try {
+        work_(item);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    lock.lock();
+    errors_[item] = error;
+    done_[item] = 1;
+    finished_.notify_all();
 }
 
 size_t WorkQueue::give() {
@@ -97,16 +101,7 @@ size_t WorkQueue::give() {
     done_.push_back(0);
     errors_.emplace_back();
     if (threads_.empty()) {
-        lock.unlock();
-        std::exception_ptr error;
-        try {
-            work_(item);
-        } catch (...) {
-            error = std::current_exception();
-        }
-        lock.lock();
-        errors_[item] = error;
-        done_[item] = 1;
+        doItem(item, lock);
         return item;
     }
     waiting_.push_back(item);

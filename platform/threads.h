@@ -42,6 +42,8 @@ public:
 
 private:
     void serve();
+    // Does `item` with `lock` released, and records that it is done (and what it threw).
+    void doItem(size_t item, std::unique_lock<std::mutex>& lock);
 
     std::function<void(size_t)> work_;
     std::mutex mutex_;

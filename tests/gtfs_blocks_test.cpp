@@ -6,52 +6,10 @@
 #include <vector>
 
 #include "gtfs/feed_source.h"
-#include "gtfs/table_blocks.h"
-#include "gtfs/table_read.h"
 #include "tests/support.h"
+#include "tests/table_readings.h"
 
 namespace {
-
-// What a reading gave: each row as "column:field|field", and how it ended. (A block's rows count
-// their lines from the block's start; only a failure's place is made the table's.)
-struct Reading {
-    std::vector<std::string> rows;
-    bool read = false;
-    FeedProblem error;
-};
-
-// A row whose first field is FAIL fails the reading at its second field.
-bool seen(std::vector<std::string>& rows, TableRead& t, const TableRow& row) {
-    if (row[0] == "FAIL") return t.failAt(row, 1, "failed here");
-    const CsvField& at = row.field(0);
-    rows.push_back(std::to_string(at.column) + ":" + std::string(row[0]) + "|" +
-                   std::string(row[1]));
-    return true;
-}
-
-Reading readWhole(const FeedSource& source) {
-    Reading r;
-    TableRead t{source, "stop_times.txt", r.error};
-    r.read = readTable(t, {{"a", true}, {"b", false}},
-                       [&](const TableRow& row) { return seen(r.rows, t, row); });
-    return r;
-}
-
-Reading readInBlocks(const FeedSource& source, size_t threads) {
-    Reading r;
-    TableRead t{source, "stop_times.txt", r.error};
-    using Part = std::vector<std::string>;
-    r.read = readTableInBlocks<Part>(
-        t, {{"a", true}, {"b", false}}, threads,
-        [](Part& part, TableRead& blockRead, const TableRow& row) {
-            return seen(part, blockRead, row);
-        },
-        [&](Part& part) {
-            r.rows.insert(r.rows.end(), part.begin(), part.end());
-            part.clear();
-        });
-    return r;
-}
 
 // `lines` lines "ROW,n" after the header, each ended by `end`, every `every`th line replaced by
 // what `special(n)` gives (when it gives something).
@@ -63,6 +21,19 @@ std::string table(size_t lines, const std::string& end,
         text += (line.empty() ? "R" + std::to_string(n) + ",v" + std::to_string(n) : line) + end;
     }
     return text;
+}
+
+void expectAlike(const Reading& blocks, const Reading& whole) {
+    EXPECT_EQ(blocks.read, whole.read);
+    EXPECT_EQ(blocks.error.line, whole.error.line) << blocks.error.text;
+    EXPECT_EQ(blocks.error.column, whole.error.column);
+    EXPECT_EQ(blocks.error.text, whole.error.text);
+    EXPECT_EQ(blocks.error.file, whole.error.file);
+    if (!whole.read) return;
+    ASSERT_EQ(blocks.rows.size(), whole.rows.size());
+    for (size_t i = 0; i < whole.rows.size(); ++i) {
+        ASSERT_EQ(blocks.rows[i], whole.rows[i]) << "row " << i;
+    }
 }
 
 struct BlockCase {
@@ -133,17 +104,40 @@ TEST(GtfsTableBlocks, ReadInBlocksAsRecordByRecord) {
         }
         for (size_t threads : {size_t{0}, size_t{1}, size_t{4}}) {
             SCOPED_TRACE("threads " + std::to_string(threads));
-            const Reading blocks = readInBlocks(source, threads);
-            EXPECT_EQ(blocks.read, whole.read);
-            EXPECT_EQ(blocks.error.line, whole.error.line) << blocks.error.text;
-            EXPECT_EQ(blocks.error.column, whole.error.column);
-            EXPECT_EQ(blocks.error.text, whole.error.text);
-            EXPECT_EQ(blocks.error.file, whole.error.file);
-            if (whole.read) {
-                ASSERT_EQ(blocks.rows.size(), whole.rows.size());
-                for (size_t i = 0; i < whole.rows.size(); ++i) {
-                    ASSERT_EQ(blocks.rows[i], whole.rows[i]) << "row " << i;
-                }
+            expectAlike(readInBlocks(source, threads), whole);
+        }
+    }
+}
+
+// Small tables cut into blocks of every size from one byte: every place a block can end.
+TEST(GtfsTableBlocks, BlocksOfEverySizeReadAsRecordByRecord) {
+    const std::string texts[] = {
+        "a,b\nR1,v1\nR2,v2\nR3,v3",
+        "\xEF\xBB\xBF a ,b\r\n\r\nR1, v1 \r\nR2,v2\r\n\nR3\r\n",
+        "a,b\rR1,v1\rR2,v2\r\nR3,v3\r",
+        "b,a\nv1,R1\nv2,R2,extra\nv3\n,\n",
+        "a,b\nR1,v1\nR2,\"q,\nx\"\nR3,v3\n",
+        "a,b\nR1,v1\nR2,v2\nFAIL,x\nR4,v4\nFAIL,y\n",
+        "a,b\nR1,v1\nR2,v2\nR3,\"open\nR4,v4\n",
+        "a,b\nR1,v1\nR2,v2\nR3,x\"y\nR4,v4\n",
+        "c\nR1\n",
+        "\n\r\n\na,b\nR1,v1\n",
+        "a,b",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        TempFolder folder;
+        folder.write("feed/stop_times.txt", text);
+        FeedSource source;
+        std::string error;
+        ASSERT_TRUE(feedOpen(folder.file("feed"), source, error)) << error;
+        const Reading whole = readWhole(source);
+        for (size_t blockBytes = 1; blockBytes <= text.size() + 1; ++blockBytes) {
+            for (size_t threads : {size_t{0}, size_t{3}}) {
+                SCOPED_TRACE("blocks of " + std::to_string(blockBytes) + ", threads " +
+                             std::to_string(threads));
+                expectAlike(readInBlocks(source, threads, blockBytes), whole);
             }
         }
     }
