@@ -412,17 +412,54 @@ def gtfs_files(command, feed, folder):
     return result.returncode, out, err, files
 
 
+def write_large_feed(folder):
+    """A feed whose stop_times.txt (about 1.5 MB, CR LF) is read in many blocks on several
+    threads: three routes of twelve stations, a trip every minute, each way in turn, all day."""
+    os.makedirs(folder)
+    tables = {
+        "agency.txt": ["agency_id,agency_name,agency_url,agency_timezone",
+                       "A,みなと交通,http://x,Asia/Tokyo"],
+        "calendar.txt": ["service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+                         "start_date,end_date", "WK,1,1,1,1,1,0,0,20260101,20261231"],
+        "stops.txt": ["stop_id,stop_name,stop_lat,stop_lon"],
+        "routes.txt": ["route_id,route_short_name,route_long_name,route_type"],
+        "trips.txt": ["route_id,service_id,trip_id,trip_headsign,direction_id"],
+        "stop_times.txt": ["trip_id,arrival_time,departure_time,stop_id,stop_sequence"],
+    }
+    for r in range(3):
+        tables["routes.txt"].append("R%d,,港線%d,2" % (r, r))
+        for s in range(12):
+            tables["stops.txt"].append("S%d_%d,駅%d-%d,34.%03d,135.%03d" %
+                                       (r, s, r, s, r * 50 + s * 3, s * 4))
+        for t in range(1200):
+            trip, direction = "T%d_%d" % (r, t), t % 2
+            tables["trips.txt"].append("R%d,WK,%s,,%d" % (r, trip, direction))
+            start = 5 * 3600 + t * 60
+            for k in range(12):
+                s = k if direction == 0 else 11 - k
+                at = start + k * 150
+                time = "%d:%02d:%02d" % (at // 3600, at // 60 % 60, at % 60)
+                tables["stop_times.txt"].append("%s,%s,%s,S%d_%d,%d" %
+                                                (trip, time, time, r, s, k + 1))
+    for name, lines in tables.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(("\r\n".join(lines) + "\r\n").encode("utf-8"))
+    return folder
+
+
 def compare_gtfs(work, linux, windows):
-    """`stavora gtfs` on the sample feeds, as folders and as a zip: every converter writes the
-    same route files and pictures, byte for byte, and says the same."""
+    """`stavora gtfs` on the sample feeds, as folders and as a zip, and on a feed large enough to
+    be read in blocks on threads: every converter writes the same route files and pictures, byte
+    for byte, and says the same."""
     feeds = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "gtfs")
     zipped = os.path.join(work, "minato-feed.zip")
     with zipfile.ZipFile(zipped, "w", zipfile.ZIP_DEFLATED) as z:
         for entry in sorted(os.listdir(os.path.join(feeds, "minato-feed"))):
             z.write(os.path.join(feeds, "minato-feed", entry), "minato-feed/" + entry)
+    large = write_large_feed(os.path.join(work, "large-feed"))
     failures = 0
     for number, feed in enumerate([os.path.join(feeds, "sample-feed-1"),
-                                   os.path.join(feeds, "minato-feed"), zipped], 1):
+                                   os.path.join(feeds, "minato-feed"), zipped, large], 1):
         folder = os.path.join(work, "gtfs%d" % number)
         reference = gtfs_files([linux], feed, os.path.join(folder, "linux"))
         for w in windows:
