@@ -105,14 +105,24 @@ class Reader:
                 self.buffer += chunk
 
 
+def check_output(command):
+    """What `stavora check` writes as JSON; when it writes none, the test fails with its exit
+    status and what it said on standard error."""
+    done = subprocess.run(command, capture_output=True, check=False)
+    try:
+        return json.loads(done.stdout)
+    except ValueError:
+        sys.exit("transcript: %s gave no JSON (exit %d); its standard error:\n%s" %
+                 (" ".join(command), done.returncode, done.stderr.decode("utf-8", "replace")))
+
+
 def check_diagnostics(step, options, folder):
     """The publishDiagnostics `stavora check` gives for the step's file."""
     encoding = step.get("encoding", "utf-16")
     path = local_path(os.path.join(folder, step["check"]), options)
     if encoding == "utf-16":
-        out = subprocess.run(options["check"] + ["check", "--format", "sarif", path],
-                             capture_output=True, check=False).stdout
-        results = json.loads(out)["runs"][0]["results"]
+        out = check_output(options["check"] + ["check", "--format", "sarif", path])
+        results = out["runs"][0]["results"]
         findings = [{
             "line": r["locations"][0]["physicalLocation"]["region"]["startLine"],
             "column": r["locations"][0]["physicalLocation"]["region"]["startColumn"],
@@ -125,10 +135,8 @@ def check_diagnostics(step, options, folder):
         } for r in results]
     else:
         unit = {"utf-8": "byte", "utf-32": "char"}[encoding]
-        out = subprocess.run(options["check"] + ["check", "--format", "json", "--column-unit",
-                                                 unit, path], capture_output=True,
-                             check=False).stdout
-        findings = json.loads(out)
+        findings = check_output(options["check"] + ["check", "--format", "json",
+                                                     "--column-unit", unit, path])
     severities = {"error": 1, "warning": 2, "note": 3}
     diagnostics = []
     for f in findings:
