@@ -236,7 +236,10 @@ def main():
             while expected:
                 message = reader.next(deadline)
                 if message is None:
-                    fail("still expected %s" % json.dumps(expected, ensure_ascii=False))
+                    status = process.poll()
+                    fail("still expected %s; the server %s" %
+                         (json.dumps(expected, ensure_ascii=False),
+                          "is still running" if status is None else "ended, exit %d" % status))
                 for i, e in enumerate(expected):
                     if matches(e, message):
                         del expected[i]
