@@ -46,7 +46,7 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
         }
     };
     formRoutes(feed, feedPath, result.warnings, counted, made);
-    feed = Feed();
+    feed = Feed();  // the rows are in the files now: let them go before the files are written
 
     std::vector<OutputFile> outputs;
     for (size_t r = 0; r < filesOf.size(); ++r) {
