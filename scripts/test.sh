@@ -12,28 +12,44 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
+started=$(date +%s)
+stage_started=$started
+stages=()
+# stage NAME: ends the stage before (its time kept for the summary) and names the next.
+stage() {
+  local now
+  now=$(date +%s)
+  [ -n "${stage_name:-}" ] && stages+=("$(printf '%5d s  %s' $((now - stage_started)) "$stage_name")")
+  stage_started=$now
+  stage_name=$1
+  [ -n "$1" ] && echo "== $1"
+  return 0
+}
 
+stage "installs"
 scripts/install-deps.sh packages
 
-echo "== native build and tests"
+stage "native build and tests"
 cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-debug -j"$jobs"
 ctest --test-dir build-debug --output-on-failure -j"$jobs"
 
-echo "== native tests with the profile reader's plain paths (each fast path's plain twin)"
+stage "native tests with the profile reader's plain paths (each fast path's plain twin)"
 # The same suite, fuzz replays and database hashes included, must pass with either path.
 cmake -S . -B build-plain -DCMAKE_BUILD_TYPE=Debug -DSTAVORA_PLAIN_PATHS=ON >/dev/null
 cmake --build build-plain -j"$jobs"
 ctest --test-dir build-plain --output-on-failure -j"$jobs"
 
-echo "== native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
+stage "native tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSTAVORA_SANITIZE=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j"$jobs"
 
 for extra in scripts/test-fuzz.sh scripts/test-packages.sh scripts/test-valgrind.sh \
     scripts/test-windows.sh; do
-  echo "== $extra"
+  stage "$extra"
   "$extra"
 done
-echo "== all tests passed"
+stage ""
+echo "== all tests passed in $(($(date +%s) - started)) s"
+printf '%s\n' "${stages[@]}"
