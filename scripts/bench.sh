@@ -61,6 +61,7 @@ if [ "${STAVORA_BENCH_NO_WINE:-0}" != 1 ]; then
   # A private Wine prefix created under the Japanese locale, and a private X display.
   echo "== creating the Wine prefix" >&2
   wine_env_start "$root/build-bench-win/wine"
+  wine_env_keep_server
 
   win_bundles="Z:$(echo "$bundles" | tr / '\\')"
   echo "== Windows driver, portable profile reader" >&2

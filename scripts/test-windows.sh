@@ -32,6 +32,8 @@ echo "== Wine prefix and display"
 . scripts/wine-env.sh
 trap wine_env_stop EXIT
 wine_env_start "$root/build-win/wine"
+# One wineserver for every suite below, not one booted for each program.
+wine_env_keep_server
 echo "prefix ready after $(($(date +%s) - started)) s"
 
 for dir in build-win build-win64; do

@@ -5,7 +5,12 @@
 #                          free display (checked to be up), creates a fresh prefix in DIR/prefix
 #                          with the fonts set up; exports LOCPATH, LC_ALL, WINEPREFIX, HOME,
 #                          DISPLAY and the rest
+#   wine_env_keep_server   keeps one wineserver up until wine_env_stop, rather than one started
+#                          and ended with every program (not for callers that wait for Wine to
+#                          end with `wineserver -w`)
 #   wine_env_stop          ends this prefix's Wine and this Xvfb (call it from the caller's trap)
+# Every Wine started through PATH after wine_env_start (wine, and wineboot, winepath and the
+# like, which start wine-stable) runs without address randomization: see wine_env_wrappers.
 # WINEARCH, when set by the caller, is kept; WINE_ENV_DLLOVERRIDES adds to the DLL overrides.
 # DIR is the caller's own, so parallel runs in other folders do not meet.
 
@@ -48,6 +53,25 @@ wine_env_fonts() {
   wineserver -w
 }
 
+# Wrappers first on PATH that start Wine without address randomization (setarch -R, inherited by
+# the wine64 process it starts). Debian's Wine has no preloader: the 64-bit loader is a non-PIE
+# program whose heap the kernel may place over the page where Wine maps Windows' shared user
+# data; then Wine exits 1 before the program starts ("failed to map the shared user data"), about
+# once in five thousand starts. Without randomization the heap always follows the loader.
+wine_env_wrappers() {
+  local bin=$1 name real
+  mkdir -p "$bin"
+  for name in wine wine-stable; do
+    real=$(PATH=${PATH#"$bin:"} command -v "$name") || continue
+    printf '#!/bin/sh\nexec setarch "$(uname -m)" -R "%s" "$@"\n' "$real" >"$bin/$name"
+    chmod +x "$bin/$name"
+  done
+  case ":$PATH:" in
+    *":$bin:"*) ;;
+    *) export PATH="$bin:$PATH" ;;
+  esac
+}
+
 wine_env_start() {
   local dir=$1 n display
   mkdir -p "$dir"
@@ -59,7 +83,10 @@ wine_env_start() {
     mkdir -p "$LOCPATH"
     localedef -i ja_JP -f UTF-8 "$LOCPATH/ja_JP.UTF-8"
   fi
-  export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all
+  # Wine's own error lines stay on: a run that fails before the program starts then says why
+  # on standard error, where a normal run prints none of them.
+  export LC_ALL=ja_JP.UTF-8 WINEDEBUG=-all,err+all
+  wine_env_wrappers "$dir/bin"
   export WINEDLLOVERRIDES="mscoree,mshtml=${WINE_ENV_DLLOVERRIDES:+;$WINE_ENV_DLLOVERRIDES}"
   export WINEPREFIX=$dir/prefix HOME=$dir/home
   export XDG_CONFIG_HOME=$HOME/.config XDG_CACHE_HOME=$HOME/.cache XDG_DATA_HOME=$HOME/.local/share
@@ -93,6 +120,10 @@ wine_env_start() {
   wineboot -i >/dev/null 2>&1
   wineserver -w
   wine_env_fonts
+}
+
+wine_env_keep_server() {
+  wineserver -p
 }
 
 # Safe under set -e, also when Wine or Xvfb has already ended.

@@ -41,7 +41,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 SAMPLE = os.path.join(HERE, "..", "..", "examples", "sample")
 
 
+# The reader of the running server's output, whose unread bytes a failure shows: a program that
+# never started (Wine's loader) says why on standard output, in no message.
+running = {"reader": None, "encoding": "utf-8"}
+
+
 def fail(text):
+    reader = running["reader"]
+    if reader is not None and reader.buffer:
+        text += "\n  its standard output also held, in no message: %s" % (
+            reader.buffer[:2000].decode(running["encoding"], "replace"))
     sys.stderr.write("transcript: " + text + "\n")
     sys.exit(1)
 
@@ -112,8 +121,11 @@ def check_output(command):
     try:
         return json.loads(done.stdout)
     except ValueError:
-        sys.exit("transcript: %s gave no JSON (exit %d); its standard error:\n%s" %
-                 (" ".join(command), done.returncode, done.stderr.decode("utf-8", "replace")))
+        sys.exit("transcript: %s gave no JSON (exit %d); its standard output:\n%s\n"
+                 "its standard error:\n%s" %
+                 (" ".join(command), done.returncode,
+                  done.stdout[:2000].decode(running["encoding"], "replace"),
+                  done.stderr.decode("utf-8", "replace")))
 
 
 def check_diagnostics(step, options, folder):
@@ -224,6 +236,8 @@ def main():
         process = subprocess.Popen(server, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                    cwd=folder)
         reader = Reader(process.stdout)
+        running["reader"] = reader
+        running["encoding"] = "cp932" if options["windows"] else "utf-8"
         pending = b""
         expected = []  # the run of expectations being gathered
         allowed = []  # messages that may come

@@ -145,13 +145,21 @@ def make_routes(folder):
     ]
 
 
+# Wine's own lines of every run, shown when the runs differ: a program Wine could not start says
+# why only there.
+wine_lines = []
+
+
 def run(command, cwd):
     result = subprocess.run(command, cwd=cwd, capture_output=True)
     # Both converters write the same UTF-8 bytes, lines ending in LF.
     out = result.stdout.decode("utf-8", "backslashreplace")
     err = result.stderr.decode("utf-8", "backslashreplace")
     # Wine's own messages are not the program's.
-    err = "\n".join(line for line in err.split("\n") if line.startswith("stavora"))
+    lines = err.split("\n")
+    wine_lines.extend("%s: %s" % (" ".join(command[:2]), line)
+                      for line in lines if line and not line.startswith("stavora"))
+    err = "\n".join(line for line in lines if line.startswith("stavora"))
     return result.returncode, out, err
 
 
@@ -593,6 +601,8 @@ def main():
     failures += compare_gtfs(work, linux, windows)
     failures += compare_languages(work, linux, windows)
     if failures:
+        if wine_lines:
+            print("Wine said:\n  " + "\n  ".join(wine_lines))
         sys.exit("%d differences between the Linux and the Windows converter" % failures)
     print("Linux and Windows conversions agree")
 
