@@ -30,8 +30,8 @@ done
 scripts/install-deps.sh windows
 cmake -S . -B build-win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
 cmake --build build-win64 -j"$(nproc)" --target stavora >/dev/null
-cmake -S . -B build-win/linux -DSTAVORA_TESTS=OFF >/dev/null
-cmake --build build-win/linux -j"$(nproc)" --target stavora >/dev/null
+cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-debug -j"$(nproc)" --target stavora >/dev/null
 
 # Each mode in a folder and prefix of its own, so that both can run side by side under the same
 # load.
@@ -49,7 +49,7 @@ fi
 echo "wine: $(command -v wine)"
 
 exe=$root/build-win64/bin/stavora.exe
-build-win/linux/bin/stavora convert --out "$work/reference" examples/sample/minato.tdf >/dev/null 2>&1
+build-debug/bin/stavora convert --out "$work/reference" examples/sample/minato.tdf >/dev/null 2>&1
 mapfile -t transcripts < <(ls tests/lsp/*.jsonl)
 kinds=("${transcripts[@]}" convert version)
 

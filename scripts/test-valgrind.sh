@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
 # The native suites once under valgrind memcheck: any invalid access, use of uninitialised
 # memory or leak fails the run. Each suite runs as one process (not one per test) to keep it
-# quick; the suites and the fuzz corpora's replays run side by side.
+# quick; the suites and the fuzz corpora's replays run side by side. They are the native Debug
+# tree's own programs (build-debug, which scripts/test.sh has built by then), with the profile
+# reader's fast paths, whose word-at-a-time reads are what memcheck's uninitialised-value
+# tracking watches.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
 
-cmake -S . -B build-valgrind -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-valgrind -j"$jobs" >/dev/null
-bin=build-valgrind/bin
-logs=build-valgrind/valgrind
+cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-debug -j"$jobs" >/dev/null
+bin=build-debug/bin
+logs=build-debug/valgrind
 rm -rf "$logs"
 mkdir -p "$logs"
 

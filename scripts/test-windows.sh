@@ -24,9 +24,10 @@ for arch in i686:build-win x86_64:build-win64; do
     -DSTAVORA_BENCH_WINE="$full_store" >/dev/null
   cmake --build "$dir" -j"$jobs"
 done
-# The Linux converter the Windows one is compared with, built apart from the native suites.
-cmake -S . -B build-win/linux -DSTAVORA_TESTS=OFF >/dev/null
-cmake --build build-win/linux -j"$jobs" --target stavora
+# The Linux converter the Windows one is compared with: the native Debug tree's, which
+# scripts/test.sh has built by then (alone, only the converter is built there).
+cmake -S . -B build-debug -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-debug -j"$jobs" --target stavora
 
 echo "== Wine prefix and display"
 . scripts/wine-env.sh
@@ -42,11 +43,11 @@ for dir in build-win build-win64; do
 done
 
 echo "== the same route files through the Linux and the Windows converter"
-python3 tests/win/compare_conversions.py build-win/compare build-win/linux/bin/stavora \
+python3 tests/win/compare_conversions.py build-win/compare build-debug/bin/stavora \
   build-win/bin/stavora.exe build-win64/bin/stavora.exe
 
 echo "== end to end, from outside the program"
-tests/win/end_to_end.sh build-win/bin/StavoraDesktop.exe build-win/linux/bin/stavora \
+tests/win/end_to_end.sh build-win/bin/StavoraDesktop.exe build-debug/bin/stavora \
   build-win/e2e build-win/screenshots
 echo "screenshots in build-win/screenshots"
 
