@@ -13,6 +13,7 @@
 #include "check/columns.h"
 #include "check/recording.h"
 #include "import/route_reader.h"
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "log/report.h"
 #include "log/texts.h"

@@ -8,6 +8,7 @@
 
 #include "cli/standard_output.h"
 #include "extract/extract.h"
+#include "log/file_problems.h"
 #include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/files.h"

@@ -25,6 +25,7 @@
 #include "export/pdb_writer.h"
 #include "gtfs/messages.h"
 #include "import/route_reader.h"
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "log/terminal_text.h"
 #include "lsp/features_fixes.h"

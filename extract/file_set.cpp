@@ -7,6 +7,7 @@
 #include <new>
 
 #include "extract/bmp_file.h"
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "platform/files.h"
 #include "platform/paths.h"

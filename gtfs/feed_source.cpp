@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "gtfs/feed_zip.h"
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "platform/files.h"
 #include "platform/paths.h"

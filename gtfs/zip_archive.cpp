@@ -8,6 +8,7 @@
 #include <new>
 
 #include "bytes/byte_reader.h"
+#include "log/file_problems.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 

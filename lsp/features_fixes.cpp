@@ -6,6 +6,7 @@
 
 #include "check/names_guessed.h"
 #include "cp932/characters.h"
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "lsp/features_keys.h"
 #include "platform/files.h"

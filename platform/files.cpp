@@ -1,12 +1,12 @@
-// The portable part of the file layer: reading a whole file, writing one whole, the words for
-// a failure, over the primitives of each operating system's side.
+// The portable part of the file layer: reading a whole file and writing one whole, over the
+// primitives of each operating system's side. Failures are told in codes (ReadProblem,
+// fileLastError); log/file_problems.h words them.
 #include "platform/files.h"
 
 #include <algorithm>
 #include <cassert>
 #include <cstring>
 
-#include "log/language.h"
 #include "platform/fault_gates.h"
 #include "platform/file_sides.h"
 #include "platform/memory.h"
@@ -104,17 +104,6 @@ bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& p
     return true;
 }
 
-// "64 MiB", "1 GiB", or bytes when neither fits whole.
-std::string capText(uint64_t cap) {
-    if (cap >= (uint64_t{1} << 30) && cap % (uint64_t{1} << 30) == 0) {
-        return fillMessage(tr("{1} GiB"), {std::to_string(cap >> 30)});
-    }
-    if (cap >= (uint64_t{1} << 20) && cap % (uint64_t{1} << 20) == 0) {
-        return fillMessage(tr("{1} MiB"), {std::to_string(cap >> 20)});
-    }
-    return fillMessage(tr("{1} bytes"), {std::to_string(cap)});
-}
-
 }  // namespace
 
 void setFileLastError(unsigned long code) {
@@ -143,33 +132,6 @@ bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, Whole
     fileClose(file);
     assert(ok == (out.bytes != nullptr));
     return ok;
-}
-
-std::string readProblemText(const ReadProblem& problem) {
-    // By ReadFailure, in its order: the words, and whether the system's reason follows them.
-    static const struct {
-        const char* text;
-        bool withReason;
-    } words[] = {
-        {"", false},
-        {N_("cannot be opened"), true},
-        {N_("cannot be read: it is a folder"), false},
-        {N_("cannot be read: it is a device, not a file"), false},
-        {N_("cannot be read: it is larger than {1}, the most that is read"), false},
-        {N_("cannot be read: out of memory"), false},
-        {N_("cannot be read"), true},
-    };
-    static_assert(sizeof words / sizeof words[0] == size_t(ReadFailure::cannotRead) + 1,
-                  "words for every failure");
-    const auto& w = words[static_cast<size_t>(problem.failure)];
-    if (problem.failure == ReadFailure::overCap)
-        return fillMessage(tr(w.text), {capText(problem.cap)});
-    return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
-}
-
-std::string withReason(const std::string& text, unsigned long code) {
-    const std::string reason = systemReason(code);
-    return reason.empty() ? text : text + ": " + reason;
 }
 
 bool fileWriteWhole(const char* target, const void* data, size_t size) {

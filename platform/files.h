@@ -56,7 +56,8 @@ struct WholeFile {
 
 enum class ReadFailure { none, cannotOpen, folder, device, overCap, outOfMemory, cannotRead };
 
-// Why fileReadWhole refused: what, the system's error code (0 when it gave none), and the cap.
+// Why fileReadWhole refused: what, the system's error code (0 when it gave none), and the cap;
+// readProblemText (log/file_problems.h) words it.
 struct ReadProblem {
     ReadFailure failure;
     unsigned long error;
@@ -68,17 +69,13 @@ struct ReadProblem {
 // the cap; a FIFO without a writer reads as empty rather than waiting for one.
 bool fileReadWhole(const char* path, uint64_t cap, WholeFileSource source, WholeFile& out,
                    ReadProblem& problem);
-// The problem as the words after a path: "cannot be opened: No such file or directory",
-// "is larger than 64 MiB, the most that is read", ... (UTF-8).
-std::string readProblemText(const ReadProblem& problem);
 
 // The system's error code of the last file function that failed on this thread (errno, or
 // GetLastError on Windows); 0 when the system gave none (a refusal of the program's own).
 unsigned long fileLastError();
-// The system's words for an error code, as UTF-8, on Windows in the user's language; empty for 0.
+// The system's own words for an error code, as UTF-8, on Windows in the user's language; empty
+// for 0 and for a code the system has no words for. (log/file_problems.h words a failure.)
 std::string systemReason(unsigned long code);
-// `text`, followed by ": " and the system's reason when there is one.
-std::string withReason(const std::string& text, unsigned long code);
 
 // Bytes a temporary path takes beyond its target's path, terminating zero included.
 constexpr size_t temporaryPathExtra = 48;

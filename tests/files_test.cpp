@@ -24,6 +24,7 @@
 #include "export/pdb_writer.h"
 #include "extract/extract.h"
 #include "import/route_reader.h"
+#include "log/file_problems.h"
 #include "platform/memory.h"
 #include "store/route.h"
 #include "tests/cli_run.h"

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "cp932/characters.h"
-#include "log/language.h"
 #include "platform/fault_gates.h"
 #include "platform/file_sides.h"
 #include "platform/files.h"
@@ -492,6 +491,5 @@ std::string systemReason(unsigned long code) {
             cut = true;
         }
     }
-    if (reason.empty()) reason = fillMessage(tr("error {1}"), {std::to_string(code)});
     return reason;
 }

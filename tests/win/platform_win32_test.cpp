@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/file_problems.h"
 #include "log/language.h"
 #include "platform/files.h"
 #include "platform/memory.h"
@@ -187,6 +188,15 @@ TEST(Win32Files, ReplaceMovesOverAnExistingFile) {
     EXPECT_EQ(reason.find_first_of("\r\n"), std::string::npos) << reason;
     EXPECT_NE(reason.back(), '.') << reason;
     EXPECT_NE(reason.substr(reason.size() - 3), "\xE3\x80\x82") << reason;
+    EXPECT_EQ(withReason("cannot be removed", ERROR_FILE_NOT_FOUND),
+              "cannot be removed: " + reason);
+    // A code the system has no words for (an application's own, bit 29 set): the system's side
+    // says nothing, and the message gives the number in the user's language.
+    const unsigned long unknown = 0x20001234;
+    EXPECT_EQ(systemReason(unknown), "");
+    EXPECT_EQ(withReason("cannot be removed", unknown),
+              "cannot be removed: " + fillMessage(tr("error {1}"), {"536875572"}));
+    EXPECT_EQ(withReason("cannot be removed", 0), "cannot be removed");
 }
 
 TEST(Win32Files, ATemporaryFileIsMadeOnlyWhereTheNameIsFree) {

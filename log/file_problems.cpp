@@ -1,0 +1,49 @@
+#include "log/file_problems.h"
+
+#include <cstddef>
+
+#include "log/language.h"
+
+namespace {
+
+// "64 MiB", "1 GiB", or bytes when neither fits whole.
+std::string capText(uint64_t cap) {
+    if (cap >= (uint64_t{1} << 30) && cap % (uint64_t{1} << 30) == 0) {
+        return fillMessage(tr("{1} GiB"), {std::to_string(cap >> 30)});
+    }
+    if (cap >= (uint64_t{1} << 20) && cap % (uint64_t{1} << 20) == 0) {
+        return fillMessage(tr("{1} MiB"), {std::to_string(cap >> 20)});
+    }
+    return fillMessage(tr("{1} bytes"), {std::to_string(cap)});
+}
+
+}  // namespace
+
+std::string readProblemText(const ReadProblem& problem) {
+    // By ReadFailure, in its order: the words, and whether the system's reason follows them.
+    static const struct {
+        const char* text;
+        bool withReason;
+    } words[] = {
+        {"", false},
+        {N_("cannot be opened"), true},
+        {N_("cannot be read: it is a folder"), false},
+        {N_("cannot be read: it is a device, not a file"), false},
+        {N_("cannot be read: it is larger than {1}, the most that is read"), false},
+        {N_("cannot be read: out of memory"), false},
+        {N_("cannot be read"), true},
+    };
+    static_assert(sizeof words / sizeof words[0] == size_t(ReadFailure::cannotRead) + 1,
+                  "words for every failure");
+    const auto& w = words[static_cast<size_t>(problem.failure)];
+    if (problem.failure == ReadFailure::overCap)
+        return fillMessage(tr(w.text), {capText(problem.cap)});
+    return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
+}
+
+std::string withReason(const std::string& text, unsigned long code) {
+    if (code == 0) return text;
+    std::string reason = systemReason(code);
+    if (reason.empty()) reason = fillMessage(tr("error {1}"), {std::to_string(code)});
+    return text + ": " + reason;
+}
