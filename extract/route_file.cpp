@@ -1,7 +1,6 @@
 #include "extract/route_file.h"
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
