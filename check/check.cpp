@@ -54,13 +54,13 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
                                                : checker.readPlace(recording.reads.size() - 1),
                        {stopped ? tr("this picture stops it") : tr("memory ran out")}, textFailure);
     } else {
-        if (++run.routes > storeRoutes) {
+        if (++run.routes > registryCapacity) {
             checker.addRow(FindingCode::tooManyRoutes,
                            recording.reads.empty() ? LinePlace{1, 1} : checker.readPlace(0),
                            {std::to_string(run.routes)}, textFailure);
         }
         recordFindings(checker, *route);
-        if (run.routes <= storeRoutes) recordCountFindings(checker, *route, run);
+        if (run.routes <= registryCapacity) recordCountFindings(checker, *route, run);
     }
     checker.sectionsNotFound();
     checker.sectionsNamedTwice();

@@ -6,6 +6,7 @@
 #include "cp932/characters.h"
 #include "log/language.h"
 #include "platform/text.h"
+#include "store/route.h"
 
 std::string messageUtf8(const char* text, size_t length) {
     return utf8Text<std::string>(text, length);
@@ -139,7 +140,7 @@ void Checker::findNamers() {
         if (read.role == ReadRole::stationName || read.role == ReadRole::timetableName) {
             // The section is looked up by the text as kept, at most 255 bytes.
             const std::string value = valueOf(read);
-            namers[value.substr(0, characterPrefix(value.data(), value.size(), keptTextBytes))] = r;
+            namers[value.substr(0, characterPrefix(value.data(), value.size(), textMaxBytes))] = r;
         }
     }
 }

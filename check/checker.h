@@ -19,11 +19,6 @@
 
 struct Route;
 
-// The most routes the store holds; the import refuses the next.
-constexpr unsigned storeRoutes = 100;
-// The longest text and note the database keeps.
-constexpr size_t keptTextBytes = 255;
-
 // A place in the file, as editors count it (profile/profile_index.h).
 using LinePlace = ProfileLine;
 

@@ -8,6 +8,7 @@
 
 #include "check/checker.h"
 #include "cp932/characters.h"
+#include "store/route.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ void Checker::unreadSectionCauses() {
             if (cause == SIZE_MAX || !index.keys[k].hasValue) continue;
             char value[profileBufferSize];
             const size_t length = profileStringAt(index, k, value, sizeof value);
-            const std::string named(value, characterPrefix(value, length, keptTextBytes));
+            const std::string named(value, characterPrefix(value, length, textMaxBytes));
             const auto it = unread.find(foldedName(named.data(), named.size()));
             if (it == unread.end() || it->second == s) continue;
             follows(unreadSectionFinding[it->second], cause);

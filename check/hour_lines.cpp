@@ -5,6 +5,7 @@
 #include "check/checker.h"
 #include "cp932/characters.h"
 #include "log/language.h"
+#include "store/route.h"
 
 namespace {
 
@@ -74,14 +75,14 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
         const bool time = colon && after > p + 1;
         if (seen) {
             junkTold = false;
-            if (++departures == 61) pastSixty = start;
+            if (++departures == departuresPerHour + 1) pastSixty = start;
             if (capped > 59) {
                 const uint32_t kept = wrapped & 0xFF;
                 tell(FindingCode::minuteOutOfRange, at(start),
                      {std::string(v.substr(start, p - start)),
                       capped > 255 ? fillMessage(tr(", and is read as {1}"), {std::to_string(kept)})
                                    : ""});
-            } else if (departures <= 60 && !time && !minuteOfTime) {
+            } else if (departures <= departuresPerHour && !time && !minuteOfTime) {
                 const int minute = static_cast<int>(capped);
                 const std::string written(v.substr(start, p - start));
                 if (minutesSeen >> minute & 1) {
@@ -97,7 +98,8 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
         }
         if (time) {
             const std::string hour(v.substr(start, p - start));
-            const long hourNumber = capped >= 1 && capped <= 24 ? static_cast<long>(capped) : 0;
+            const long hourNumber =
+                capped >= 1 && capped <= hoursPerTimetable ? static_cast<long>(capped) : 0;
             add(FindingCode::timeInHourLine, at(start),
                 {std::string(v.substr(start, after - start)), hour,
                  std::string(v.substr(p + 1, after - p - 1)),
@@ -111,8 +113,8 @@ void Checker::hourValue(const ReadNote& read, std::string_view v) {
             const size_t end = close == std::string::npos ? v.size() : close;
             if (close == std::string::npos) add(FindingCode::noteOpen, at(open), {});
             if (!seen && end > p) add(FindingCode::noteDropped, at(open), {});
-            if (seen && end - p > keptTextBytes) {
-                const size_t kept = characterPrefix(v.data() + p, end - p, keptTextBytes);
+            if (seen && end - p > noteMaxBytes) {
+                const size_t kept = characterPrefix(v.data() + p, end - p, noteMaxBytes);
                 add(FindingCode::noteCut, at(p + kept),
                     {std::to_string(end - p), std::to_string(kept)});
             }
@@ -176,7 +178,7 @@ bool Checker::hourLineHasNothingToSay(const char* text, size_t length) {
         }
     }
     if (digits > 0 && minute <= last) return false;
-    return minutes <= 60;
+    return minutes <= departuresPerHour;
 }
 
 // An hour key written otherwise than 01 to 24.
@@ -198,7 +200,7 @@ bool Checker::hourKey(ProfileEntry k, const std::string& name) {
         return false;
     }
     const long hour = std::stol(name);
-    if (hour >= 1 && hour <= 24) {
+    if (hour >= 1 && hour <= static_cast<long>(hoursPerTimetable)) {
         add(FindingCode::keyWithoutZeros, keyPlace(k), {messageUtf8(name), "2", padded(hour, 2)});
     } else {
         add(FindingCode::hourOutOfRange, keyPlace(k), {messageUtf8(name)});

@@ -13,6 +13,7 @@
 #include "log/language.h"
 #include "log/texts.h"
 #include "pdb/pdb_format.h"
+#include "store/route.h"
 
 // Two stations or timetables of one name read the one section of that name, as the look-up
 // finds it (ignoring ASCII case); the second is told of, with the first named.
@@ -23,7 +24,7 @@ void Checker::sectionsNamedTwice() {
         if (read.role != ReadRole::stationName && read.role != ReadRole::timetableName) continue;
         if (read.place.key == profileNotFound) continue;
         const std::string value = valueOf(read);
-        const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
+        const size_t kept = characterPrefix(value.data(), value.size(), textMaxBytes);
         if (kept == 0) continue;
         std::string folded = foldedName(value.data(), kept);
         const auto named = first.emplace(std::move(folded), r);

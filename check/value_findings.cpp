@@ -7,6 +7,7 @@
 #include "check/checker.h"
 #include "cp932/characters.h"
 #include "log/language.h"
+#include "store/route.h"
 
 // A value the look-up cut at its buffer, a text kept to 255 bytes.
 void Checker::valueLengths(const ReadNote& read, const std::string& value) {
@@ -17,8 +18,8 @@ void Checker::valueLengths(const ReadNote& read, const std::string& value) {
     if (written > value.size()) {
         add(FindingCode::valueCut, valuePlace(k, skip + value.size()),
             {std::to_string(written), std::to_string(value.size())});
-    } else if (read.kind == ReadKind::text && value.size() > keptTextBytes) {
-        const size_t kept = characterPrefix(value.data(), value.size(), keptTextBytes);
+    } else if (read.kind == ReadKind::text && value.size() > textMaxBytes) {
+        const size_t kept = characterPrefix(value.data(), value.size(), textMaxBytes);
         add(FindingCode::textCut, valuePlace(k, skip + kept),
             {std::to_string(value.size()), std::to_string(kept)});
     }
@@ -132,7 +133,7 @@ void Checker::valueFindings() {
         if (read.kind != ReadKind::hour) {
             fullWidthSpaces(key.valueStart + quotes, length - 2 * quotes, N_("value"));
         }
-        if (length <= keptTextBytes && !quotes) {
+        if (length <= textMaxBytes && !quotes) {
             if (read.kind == ReadKind::hour && !hourLineHasNothingToSay(text, length))
                 hourValue(read, std::string_view(text, length));
             continue;

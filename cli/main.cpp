@@ -23,7 +23,6 @@
 #include "cli/standard_output.h"
 #include "cp932/characters.h"
 #include "export/pdb_writer.h"
-#include "gtfs/messages.h"
 #include "import/route_reader.h"
 #include "log/file_problems.h"
 #include "log/language.h"
@@ -317,8 +316,8 @@ int gtfs(const Arguments& args) {
     FeedChoice choice;
     choice.routes = args.all[0];
     if (args.given[1] && !parseFeedDate(args.values[1], choice.date)) {
-        return refused("gtfs",
-                       fill(tr("--date takes a day as YYYYMMDD, not {1}"), {args.values[1]}));
+        return refused(
+            "gtfs", fillMessage(tr("--date takes a day as YYYYMMDD, not {1}"), {args.values[1]}));
     }
     return gtfsCommand(args.operands[0], choice, args.values[2]);
 }

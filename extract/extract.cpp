@@ -66,14 +66,8 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
             outputs.push_back({prefix + picture.fileName, std::string(), &picture.picture});
         }
     }
-    FileSetProblem problem;
-    if (!writeFileSet(folder, prefix, outputs, problem)) {
-        result.routeFiles.clear();
-        result.error = problem.error;
-        result.errorPath = problem.errorPath;
-        return ExtractOutcome::notWritten;
-    }
-    return result.warnings.empty() ? ExtractOutcome::written : ExtractOutcome::writtenWithLosses;
+    return writeRouteFileSet<ExtractOutcome>(folder, prefix, outputs, !result.warnings.empty(),
+                                             result.routeFiles, result.error, result.errorPath);
 }
 
 }  // namespace

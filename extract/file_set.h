@@ -32,3 +32,22 @@ struct FileSetProblem {
 // Throws std::bad_alloc when memory runs out, after removing what it wrote.
 bool writeFileSet(const std::string& folder, const std::string& prefix,
                   std::vector<OutputFile>& outputs, FileSetProblem& problem);
+
+// The end of a command that writes route files (`Outcome`: its outcomes, written,
+// writtenWithLosses and notWritten among them): the outputs written as writeFileSet writes them;
+// when not everything was, `routeFiles` is emptied, `error` and `errorPath` say why, and the
+// outcome is notWritten; else writtenWithLosses when `warned`, written when not.
+template <class Outcome>
+Outcome writeRouteFileSet(const std::string& folder, const std::string& prefix,
+                          std::vector<OutputFile>& outputs, bool warned,
+                          std::vector<std::string>& routeFiles, std::string& error,
+                          std::string& errorPath) {
+    FileSetProblem problem;
+    if (!writeFileSet(folder, prefix, outputs, problem)) {
+        routeFiles.clear();
+        error = problem.error;
+        errorPath = problem.errorPath;
+        return Outcome::notWritten;
+    }
+    return warned ? Outcome::writtenWithLosses : Outcome::written;
+}

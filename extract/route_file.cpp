@@ -1,7 +1,6 @@
 #include "extract/route_file.h"
 
 #include <cassert>
-#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -9,13 +8,10 @@
 #include "import/route_keys.h"
 #include "log/language.h"
 #include "platform/text.h"
-#include "profile/profile.h"
+#include "routefile/writer.h"
 #include "store/route.h"
 
 namespace {
-
-constexpr size_t countLimit = 255;                       // counts are one byte in the store
-constexpr size_t hourLineLimit = profileBufferSize - 1;  // the most of a value the reader reads
 
 std::string shown(const std::string& text) {
     return "\"" + utf8Text<std::string>(text.data(), text.size()) + "\"";
@@ -39,16 +35,8 @@ std::string describe(const Subject& s) {
     return s.parent ? fillMessage(tr("{1}'s {2}"), {describe(*s.parent), text}) : text;
 }
 
-std::string keyName(const char* format, size_t number) {
-    char key[64];
-    std::snprintf(key, sizeof key, format, static_cast<int>(number));
-    return key;
-}
-
-struct Section {
-    std::string name;  // as its header gives it
-    std::string body;  // its key lines
-    size_t lines = 0;
+// What a section was written for: the first station or timetable whose name reads it.
+struct SectionOwner {
     const StationNode* station = nullptr;
     const TimetableNode* timetable = nullptr;
 };
@@ -56,12 +44,6 @@ struct Section {
 struct PendingLoss {
     size_t section, line;  // line 0 is the section's header
     std::string text;
-};
-
-struct Departure {
-    uint8_t minute;
-    const char* note;  // as the line can hold it; null for none
-    size_t noteLength;
 };
 
 // A section's name as the profile reader reads it, hashed and compared as the reader compares
@@ -88,14 +70,15 @@ struct ReadNameEqual {
 
 struct Former {
     FaithfulText& memo;
-    std::string prefix;  // "RRRR-", before every picture's name
-    std::vector<Section> sections;
+    size_t position;  // the route's, from 1, which its pictures' names start with
+    std::vector<WrittenSection> sections;
+    std::vector<SectionOwner> owners;  // by section
     // By the name as read: two names the reader takes for one find the same section.
     std::unordered_map<std::string, size_t, ReadNameHash, ReadNameEqual> byName;
     std::vector<PendingLoss> losses;
     std::vector<NamedPicture>* pictures;
     // Scratch space of the hour being written, kept from hour to hour.
-    std::vector<Departure> departures;
+    std::vector<HourDeparture> departures;
     std::vector<std::string> cleaned;
     std::string line, plain;
 };
@@ -104,14 +87,8 @@ void lose(Former& f, size_t section, size_t line, const std::string& text) {
     f.losses.push_back({section, line, text});
 }
 
-size_t addLine(Former& f, size_t section, const char* key, const char* value, size_t length) {
-    Section& s = f.sections[section];
-    s.body.append(key).append("=").append(value, length).append("\r\n");
-    return ++s.lines;
-}
-
 size_t addLine(Former& f, size_t section, const std::string& key, const std::string& value) {
-    return addLine(f, section, key.c_str(), value.data(), value.size());
+    return addKeyLine(f.sections[section], key, value);
 }
 
 // The text as a value can hold it: without line breaks and zero bytes. `problem` says what
@@ -131,17 +108,6 @@ std::string storable(Former& f, const TextRef& text, std::string& problem) {
     } else if (!readsBackAlike(f.memo, kept.data(), kept.size())) {
         problem = N_("{1} holds characters that the reader takes back as others");
     }
-    return kept;
-}
-
-// A value as written after "=": in quotes when the reader would otherwise trim its blanks or
-// take its own quotes away (it removes one pair of quotes around a value).
-std::string valueText(const std::string& kept) {
-    if (kept.empty()) return kept;
-    const unsigned char first = static_cast<unsigned char>(kept[0]);
-    const unsigned char last = static_cast<unsigned char>(kept.back());
-    const bool quoted = kept.size() >= 2 && (first == '"' || first == '\'') && last == first;
-    if (isProfileBlank(first) || isProfileBlank(last) || quoted) return "\"" + kept + "\"";
     return kept;
 }
 
@@ -174,6 +140,7 @@ size_t sectionFor(Former& f, const std::string& header) {
     if (found.second) {
         f.sections.emplace_back();
         f.sections.back().name = header;
+        f.owners.emplace_back();
     }
     return found.first->second;
 }
@@ -229,53 +196,19 @@ void addPicture(Former& f, size_t section, const std::string& key, const StoredP
     f.pictures->push_back({fileName, picture});
 }
 
-// The count written for `count` items, and the loss when there are more than a count holds.
-size_t addCount(Former& f, size_t section, const char* key, size_t count, const Subject& what) {
-    const size_t written = count < countLimit ? count : countLimit;
+// The count written for `count` items, and the loss when there are more than the store's
+// `limit` (a count's byte holds).
+size_t addCount(Former& f, size_t section, const char* key, size_t count, size_t limit,
+                const Subject& what) {
+    const size_t written = count < limit ? count : limit;
     const size_t line = addLine(f, section, key, std::to_string(written));
-    if (count > countLimit) {
+    if (count > limit) {
         lose(f, section, line,
              fillMessage(
                  tr("{1} is {2}, more than the 255 a count holds: the last {3} are left out"),
-                 {describe(what), std::to_string(count), std::to_string(count - countLimit)}));
+                 {describe(what), std::to_string(count), std::to_string(count - limit)}));
     }
     return written;
-}
-
-// Writes a minute at `out`: at least two digits as a person writes it, or as few as it takes.
-char* putMinute(char* out, unsigned minute, bool compact) {
-    if (minute >= 100) *out++ = static_cast<char>('0' + minute / 100);
-    if (minute >= 10 || !compact) *out++ = static_cast<char>('0' + minute / 10 % 10);
-    *out++ = static_cast<char>('0' + minute % 10);
-    return out;
-}
-
-// An hour line: as a person writes it ("05 25(快速) 45"), or when that is longer than the
-// reader reads, as short as it can be: minutes without leading zeros, no blank after a note,
-// and the last note's ")" left to the line's end.
-void hourLine(const std::vector<Departure>& departures, bool compact, std::string& line) {
-    size_t longest = 0;
-    for (const Departure& d : departures) longest += 4 + (d.note ? d.noteLength + 2 : 0);
-    line.resize(longest);
-    char* const start = &line[0];
-    char* out = start;
-    bool afterNote = false;
-    for (size_t i = 0; i < departures.size(); ++i) {
-        const Departure& d = departures[i];
-        if (i > 0 && !(compact && afterNote)) *out++ = ' ';
-        out = putMinute(out, d.minute, compact);
-        afterNote = d.note != nullptr;
-        if (!afterNote) continue;
-        *out++ = '(';
-        std::memcpy(out, d.note, d.noteLength);
-        out += d.noteLength;
-        const bool last = i + 1 == departures.size();
-        if (!(compact && last &&
-              !isProfileBlank(static_cast<unsigned char>(d.note[d.noteLength - 1])))) {
-            *out++ = ')';
-        }
-    }
-    line.resize(static_cast<size_t>(out - start));
 }
 
 // True for a byte no note holds: a line break or a zero byte ends the line, ")" the note.
@@ -285,12 +218,13 @@ bool endsNote(char c) {
 
 // The departures of one stored hour into `departures`, with what of them a line cannot say.
 // A note that must lose bytes is kept in `cleaned`, which has room for every note of the hour.
-void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Departure>& departures,
-                    std::vector<std::string>& cleaned, std::vector<std::string>& problems) {
-    departures.assign(count, Departure{0, nullptr, 0});
+void readDepartures(Former& f, const uint8_t*& p, uint8_t count,
+                    std::vector<HourDeparture>& departures, std::vector<std::string>& cleaned,
+                    std::vector<std::string>& problems) {
+    departures.assign(count, HourDeparture{0, nullptr, 0});
     if (cleaned.size() < count) cleaned.resize(count);
     for (uint8_t e = 0; e < count; ++e) {
-        Departure& d = departures[e];
+        HourDeparture& d = departures[e];
         d.minute = *p++;
         const uint8_t flag = *p++;
         if (!flag) continue;
@@ -333,11 +267,6 @@ void readDepartures(Former& f, const uint8_t*& p, uint8_t count, std::vector<Dep
     }
 }
 
-const char* const hourKeys[] = {"",   "01", "02", "03", "04", "05", "06", "07", "08",
-                                "09", "10", "11", "12", "13", "14", "15", "16", "17",
-                                "18", "19", "20", "21", "22", "23", "24"};
-static_assert(sizeof hourKeys / sizeof hourKeys[0] == hoursPerTimetable + 1, "every hour's key");
-
 // The usual hour, written straight from its stored bytes as a person writes it, into `out`
 // (room for the longest hour): every note flagged 1, not empty, holding no byte that ends a
 // note and reading back alike, and the line no longer than the reader reads. Returns the line's
@@ -365,7 +294,7 @@ size_t plainHourLine(Former& f, const uint8_t*& p, uint8_t count, char* out) {
         *out++ = ')';
     }
     const size_t length = static_cast<size_t>(out - start);
-    if (length > hourLineLimit) return 0;
+    if (length > valueReadLimit) return 0;
     p = q;
     return length;
 }
@@ -373,7 +302,7 @@ size_t plainHourLine(Former& f, const uint8_t*& p, uint8_t count, char* out) {
 void addHours(Former& f, size_t section, const TimetableNode& timetable, const Subject& what) {
     const uint8_t* p = timetable.hours;
     unsigned previous = 0;
-    std::vector<Departure>& departures = f.departures;
+    std::vector<HourDeparture>& departures = f.departures;
     std::string& line = f.line;
     // The longest hour: 255 departures of a three-digit minute, a blank and a note of 255 bytes.
     constexpr size_t longestHour = 255 * (3 + 1 + 2 + 255);
@@ -384,7 +313,7 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
         if (count > 0 && count <= departuresPerHour && hour > previous &&
             hour <= hoursPerTimetable) {
             if (const size_t length = plainHourLine(f, p, count, &f.plain[0])) {
-                addLine(f, section, hourKeys[hour], f.plain.data(), length);
+                addKeyLine(f.sections[section], hourKey(hour), f.plain.data(), length);
                 previous = hour;
                 continue;
             }
@@ -407,9 +336,8 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
                      {describe(what), std::to_string(hour)}));
             continue;
         }
-        hourLine(departures, false, line);
-        if (line.size() > hourLineLimit) hourLine(departures, true, line);
-        const size_t at = addLine(f, section, hourKeys[hour], line);
+        const size_t dropped = writeHourLine(departures, line);
+        const size_t at = addLine(f, section, hourKey(hour), line);
         const std::string hourText = std::to_string(hour);
         if (hour <= previous) {
             problems.push_back(fillMessage(
@@ -422,7 +350,13 @@ void addHours(Former& f, size_t section, const TimetableNode& timetable, const S
                 fillMessage(tr("hour {1} has {2} departures, and the reader keeps the first 60"),
                             {hourText, std::to_string(count)}));
         }
-        if (line.size() > hourLineLimit) {
+        if (dropped > 0) {
+            problems.push_back(
+                fillMessage(tr("hour {1}'s line is longer than the 258 bytes the reader reads, "
+                               "however it is written: its last {2} notes are left out"),
+                            {hourText, std::to_string(dropped)}));
+        }
+        if (line.size() > valueReadLimit) {
             problems.push_back(
                 fillMessage(tr("hour {1}'s line is {2} bytes, and the reader reads the first 258"),
                             {hourText, std::to_string(line.size())}));
@@ -449,7 +383,7 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
         return;
     }
     const size_t section = sectionFor(f, header);
-    if (const TimetableNode* earlier = f.sections[section].timetable) {
+    if (const TimetableNode* earlier = f.owners[section].timetable) {
         if (!sameHours(*earlier, timetable)) {
             lose(f, nameSection, nameLine,
                  fillMessage(
@@ -460,7 +394,7 @@ void addTimetable(Former& f, const TimetableNode& timetable, const std::string& 
         }
         return;
     }
-    f.sections[section].timetable = &timetable;
+    f.owners[section].timetable = &timetable;
     addHours(f, section, timetable, what);
 }
 
@@ -483,7 +417,7 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         return;
     }
     const size_t section = sectionFor(f, header);
-    if (const StationNode* earlier = f.sections[section].station) {
+    if (const StationNode* earlier = f.owners[section].station) {
         if (!sameStation(*earlier, station)) {
             lose(f, 0, nameLine,
                  fillMessage(
@@ -494,31 +428,29 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         }
         return;
     }
-    f.sections[section].station = &station;
-    char stationPart[32];
-    std::snprintf(stationPart, sizeof stationPart, "%03zu", number);
-    addPicture(f, section, keyStationMap, station.map, f.prefix + stationPart + "-station.bmp");
-    const size_t timetables = addCount(f, section, keyTimetableCount, station.timetables.size(),
-                                       Subject{&what, N_("count of timetables"), 0, nullptr, ""});
+    f.owners[section].station = &station;
+    addPicture(f, section, keyStationMap, station.map, stationPictureName(f.position, number));
+    const size_t timetables =
+        addCount(f, section, keyTimetableCount, station.timetables.size(), timetablesPerStation,
+                 Subject{&what, N_("count of timetables"), 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t t = 0; t < timetables; ++t) {
         size_t line = 0;
-        std::string kept =
-            addText(f, section, keyName(keyTimetableNameFormat, t + 1), station.timetables[t].name,
-                    Subject{&what, N_("timetable"), t + 1, nullptr, N_("{1}'s name")}, &line);
+        std::string kept = addText(
+            f, section, numberedKey(keyTimetableNameFormat, t + 1), station.timetables[t].name,
+            Subject{&what, N_("timetable"), t + 1, nullptr, N_("{1}'s name")}, &line);
         names.emplace_back(kept, line);
     }
-    const size_t guides = addCount(f, section, keyGuideCount, station.guides.size(),
-                                   Subject{&what, N_("count of guides"), 0, nullptr, ""});
+    const size_t guides =
+        addCount(f, section, keyGuideCount, station.guides.size(), guidesPerStation,
+                 Subject{&what, N_("count of guides"), 0, nullptr, ""});
     for (size_t g = 0; g < guides; ++g) {
         const GuideNode& guide = station.guides[g];
-        char guidePart[48];
-        std::snprintf(guidePart, sizeof guidePart, "%03zu-%03zu", number, g + 1);
-        addText(f, section, keyName(keyGuideNameFormat, g + 1), guide.name,
+        addText(f, section, numberedKey(keyGuideNameFormat, g + 1), guide.name,
                 Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s name")});
-        addPicture(f, section, keyName(keyGuidePictureFormat, g + 1), guide.picture,
-                   f.prefix + guidePart + "-guide.bmp");
-        addText(f, section, keyName(keyGuideTextFormat, g + 1), guide.text,
+        addPicture(f, section, numberedKey(keyGuidePictureFormat, g + 1), guide.picture,
+                   guidePictureName(f.position, number, g + 1));
+        addText(f, section, numberedKey(keyGuideTextFormat, g + 1), guide.text,
                 Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s text")});
     }
     for (size_t t = 0; t < timetables; ++t) {
@@ -532,44 +464,28 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
 void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
                    RouteFileText& out) {
     out = RouteFileText();
-    char prefix[32];
-    std::snprintf(prefix, sizeof prefix, "%04zu-", position);
-    Former f{memo, prefix, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
+    Former f{memo, position, {}, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
     const size_t routeSection = sectionFor(f, keyRouteSection);
     addText(f, routeSection, keyRouteName, route.name,
             Subject{nullptr, N_("the route's name"), 0, nullptr, ""});
-    addPicture(f, routeSection, keyRouteMap, route.map, f.prefix + "route.bmp");
+    addPicture(f, routeSection, keyRouteMap, route.map, routePictureName(position));
     const size_t stations =
-        addCount(f, routeSection, keyStationCount, route.stations.size(),
+        addCount(f, routeSection, keyStationCount, route.stations.size(), stationsPerRoute,
                  Subject{nullptr, N_("the route's count of stations"), 0, nullptr, ""});
     std::vector<std::pair<std::string, size_t>> names;
     for (size_t s = 0; s < stations; ++s) {
         size_t line = 0;
-        std::string kept =
-            addText(f, routeSection, keyName(keyStationNameFormat, s + 1), route.stations[s].name,
-                    Subject{nullptr, N_("station"), s + 1, nullptr, N_("{1}'s name")}, &line);
+        std::string kept = addText(
+            f, routeSection, numberedKey(keyStationNameFormat, s + 1), route.stations[s].name,
+            Subject{nullptr, N_("station"), s + 1, nullptr, N_("{1}'s name")}, &line);
         names.emplace_back(kept, line);
     }
     for (size_t s = 0; s < stations; ++s) {
         addStation(f, route.stations[s], s + 1, names[s].first, names[s].second);
     }
 
-    std::vector<size_t> firstLine(f.sections.size());
-    size_t total = 0;
-    for (const Section& section : f.sections)
-        total += section.name.size() + section.body.size() + 6;
-    out.text.reserve(total);
-    size_t line = 1;
-    for (size_t s = 0; s < f.sections.size(); ++s) {
-        const Section& section = f.sections[s];
-        if (s > 0) {
-            out.text += "\r\n";
-            ++line;
-        }
-        firstLine[s] = line;
-        out.text.append("[").append(section.name).append("]\r\n").append(section.body);
-        line += 1 + section.lines;
-    }
+    std::vector<size_t> firstLine;
+    out.text = writtenText(f.sections, &firstLine);
     for (const PendingLoss& loss : f.losses) {
         out.losses.push_back({firstLine[loss.section] + loss.line, loss.text});
     }

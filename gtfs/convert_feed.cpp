@@ -61,14 +61,8 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
                                  : "no route of the feed has trips: no route file is written")});
         return FeedOutcome::writtenWithLosses;
     }
-    FileSetProblem problem;
-    if (!writeFileSet(folder, prefix, outputs, problem)) {
-        result.routeFiles.clear();
-        result.writeError = problem.error;
-        result.writePath = problem.errorPath;
-        return FeedOutcome::notWritten;
-    }
-    return result.warnings.empty() ? FeedOutcome::written : FeedOutcome::writtenWithLosses;
+    return writeRouteFileSet<FeedOutcome>(folder, prefix, outputs, !result.warnings.empty(),
+                                          result.routeFiles, result.writeError, result.writePath);
 }
 
 }  // namespace

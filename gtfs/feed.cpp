@@ -9,7 +9,6 @@
 #include "cp932/characters.h"
 #include "gtfs/csv_reader.h"
 #include "gtfs/id_index.h"
-#include "gtfs/messages.h"
 #include "gtfs/table_blocks.h"
 #include "gtfs/table_read.h"
 #include "log/language.h"
@@ -95,7 +94,7 @@ struct Skipped {
 void tellSkipped(const Skipped& s, const std::string& file, const char* text,
                  std::vector<FeedProblem>& warnings) {
     if (s.count == 0) return;
-    warnings.push_back({file, 0, 0, fill(text, {std::to_string(s.count), s.example})});
+    warnings.push_back({file, 0, 0, fillMessage(text, {std::to_string(s.count), s.example})});
 }
 
 // Every table's reading, in the order one needs the next.
@@ -191,9 +190,9 @@ bool readRoutes(FeedRead& r) {
     for (size_t n = 0; n < named.size(); ++n) {
         if (!named[n]) {
             r.warnings.push_back({feedTablePath(r.source, "routes.txt"), 0, 0,
-                                  fill(tr("no route is named \"{1}\" by its route_id, "
-                                          "route_short_name or route_long_name"),
-                                       {r.choice.routes[n]})});
+                                  fillMessage(tr("no route is named \"{1}\" by its route_id, "
+                                                 "route_short_name or route_long_name"),
+                                              {r.choice.routes[n]})});
         }
     }
     return true;
@@ -211,7 +210,7 @@ uint32_t serviceNamed(FeedRead& r, std::string_view id) {
 bool readDate(TableRead& t, const TableRow& row, size_t column, int32_t& days) {
     if (parseFeedDate(row[column], days)) return true;
     return t.failAt(row, column,
-                    fill(tr("\"{1}\" is no date (YYYYMMDD)"), {std::string(row[column])}));
+                    fillMessage(tr("\"{1}\" is no date (YYYYMMDD)"), {std::string(row[column])}));
 }
 
 bool readCalendar(FeedRead& r) {
@@ -253,9 +252,10 @@ bool readCalendarDates(FeedRead& r) {
                          } else if (row[type] == "2") {
                              s.removed.push_back(days);
                          } else {
-                             return t.failAt(row, type,
-                                             fill(tr("exception_type \"{1}\" is neither 1 nor 2"),
-                                                  {std::string(row[type])}));
+                             return t.failAt(
+                                 row, type,
+                                 fillMessage(tr("exception_type \"{1}\" is neither 1 nor 2"),
+                                             {std::string(row[type])}));
                          }
                          return true;
                      });
@@ -318,7 +318,7 @@ bool readTrips(FeedRead& r) {
 bool readTime(TableRead& t, const TableRow& row, size_t column, int32_t& seconds) {
     if (parseFeedTime(row[column], seconds)) return true;
     return t.failAt(row, column,
-                    fill(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
+                    fillMessage(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
 }
 
 bool readFrequencies(FeedRead& r) {
@@ -335,9 +335,9 @@ bool readFrequencies(FeedRead& r) {
             }
             if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
                 return t.failAt(row, headway,
-                                fill(tr("headway_secs \"{1}\" is not a number of "
-                                        "seconds from 1 to 86400"),
-                                     {std::string(row[headway])}));
+                                fillMessage(tr("headway_secs \"{1}\" is not a number of "
+                                               "seconds from 1 to 86400"),
+                                            {std::string(row[headway])}));
             }
             f.headway = static_cast<int32_t>(secs);
             const uint32_t index = r.tripIds.find(row[trip]);
@@ -381,8 +381,8 @@ bool readStopTimes(FeedRead& r) {
         const std::string_view sequenceText = row[sequence];
         if (!parseUnsigned(sequenceText, order)) {
             return blockRead.failAt(row, sequence,
-                                    fill(tr("stop_sequence \"{1}\" is not a whole number"),
-                                         {std::string(sequenceText)}));
+                                    fillMessage(tr("stop_sequence \"{1}\" is not a whole number"),
+                                                {std::string(sequenceText)}));
         }
         const std::string_view stopId = row[stop];
         const uint32_t place = shared.stopIds.find(stopId);
@@ -537,7 +537,7 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
     feed = Feed();
     for (const char* required : {"stops.txt", "routes.txt", "trips.txt", "stop_times.txt"}) {
         if (!feedHas(source, required)) {
-            error = {source.path, 0, 0, fill(tr("the feed has no {1}"), {required})};
+            error = {source.path, 0, 0, fillMessage(tr("the feed has no {1}"), {required})};
             return false;
         }
     }

@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "cp932/characters.h"
-#include "gtfs/messages.h"
 #include "gtfs/zip_archive.h"
 #include "log/language.h"
 
@@ -43,16 +42,17 @@ bool feedZipOpen(FeedSource& source, std::string& error) {
     std::string zipError;
     zip->archive = zipOpen(source.path, zipError);
     if (!zip->archive) {
-        error = fill(tr("is neither a folder nor a zip that can be read: {1}"), {zipError});
+        error = fillMessage(tr("is neither a folder nor a zip that can be read: {1}"), {zipError});
         return false;
     }
     const std::vector<ZipEntry>& entries = zipEntries(*zip->archive);
     for (size_t i = 0; i < entries.size(); ++i) {
         const std::string& name = entries[i].name;
         if (!zipNameIsSafe(name)) {
-            error = fill(tr("holds an entry named \"{1}\", which is no safe name for a file: the "
-                            "zip is refused"),
-                         {name});
+            error = fillMessage(
+                tr("holds an entry named \"{1}\", which is no safe name for a file: the "
+                   "zip is refused"),
+                {name});
             return false;
         }
         // A table is a file in the root or in one folder; "FOLDER/" itself is no table.

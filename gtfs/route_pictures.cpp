@@ -1,7 +1,7 @@
 #include "gtfs/route_pictures.h"
 
 #include "gtfs/route_map.h"
-#include "gtfs/route_text.h"
+#include "routefile/writer.h"
 
 std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position) {
     std::vector<std::vector<MapPoint>> lines;
@@ -16,9 +16,9 @@ std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position)
         const std::vector<uint8_t> bmp = drawRouteMap(lines, stations, marked);
         pictures.push_back({std::move(fileName), std::string(bmp.begin(), bmp.end())});
     };
-    picture(routeMapName(position), -1);
+    picture(routePictureName(position), -1);
     for (size_t s = 0; s < route.stations.size(); ++s) {
-        picture(stationMapName(position, s + 1), static_cast<int>(s));
+        picture(stationPictureName(position, s + 1), static_cast<int>(s));
     }
     return pictures;
 }

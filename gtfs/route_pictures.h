@@ -8,7 +8,7 @@
 #include "gtfs/routes.h"
 
 struct RoutePicture {
-    std::string fileName;  // beside the route file, as gtfs/route_text.h names it
+    std::string fileName;  // beside the route file, as routefile/writer.h names it
     std::string bytes;     // a one-bit BMP
 };
 

@@ -1,4 +1,5 @@
-// A formed route as the text of its route file, and the names of its pictures.
+// A formed route as the text of its route file, written by the route file writer
+// (routefile/writer.h) that extract writes with.
 #pragma once
 
 #include <cstddef>
@@ -8,14 +9,10 @@
 #include "gtfs/feed.h"
 #include "gtfs/routes.h"
 
-// The picture names of the route at `position` (from 1), as extract names them: the route map
-// "RRRR-route.bmp", each station's "RRRR-SSS-station.bmp".
-std::string routeMapName(size_t position);
-std::string stationMapName(size_t position, size_t station);
-
-// The route file of `route` (code page 932, CR LF): [路線] with 路線名, 路線図, 駅数 and
-// 駅NNNN; each station's section with 駅図, 時刻表数 and 時刻表NNNN, each followed by its
-// timetables' sections, one hour line a key. An hour line longer than the import reads is written
-// as short as it can be, and past that loses its last notes, told in `warnings`.
+// The route file of `route`, the route at `position` (from 1) (code page 932, CR LF): [路線]
+// with 路線名, 路線図 and 駅数 and 駅NNNN; each station's section with 駅図, 時刻表数 and
+// 時刻表NNNN, each followed by its timetables' sections, one hour line a key. An hour line longer
+// than the import reads is written as short as it can be, and past that loses its last notes,
+// told in `warnings`.
 std::string routeFileText(const LineRoute& route, size_t position, const std::string& file,
                           std::vector<FeedProblem>& warnings);

@@ -7,7 +7,6 @@
 #include <tuple>
 
 #include "cp932/characters.h"
-#include "gtfs/messages.h"
 #include "import/route_keys.h"
 #include "log/language.h"
 #include "platform/threads.h"
@@ -55,16 +54,16 @@ std::string cp932Name(const std::string& utf8, const std::string& what, const st
     }
     if (!lacking.empty()) {
         warnings.push_back({file, 0, 0,
-                            fill(tr("{1} \"{2}\": {3} has no form in code page 932 and is "
-                                    "written as \"?\""),
-                                 {what, utf8, lacking})});
+                            fillMessage(tr("{1} \"{2}\": {3} has no form in code page 932 and is "
+                                           "written as \"?\""),
+                                        {what, utf8, lacking})});
     }
-    if (out.size() > textBytes) {
-        out.resize(characterPrefix(out.data(), out.size(), textBytes));
+    if (out.size() > textMaxBytes) {
+        out.resize(characterPrefix(out.data(), out.size(), textMaxBytes));
         warnings.push_back(
             {file, 0, 0,
-             fill(tr("{1} \"{2}\" is longer than 255 bytes in code page 932 and is cut"),
-                  {what, utf8})});
+             fillMessage(tr("{1} \"{2}\" is longer than 255 bytes in code page 932 and is cut"),
+                         {what, utf8})});
     }
     return out;
 }
@@ -81,7 +80,8 @@ std::string uniqueName(const std::string& name, std::vector<std::string>& taken)
     std::string out = name;
     for (int n = 2; isTaken(out); ++n) {
         const std::string suffix = " " + std::to_string(n);
-        out = name.substr(0, characterPrefix(name.data(), name.size(), textBytes - suffix.size())) +
+        out = name.substr(0,
+                          characterPrefix(name.data(), name.size(), textMaxBytes - suffix.size())) +
               suffix;
     }
     taken.push_back(out);
@@ -359,8 +359,9 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
                 const std::string end = endName(f.feed, f.trips[d.trip].index, d.destination);
                 auto found = f.noteIndex.find(end);
                 if (found == f.noteIndex.end()) {
-                    const std::string name = cp932Name(
-                        end, fill(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
+                    const std::string name =
+                        cp932Name(end, fillMessage(tr("the note of \"{1}\""), {shownName}), f.file,
+                                  f.warnings);
                     route.notes.push_back(noteText(name));
                     found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
                 }
@@ -385,14 +386,14 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
     }
     for (int key = 1; key <= 24; ++key) {
         std::vector<LineDeparture>& hour = out.hours[key];
-        if (hour.size() <= departuresInHour) continue;
+        if (hour.size() <= departuresPerHour) continue;
         char keyText[8];
         std::snprintf(keyText, sizeof keyText, "%02d", key);
-        warn(f, fill(tr("the timetable \"{1}\" has {2} departures in hour {3}, and a route "
-                        "file holds 60: the {4} after the 60th are dropped"),
-                     {shownName, std::to_string(hour.size()), keyText,
-                      std::to_string(hour.size() - departuresInHour)}));
-        hour.resize(departuresInHour);
+        warn(f, fillMessage(tr("the timetable \"{1}\" has {2} departures in hour {3}, and a route "
+                               "file holds 60: the {4} after the 60th are dropped"),
+                            {shownName, std::to_string(hour.size()), keyText,
+                             std::to_string(hour.size() - departuresPerHour)}));
+        hour.resize(departuresPerHour);
     }
 }
 
@@ -456,10 +457,11 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     f.tripNotes.assign(trips.size(), noNote);
     Pattern order = stationOrder(trips);
     if (order.size() > stationsPerRoute) {
-        warn(f, fill(tr("the route \"{1}\" has {2} stations, and a route file holds 255: the {3} "
-                        "after the 255th are dropped, with their departures"),
-                     {shownRoute, std::to_string(order.size()),
-                      std::to_string(order.size() - stationsPerRoute)}));
+        warn(f, fillMessage(
+                    tr("the route \"{1}\" has {2} stations, and a route file holds 255: the {3} "
+                       "after the 255th are dropped, with their departures"),
+                    {shownRoute, std::to_string(order.size()),
+                     std::to_string(order.size() - stationsPerRoute)}));
     }
     // Each stop's place in the order, -1 for none.
     std::vector<int> position(feed.stops.size(), -1);
@@ -536,10 +538,11 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
             station.timetables.push_back(std::move(timetable));
         }
         if (count > timetablesPerStation) {
-            warn(f, fill(tr("the station \"{1}\" has {2} timetables, and a station holds 255: the "
-                            "{3} after the 255th are dropped"),
-                         {shownStation, std::to_string(count),
-                          std::to_string(count - timetablesPerStation)}));
+            warn(f, fillMessage(
+                        tr("the station \"{1}\" has {2} timetables, and a station holds 255: the "
+                           "{3} after the 255th are dropped"),
+                        {shownStation, std::to_string(count),
+                         std::to_string(count - timetablesPerStation)}));
         }
         const FeedStop& place = feed.stops[order[s]];
         route.places.push_back(place.placed ? LinePoint{place.lat, place.lon} : LinePoint{0, 0});
@@ -584,12 +587,12 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
         spansOf[feed.trips[trip].route].push_back({at, at + count});
         at += count;
     }
-    // The routes with a trip of two stations or more, the first routesInDatabase of them formed.
+    // The routes with a trip of two stations or more, the first registryCapacity of them formed.
     std::vector<size_t> formed;
     size_t withTrips = 0;
     for (size_t r = 0; r < feed.routes.size(); ++r) {
         if (!hasTrip(feed, spansOf[r])) continue;
-        if (++withTrips <= routesInDatabase) formed.push_back(r);
+        if (++withTrips <= registryCapacity) formed.push_back(r);
     }
     std::vector<uint8_t> weekdays;
     for (const FeedService& service : feed.services) weekdays.push_back(serviceWeekdays(service));
@@ -617,11 +620,12 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
         warnings.insert(warnings.end(), std::make_move_iterator(route.begin()),
                         std::make_move_iterator(route.end()));
     }
-    if (withTrips > routesInDatabase) {
+    if (withTrips > registryCapacity) {
         warnings.push_back(
             {feedPath, 0, 0,
-             fill(tr("the feed has {1} routes with trips, and a database holds "
-                     "100: the {2} after the 100th are not written"),
-                  {std::to_string(withTrips), std::to_string(withTrips - routesInDatabase)})});
+             fillMessage(
+                 tr("the feed has {1} routes with trips, and a database holds "
+                    "100: the {2} after the 100th are not written"),
+                 {std::to_string(withTrips), std::to_string(withTrips - registryCapacity)})});
     }
 }

@@ -10,13 +10,7 @@
 #include <vector>
 
 #include "gtfs/feed.h"
-
-// The most a route file and a database take (docs/route-files.md, Limits).
-constexpr size_t stationsPerRoute = 255;
-constexpr size_t timetablesPerStation = 255;
-constexpr size_t departuresInHour = 60;
-constexpr size_t routesInDatabase = 100;
-constexpr size_t textBytes = 255;  // a name or a note, in code page 932
+#include "store/route.h"
 
 struct LineDeparture {
     uint8_t minute;
@@ -49,7 +43,7 @@ struct LineRoute {
 };
 
 // Forms the routes of `feed` that have departures, in the order of routes.txt, at most
-// routesInDatabase of them. `counted` is told how many before any is formed; each route is then
+// registryCapacity of them. `counted` is told how many before any is formed; each route is then
 // handed to `made` with its position (from 0) on the thread that formed it, several at once, so
 // that the caller can turn it into its files and let it go while the next ones are formed. Every
 // limit met and every character or byte a name loses is told in `warnings` (file: the feed's

@@ -1,6 +1,5 @@
 #include "gtfs/table_read.h"
 
-#include "gtfs/messages.h"
 #include "log/language.h"
 
 std::string_view trimmedSlowly(std::string_view text) {
@@ -21,7 +20,8 @@ bool findColumns(TableRead& t, const std::vector<CsvField>& fields,
     }
     for (size_t c = 0; c < wanted.size(); ++c) {
         if (wanted[c].required && at[c] < 0) {
-            return t.fail(1, 1, fill(tr("the required column {1} is missing"), {wanted[c].name}));
+            return t.fail(1, 1,
+                          fillMessage(tr("the required column {1} is missing"), {wanted[c].name}));
         }
     }
     return true;

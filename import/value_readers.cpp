@@ -12,9 +12,6 @@
 
 namespace {
 
-// The longest text a counted string's length byte can hold.
-constexpr size_t countedMaxLength = 255;
-
 void addMissingTextRow(const char* section, const char* key, const RouteFile& file) {
     // Section names are at most 258 bytes, keys far less: the notice always fits.
     char notice[2 * profileBufferSize + 128];
@@ -88,7 +85,7 @@ bool readCountedString(const char* section, const char* key, CountedString*& out
     char value[profileBufferSize];
     routeString(file, section, key, value);
     // 256 to 258 bytes would not fit the length byte: keep the first 255 bytes' characters.
-    size_t length = characterPrefix(value, std::strlen(value), countedMaxLength);
+    size_t length = characterPrefix(value, std::strlen(value), textMaxBytes);
     CountedString* text = static_cast<CountedString*>(zeroAlloc(length + 2));
     if (!text) return false;
     text->length = static_cast<uint8_t>(length);

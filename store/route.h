@@ -8,6 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 
+// The most the store holds, each in the size of its field; the import keeps no more, and what
+// writes route files writes no more (docs/route-files.md, Limits).
+constexpr size_t textMaxBytes = 255;          // a name or a text: its length is one byte
+constexpr size_t noteMaxBytes = 255;          // a note's length is one byte in the database
+constexpr size_t departuresPerHour = 60;      // further departures on an hour line are dropped
+constexpr size_t hoursPerTimetable = 24;      // hour keys "01" to "24"
+constexpr size_t stationsPerRoute = 255;      // a route's count of stations is one byte
+constexpr size_t timetablesPerStation = 255;  // a station's count of timetables is one byte
+constexpr size_t guidesPerStation = 255;      // a station's count of guides is one byte
+constexpr uint16_t registryCapacity = 100;    // routes: the import refuses the next
+
 // A text of 0 to 255 bytes: a length byte, the bytes, and a zero that is never exported. It is a
 // block of length + 2 bytes; read it through countedLength and countedText.
 struct CountedString {
@@ -45,10 +56,6 @@ inline const uint8_t* monoPixels(const MonoImage* image) {
 inline uint8_t* monoPixels(MonoImage* image) {
     return reinterpret_cast<uint8_t*>(image) + sizeof(MonoImage);
 }
-
-constexpr size_t departuresPerHour = 60;  // further departures on an hour line are dropped
-constexpr size_t hoursPerTimetable = 24;  // hour keys "01" to "24"
-constexpr size_t noteMaxBytes = 255;      // a note's length is one byte in the database
 
 // One used hour of a timetable and how many departures it has (1 to 60).
 struct TimetableHour {
@@ -134,8 +141,6 @@ struct Route {
     Station* stations;
     uint32_t recordIndex;
 };
-
-constexpr uint16_t registryCapacity = 100;
 
 struct RouteRegistry {
     Route* routes[registryCapacity];

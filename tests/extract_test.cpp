@@ -245,7 +245,9 @@ std::vector<LossCase> lossCases() {
              setHours(r->stations[0].timetables[0], {full});
              add(r);
          },
-         {{14, "hour 9's line is 259 bytes, and the reader reads the first 258"}}},
+         {{14,
+           "hour 9's line is longer than the 258 bytes the reader reads, however it is "
+           "written: its last 1 notes are left out"}}},
         {"single bytes that are no character, which the reader passes through",
          [] {
              Route* r = routeOf("r", {"s\x80"}, 1, 1);
@@ -307,6 +309,55 @@ TEST_F(Extract, WritesWhatConvertsBackOrNamesTheLoss) {
         } else {
             EXPECT_EQ(extract.status, 1);
         }
+    }
+}
+
+// An hour line longer than the reader reads as a person writes it: written as short as it reads
+// the same, the last note left open only when that makes it fit, and when nothing makes it fit,
+// without its last notes, so that every departure comes back. Each case: the hour as stored, the
+// line written, and the hour that converting the route file gives back.
+TEST_F(Extract, AnHourLineTooLongLosesTheLeastItCan) {
+    const std::string n253(253, 'n'), n254(254, 'n'), n255(255, 'n');
+    const struct {
+        const char* name;
+        HourOfDepartures stored;
+        std::string line;
+        HourOfDepartures back;
+    } cases[] = {
+        {"as short as it can be, every note closed",
+         {9, {{0, ""}, {1, n253}}},
+         "0 1(" + n253 + ")",
+         {9, {{0, ""}, {1, n253}}}},
+        {"the last note left open",
+         {9, {{0, ""}, {1, n254}}},
+         "0 1(" + n254,
+         {9, {{0, ""}, {1, n254}}}},
+        // Cut at 258 bytes, "0(n…n)1" would lose the second departure.
+        {"a note left out, not a departure",
+         {9, {{0, n255}, {1, ""}}},
+         "0 1",
+         {9, {{0, ""}, {1, ""}}}},
+    };
+    const auto databaseOf = [&](const HourOfDepartures& hour) {
+        registryReleaseAll();
+        Route* r = routeOf("r", {"s"}, 1);
+        setHours(r->stations[0].timetables[0], {hour});
+        add(r);
+        return exportStore();
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The database of the hour meant, then the one extracted, which stays in the folder.
+        const std::string meant = databaseOf(c.back);
+        databaseOf(c.stored);
+        fs::remove_all(folder.file("ex"));
+        const Outcome extract = run("extract --out ex StavoraDB.PDB", folder.path);
+        EXPECT_EQ(extract.status, c.back.departures == c.stored.departures ? 0 : 1) << extract.err;
+        const std::string text = readFile(folder.file("ex/0001-r.tdf"));
+        const size_t at = text.find("\r\n09=");
+        ASSERT_NE(at, std::string::npos) << text;
+        EXPECT_EQ(text.substr(at + 5, text.find('\r', at + 5) - at - 5), c.line);
+        EXPECT_TRUE(convertBack("ex") == meant) << "the database differs from the hour meant";
     }
 }
 

@@ -97,21 +97,42 @@ std::string caseName(const ::testing::TestParamInfo<Case>& info) {
 
 const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
 
+// `count` departures in hour 08, one a minute from 08:00; those from `notedFrom` to before
+// `notedTo` go to another end, whose name is `end`, and carry it as their note.
+Tables hourLineFeed(int count, int notedFrom, int notedTo, const std::string& end) {
+    std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
+    for (int i = 0; i < count; ++i) {
+        const std::string trip = "F" + std::to_string(i);
+        trips += "R1,WK," + trip + ",0\n";
+        char a[32];
+        std::snprintf(a, sizeof a, "08:%02d:00", i);
+        times += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
+                 (i >= notedFrom && i < notedTo ? "SHI" : "SAN") + ",2\n";
+    }
+    return with(baseFeed(), "trips.txt", trips, "stop_times.txt", times, "stops.txt",
+                "stop_id,stop_name\nMIN,港町\nSHI," + end + "\nSAN,三宮\n");
+}
+
 // Sixty departures in hour 08, the first ten to another end named in seven bytes: as a person
 // writes it the line is longer than the 258 bytes the import reads, as short as it can be it
 // fits.
 Tables longHourLine(const std::string& end = "Shiomi1") {
-    std::string trips = "route_id,service_id,trip_id,direction_id\n", times = stopTimesHeader;
-    for (int i = 0; i < 60; ++i) {
-        const std::string trip = "F" + std::to_string(i);
-        trips += "R1,WK," + trip + ",0\n";
-        char a[16];
-        std::snprintf(a, sizeof a, "08:%02d:00", i);
-        times += trip + "," + a + "," + a + ",MIN,1\n" + trip + ",09:30:00,09:30:00," +
-                 (i < 10 ? "SHI" : "SAN") + ",2\n";
-    }
-    return with(baseFeed(), "trips.txt", trips, "stop_times.txt", times, "stops.txt",
-                "stop_id,stop_name\nMIN,港町\nSHI," + end + "\nSAN,三宮\n");
+    return hourLineFeed(60, 0, 10, end);
+}
+
+// 23 departures, the last ten with a note of 19 bytes: as short as it can be with every note
+// closed, the line is 259 bytes; with the last note left open to the line's end, 258.
+const char lateEnd[] = "Shiomi-Depot-Number";
+Tables lateNotesHourLine() {
+    return hourLineFeed(23, 13, 23, lateEnd);
+}
+
+std::string lateNotesLine() {
+    std::string line = "08=0";
+    for (int m = 1; m < 13; ++m) line += " " + std::to_string(m);
+    line += " ";
+    for (int m = 13; m < 23; ++m) line += std::to_string(m) + "(" + lateEnd + (m < 22 ? ")" : "");
+    return line;
 }
 
 std::string compactHourLine() {
@@ -247,6 +268,15 @@ const SectionCase sectionCases[] = {
      "駅0003=三宮"},
     {"an hour line longer than the import reads is written as short as it can be", longHourLine(),
      "港町平日三宮方面", compactHourLine()},
+    {"an hour line that fits only with its last note left open keeps every note",
+     lateNotesHourLine(), "港町平日三宮方面", lateNotesLine()},
+    {"names in quotes are written in quotes again, as the import takes one pair away",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name\nMIN,\"\"\"港町\"\"\"\nSHI,'汐見'\nSAN,三宮\n"),
+          "routes.txt", "route_id,route_short_name,route_long_name\nR1,,\"\"\"みなと線\"\"\"\n"),
+     "路線",
+     "路線名=\"\"みなと線\"\"\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=\"\"港町\"\"\r\n"
+     "駅0002=\"'汐見'\"\r\n駅0003=三宮"},
     {"a stop of a shorter pattern is placed where its neighbours put it",
      with(with(baseFeed(), "stops.txt",
                "stop_id,stop_name\nMIN,港町\nSHI,汐見\nSAN,三宮\nMOT,元町\n"),
@@ -681,6 +711,36 @@ TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
     const Outcome routes = run("gtfs --route R1 --route=R2 --out out4 feed", folder.path);
     EXPECT_EQ(routes.status, 1) << routes.err;  // R2 names nothing
     EXPECT_EQ(routes.out, "out4/0001-みなと線.tdf\n");
+}
+
+// What the import reads back from the route files written, as dump shows the database: the
+// names in quotes with their quotes, and the note left open at the line's end.
+TEST(GtfsCommand, TheImportReadsBackWhatTheFeedSays) {
+    const struct {
+        const char* rule;
+        Tables tables;
+        std::string dumped;  // a piece of dump's output
+    } cases[] = {
+        {"names in quotes",
+         with(baseFeed(), "stops.txt",
+              "stop_id,stop_name\nMIN,\"\"\"港町\"\"\"\nSHI,汐見\nSAN,三宮\n"),
+         "  station 2 \"\"港町\"\", map 160x160, 3200 bytes\n    timetable 3 "
+         "\"\"港町\"平日三宮方面\"\n"
+         "      08: 05\n"},
+        {"a note left open", lateNotesHourLine(),
+         std::string(" 21(") + lateEnd + ") 22(" + lateEnd + ")\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TempFolder folder;
+        for (const auto& t : c.tables) folder.write("feed/" + t.first, t.second);
+        const Outcome written = run("gtfs --out out feed", folder.path);
+        ASSERT_EQ(written.status, 0) << written.err;
+        const Outcome converted = run("convert --out db out/*.tdf", folder.path);
+        EXPECT_EQ(converted.status, 0) << converted.err;
+        const Outcome dumped = run("dump db/StavoraDB.PDB", folder.path);
+        EXPECT_NE(dumped.out.find(c.dumped), std::string::npos) << dumped.out;
+    }
 }
 
 // Every route file written from the sample feed checks without a finding and converts without
