@@ -152,7 +152,7 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
     }
     FileFindings result{shown, {}};
     if (problem.failure == ReadFailure::outOfMemory) {
-        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {"memory ran out"}));
+        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {tr("memory ran out")}));
         return result;
     }
     result.findings.push_back(

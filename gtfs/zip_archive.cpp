@@ -9,6 +9,7 @@
 
 #include "bytes/byte_reader.h"
 #include "log/file_problems.h"
+#include "log/language.h"
 #include "platform/files.h"
 #include "platform/memory.h"
 
@@ -60,7 +61,7 @@ bool readExactly(PlatformFile* file, uint64_t offset, uint8_t* into, size_t coun
         const uint32_t step = static_cast<uint32_t>(std::min<size_t>(count, size_t{1} << 30));
         uint32_t got = 0;
         if (!fileReadAt(file, offset, into, step, &got)) {
-            error = withReason("cannot be read", fileLastError());
+            error = withReason(tr("cannot be read"), fileLastError());
             return false;
         }
         if (got != step) {
@@ -246,11 +247,11 @@ bool openArchive(ZipArchive& zip, const std::string& path, std::string& error) {
     zip.file = fileOpenRead(path.c_str(), &outOfMemory);
     if (!zip.file) {
         // (The reason is not told: the platform's open leaves no error code of its own here.)
-        error = outOfMemory ? "out of memory" : "cannot be opened";
+        error = outOfMemory ? tr("memory ran out") : tr("cannot be opened");
         return false;
     }
     if (!fileSize(zip.file, &zip.fileSize)) {
-        error = withReason("cannot be read", fileLastError());
+        error = withReason(tr("cannot be read"), fileLastError());
         return false;
     }
     Directory dir;

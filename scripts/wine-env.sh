@@ -124,6 +124,10 @@ wine_env_start() {
 
 wine_env_keep_server() {
   wineserver -p
+  # Wine's own background programs (services, the device manager, the desktop) start with the
+  # first program and then live as long as the server, holding that program's standard output
+  # and error: started here without any, so that a test's pipe ends when the test does.
+  wineboot </dev/null >/dev/null 2>&1
 }
 
 # Safe under set -e, also when Wine or Xvfb has already ended.

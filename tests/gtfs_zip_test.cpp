@@ -428,7 +428,7 @@ TEST(ZipRead, FailedAllocationsLeaveNothingBehind) {
         failAllocationAt(0);
         if (ok) completed = true;
         if (!ok) {
-            EXPECT_EQ(error, "out of memory");
+            EXPECT_EQ(error, "memory ran out");
         }
         EXPECT_EQ(liveBlockCount(), blocks);
     }
