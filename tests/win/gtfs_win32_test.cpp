@@ -67,8 +67,9 @@ TEST(GtfsZipWin32, ReadsAFeedsZipThroughTheWin32Files) {
             EXPECT_EQ(error, "entry's CRC-32 does not match");
         }
     }
+    // The suite runs in the Japanese Wine: the file's failure in the user's language.
     EXPECT_FALSE(zipOpen(folder.path() + "\\missing.zip", error));
-    EXPECT_EQ(error, "cannot be opened");
+    EXPECT_EQ(error, "\xE9\x96\x8B\xE3\x81\x91\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93");  // 開けません
 }
 
 // The same coordinates give the same picture on Linux and on both Windows builds.
