@@ -98,7 +98,7 @@ bool findDirectory(ZipArchive& zip, Directory& dir, std::string& error) {
     const uint64_t tailStart = zip.fileSize - tailSize;
     Block tail(tailSize);
     if (!tail.bytes) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return false;
     }
     if (!readExactly(zip.file, tailStart, tail.bytes, tailSize, error)) return false;
@@ -273,7 +273,7 @@ bool openArchive(ZipArchive& zip, const std::string& path, std::string& error) {
     }
     Block bytes(static_cast<size_t>(dir.size));
     if (!bytes.bytes) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return false;
     }
     if (!readExactly(zip.file, dir.offset, bytes.bytes, static_cast<size_t>(dir.size), error))
@@ -334,7 +334,7 @@ bool deliver(Output& out, const uint8_t* data, size_t size, std::string& error) 
 bool copyStored(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std::string& error) {
     Block buffer(zipChunkBytes);
     if (!buffer.bytes) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return false;
     }
     while (length > 0) {
@@ -351,7 +351,7 @@ bool inflateData(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std
     Block input(zipChunkBytes), output(zipChunkBytes);
     Inflater inflater;
     if (!input.bytes || !output.bytes || !inflater.started) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return false;
     }
     z_stream& z = inflater.stream;
@@ -369,7 +369,7 @@ bool inflateData(ZipArchive& zip, uint64_t at, uint64_t length, Output& out, std
         const int result = inflate(&z, Z_NO_FLUSH);
         const size_t produced = zipChunkBytes - z.avail_out;
         if (result == Z_MEM_ERROR) {
-            error = "out of memory";
+            error = tr("memory ran out");
             return false;
         }
         if (result != Z_OK && result != Z_STREAM_END && result != Z_BUF_ERROR) {
@@ -450,14 +450,14 @@ ArchivePointer zipOpen(const std::string& path, std::string& error) {
     error.clear();
     void* block = zeroAlloc(sizeof(ZipArchive));
     if (!block) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return ArchivePointer(nullptr, closeArchive);
     }
     ArchivePointer zip(new (block) ZipArchive{nullptr, 0, {}}, closeArchive);
     try {
         if (!openArchive(*zip, path, error)) zip.reset();
     } catch (const std::bad_alloc&) {
-        error = "out of memory";
+        error = tr("memory ran out");
         zip.reset();
     }
     return zip;
@@ -473,7 +473,7 @@ bool zipRead(ZipArchive& zip, const ZipEntry& entry, uint64_t limit,
     try {
         return readEntry(zip, entry, limit, sink, error);
     } catch (const std::bad_alloc&) {
-        error = "out of memory";
+        error = tr("memory ran out");
         return false;
     }
 }
