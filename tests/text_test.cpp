@@ -150,7 +150,9 @@ TEST(Text, EveryReaderReadsUtf8AsTheRoomDoes) {
         const nlohmann::json library = nlohmann::json::parse(message, nullptr, false);
         EXPECT_EQ(bulk.is_discarded(), !wellFormed);
         EXPECT_EQ(library.is_discarded(), !wellFormed);
-        if (wellFormed) EXPECT_EQ(bulk, library);
+        if (wellFormed) {
+            EXPECT_EQ(bulk, library);
+        }
 
         // The conversion to code page 932: a "?" for every U+FFFD, each told.
         const Cp932Text converted = utf8ToCp932(c.bytes);

@@ -13,7 +13,9 @@
 // folds codes (cp932/fold.h). So each code is the one of the fold table's pair that folding
 // leaves as it is, and reads back as the same unit. A unit without a character (one the code
 // page lacks, half of a surrogate pair) is "?", and lacking[i] is set to 1 for it (the other
-// flags are left alone). Returns the bytes written. Throws std::bad_alloc when memory runs out.
+// flags are left alone). The system is asked once in the process for each unit, all the units a
+// conversion has not met before in one call. Returns the bytes written. Throws std::bad_alloc
+// when memory runs out.
 size_t unitsToCp932(const uint16_t* units, size_t count, char* out, unsigned char* lacking);
 
 // UTF-8 text in code page 932, and the characters without a form there.
