@@ -30,8 +30,6 @@ std::string quoted(const std::string& cp932);
 std::string sectionLabel(const std::string& cp932);
 // `number` in decimal, with zeros in front up to `width` digits.
 std::string padded(long number, int width);
-// Appends code point `code` to `out` as UTF-8.
-void appendUtf8(std::string& out, uint32_t code);
 
 inline bool startsWith(const std::string& text, const char* prefix) {
     return text.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;

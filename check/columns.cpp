@@ -8,6 +8,8 @@
 #include "cp932/characters.h"
 #include "platform/text.h"
 #include "profile/profile_index.h"
+#include "text/utf8.h"
+#include "text/width.h"
 
 namespace {
 
@@ -19,14 +21,6 @@ const struct {
     {"char", ColumnUnit::character},
     {"byte", ColumnUnit::byte},
     {"utf16", ColumnUnit::utf16},
-};
-
-struct WidthRange {
-    uint32_t first, last;
-    uint8_t width;
-};
-const WidthRange widthRanges[] = {
-#include "check/display_width.inc"
 };
 
 size_t at(ColumnUnit unit) {
@@ -43,13 +37,9 @@ void stepCp932(Columns& columns, const char* character, size_t length) {
     const size_t size = cp932ToUtf8(character, length, utf8, sizeof utf8);
     if (size == 0) return stepColumns(columns, 0xFFFD);
     for (size_t i = 0; i < size;) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n && i + k < size; ++k)
-            code = code << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        stepColumns(columns, code);
-        i += n;
+        const Utf8Character ch = decodeUtf8(std::string_view(utf8, size), i);
+        stepColumns(columns, ch.code);
+        i += ch.length;
     }
 }
 
@@ -75,23 +65,13 @@ Columns firstColumns() {
     return columns;
 }
 
-unsigned displayWidth(uint32_t code) {
-    const WidthRange* end = std::end(widthRanges);
-    const WidthRange* range =
-        std::upper_bound(std::begin(widthRanges), end, code,
-                         [](uint32_t c, const WidthRange& r) { return c < r.first; });
-    if (range == std::begin(widthRanges)) return 1;
-    --range;
-    return code <= range->last ? range->width : 1;
-}
-
 void stepColumns(Columns& columns, uint32_t code) {
-    if ((code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) code = 0xFFFD;
+    if (!isScalarValue(code)) code = replacementCharacter;
     uint32_t& display = columns.in[at(ColumnUnit::display)];
     display = code == '\t' ? ((display - 1) / 8 + 1) * 8 + 1 : display + displayWidth(code);
     columns.in[at(ColumnUnit::character)] += 1;
-    columns.in[at(ColumnUnit::byte)] += code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-    columns.in[at(ColumnUnit::utf16)] += code < 0x10000 ? 1 : 2;
+    columns.in[at(ColumnUnit::byte)] += utf8Length(code);
+    columns.in[at(ColumnUnit::utf16)] += utf16Length(code);
 }
 
 void countColumns(const ProfileIndex& index, std::vector<Finding>& findings) {

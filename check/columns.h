@@ -31,9 +31,6 @@ struct Columns {
 // Column 1 in every unit.
 Columns firstColumns();
 
-// How many terminal columns character `code` takes: 0 (a combining mark, a format character), 1
-// or 2 (East Asian Wide and Fullwidth). A tab is the caller's (see stepColumns).
-unsigned displayWidth(uint32_t code);
 // `at` moved past character `code` (a surrogate counts as U+FFFD, as a UTF-8 line shows it).
 void stepColumns(Columns& at, uint32_t code);
 

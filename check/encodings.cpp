@@ -7,6 +7,7 @@
 
 #include "check/checker.h"
 #include "log/language.h"
+#include "text/utf8.h"
 
 // A file whose bytes are no code page 932 text but are read as such.
 void encodingFindings(Checker& checker, std::string_view bytes) {
@@ -24,23 +25,10 @@ void encodingFindings(Checker& checker, std::string_view bytes) {
                      ""});
         return;
     }
-    // UTF-8: every byte of 0x80 and more in a whole sequence, and some of them.
-    size_t sequences = 0;
-    for (size_t i = 0; i < bytes.size();) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        const size_t n = c < 0x80                   ? 1
-                         : (c >= 0xC2 && c <= 0xDF) ? 2
-                         : (c >= 0xE0 && c <= 0xEF) ? 3
-                         : (c >= 0xF0 && c <= 0xF4) ? 4
-                                                    : 0;
-        if (n == 0 || i + n > bytes.size()) return;
-        for (size_t j = 1; j < n; ++j) {
-            if ((static_cast<unsigned char>(bytes[i + j]) & 0xC0) != 0x80) return;
-        }
-        sequences += n > 1;
-        i += n;
-    }
-    if (sequences == 0) return;
+    // UTF-8: all of it well-formed (text/utf8.h), and some of it beyond ASCII.
+    const bool beyondAscii = std::any_of(
+        bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    if (!beyondAscii || !isWellFormedUtf8(bytes)) return;
     // The first name that holds such characters, as written and as it is read.
     const ProfileIndex& index = checker.index;
     std::string example;
@@ -89,7 +77,7 @@ void lackingFindings(Checker& checker) {
         if (lacking.second) continue;
         std::string character;
         const uint32_t code = lacking.code;
-        appendUtf8(character, code >= 0xD800 && code <= 0xDFFF ? 0xFFFD : code);
+        appendUtf8(character, code);
         const uint32_t at = lacking.offset;
         const bool inSection = nameHolds(index.sections, nextSection, at);
         const bool inKey = nameHolds(index.keys, nextKey, at);

@@ -7,19 +7,9 @@
 
 #include "check/checker.h"
 #include "cp932/characters.h"
+#include "text/utf8.h"
 
 namespace {
-
-// A code point of UTF-8 text, and how many bytes it took.
-uint32_t codePointAt(const std::string& s, size_t pos, size_t& length) {
-    const unsigned char c = static_cast<unsigned char>(s[pos]);
-    length = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-    if (pos + length > s.size()) length = 1;
-    if (length == 1) return c;
-    uint32_t code = c & (0x7F >> length);
-    for (size_t i = 1; i < length; ++i) code = code << 6 | (s[pos + i] & 0x3F);
-    return code;
-}
 
 // The half-width katakana U+FF66 to U+FF9D as full-width ones; a following voiced or semi-voiced
 // mark joins the character before it.
@@ -35,8 +25,10 @@ std::string meantName(const std::string& cp932) {
     const std::string text = messageUtf8(cp932);
     std::string out;
     uint32_t last = 0;  // the code point written last
-    for (size_t pos = 0, n = 0; pos < text.size(); pos += n) {
-        uint32_t c = codePointAt(text, pos, n);
+    for (size_t pos = 0; pos < text.size();) {
+        const Utf8Character ch = decodeUtf8(text, pos);
+        pos += ch.length;
+        uint32_t c = ch.code;
         if (c == ' ' || c == '\t' || c == 0x3000) continue;
         if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;
         if (c >= 'A' && c <= 'Z') c += 'a' - 'A';

@@ -10,16 +10,16 @@
 #include "import/route_keys.h"
 #include "log/language.h"
 #include "platform/threads.h"
-#include "profile/profile_decode.h"
+#include "text/cp932_text.h"
 
 namespace {
 
 // ---- Names in code page 932 -------------------------------------------------------------
 
 // `utf8` as a name of the route file: control characters (a quoted field's line breaks) as
-// blanks, blanks trimmed at both ends, brought to code page 932 as the import reads a UTF-8
-// file; a character without a form becomes "?", and the text is cut to 255 bytes. Each loss is
-// told, naming `what`.
+// blanks, blanks trimmed at both ends, brought to code page 932 (text/cp932_text.h); a character
+// without a form becomes "?", and the text is cut to 255 bytes. Each loss is told, naming
+// `what`.
 std::string cp932Name(const std::string& utf8, const std::string& what, const std::string& file,
                       std::vector<FeedProblem>& warnings) {
     std::string clean = utf8;
@@ -39,17 +39,12 @@ std::string cp932Name(const std::string& utf8, const std::string& what, const st
             break;
         }
     }
-    const std::string marked = "\xEF\xBB\xBF" + clean;
-    CoreString text;
-    ProfileDecoded decoded;
-    decodeProfileText(reinterpret_cast<const unsigned char*>(marked.data()), marked.size(), text,
-                      decoded);
-    std::string out(text.data(), text.size());
+    Cp932Text converted = utf8ToCp932(clean);
+    std::string out = std::move(converted.bytes);
     std::string lacking;
-    for (const ProfileLacking& l : decoded.lacking) {
-        if (l.second) continue;
+    for (const uint32_t l : converted.lacking) {
         char code[16];
-        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l.code));
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(l));
         lacking += (lacking.empty() ? "" : ", ") + std::string(code);
     }
     if (!lacking.empty()) {

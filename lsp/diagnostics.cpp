@@ -5,88 +5,14 @@
 #include <vector>
 
 #include "check/check.h"
-#include "cp932/characters.h"
 #include "lsp/uri.h"
 #include "platform/command_line.h"
-#include "platform/text.h"
+#include "text/cp932_text.h"
+#include "text/utf8.h"
 
 namespace {
 
 using Json = nlohmann::json;
-
-// Appends the UTF-16 code units of the UTF-8 sequence at `text[i]` to `units` and returns its
-// length; a byte that starts no whole sequence is U+FFFD, one byte long.
-size_t appendUnits(const std::string& text, size_t i, std::vector<uint16_t>& units) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    const size_t n = c < 0x80 ? 1 : c < 0xC2 ? 0 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 0;
-    uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-    bool whole = n > 0 && i + n <= text.size();
-    for (size_t j = 1; whole && j < n; ++j) {
-        const unsigned char t = static_cast<unsigned char>(text[i + j]);
-        whole = (t & 0xC0) == 0x80;
-        code = code << 6 | (t & 0x3F);
-    }
-    if (!whole || (n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (n == 4 && (code < 0x10000 || code > 0x10FFFF))) {
-        units.push_back(0xFFFD);
-        return 1;
-    }
-    if (code >= 0x10000) {
-        units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-        units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-    } else {
-        units.push_back(static_cast<uint16_t>(code));
-    }
-    return n;
-}
-
-// The end of the run of ASCII at `i`.
-size_t asciiEnd(const std::string& text, size_t i) {
-    while (i < text.size() && static_cast<unsigned char>(text[i]) < 0x80) ++i;
-    return i;
-}
-
-// `text` in code page 932; `lacking` whether a character had no form. ASCII is its own
-// character, copied in runs; every other character is converted alone by the system's
-// conversion (which takes a unit at a time, so alone it converts as in a whole text), a
-// character of the Basic Multilingual Plane once for the whole text.
-std::string cp932Text(const std::string& text, bool& lacking) {
-    // A BMP character's form once asked: its bytes, their count in the top bits (0: not asked).
-    std::vector<uint32_t> forms(0x10000, 0);
-    std::string out;
-    out.reserve(text.size());
-    lacking = false;
-    std::vector<uint16_t> units;
-    for (size_t i = 0; i < text.size();) {
-        const size_t run = asciiEnd(text, i);
-        if (run > i) {
-            out.append(text, i, run - i);
-            i = run;
-            continue;
-        }
-        units.clear();
-        i += appendUnits(text, i, units);
-        uint32_t& form = forms[units[0]];
-        if (units.size() == 1 && form != 0) {
-            out += static_cast<char>(form & 0xFF);
-            if (form >> 24 == 2) out += static_cast<char>(form >> 8 & 0xFF);
-            lacking = lacking || (form & 0x10000) != 0;
-            continue;
-        }
-        char bytes[4];
-        unsigned char lacks[2] = {0, 0};
-        const size_t n = utf16ToCp932(units.data(), units.size(), bytes, lacks);
-        out.append(bytes, n);
-        const bool lacks1 = lacks[0] != 0 || lacks[1] != 0;
-        lacking = lacking || lacks1;
-        if (units.size() == 1) {
-            form = static_cast<uint32_t>(n) << 24 | (lacks1 ? 0x10000u : 0) |
-                   static_cast<unsigned char>(bytes[0]) |
-                   (n == 2 ? static_cast<uint32_t>(static_cast<unsigned char>(bytes[1])) << 8 : 0);
-        }
-    }
-    return out;
-}
 
 const int severities[] = {1, 2, 3};  // error, warning, note: Error, Warning, Information
 
@@ -154,12 +80,10 @@ public:
             at_ = lines_[found];
         }
         while (at_ < offset && text_[at_] != '\r' && text_[at_] != '\n') {
-            const size_t length = sequenceLength(at_);
-            if (at_ + length > offset) break;
-            position_.character += encoding_ == PositionEncoding::utf8    ? length
-                                   : encoding_ == PositionEncoding::utf16 ? (length == 4 ? 2 : 1)
-                                                                          : 1;
-            at_ += length;
+            const Utf8Character ch = decodeUtf8(text_, at_);
+            if (at_ + ch.length > offset) break;
+            position_.character += characterUnits(ch, encoding_);
+            at_ += ch.length;
         }
         return position_;
     }
@@ -176,12 +100,8 @@ public:
     }
 
 private:
-    // The length of the character at `at`, cut at the text's end.
-    size_t sequenceLength(size_t at) const {
-        const unsigned char lead = static_cast<unsigned char>(text_[at]);
-        const size_t n = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
-        return std::min(n, text_.size() - at);
-    }
+    // The length of the character at `at`.
+    size_t sequenceLength(size_t at) const { return decodeUtf8(text_, at).length; }
     static Json placeJson(TextPosition p) { return positionJson(p.line, p.character); }
 
     const std::string& text_;
@@ -197,9 +117,8 @@ private:
 }  // namespace
 
 std::string routeFileBytes(const std::string& text) {
-    bool lacking = false;
-    std::string bytes = cp932Text(text, lacking);
-    if (!lacking) return bytes;
+    Cp932Text converted = utf8ToCp932(text);
+    if (converted.lacking.empty()) return std::move(converted.bytes);
     return "\xEF\xBB\xBF" + text;
 }
 
@@ -207,8 +126,7 @@ std::string documentPath(const std::string& uri) {
     std::string path;
     if (!uriPath(uri, path)) return std::string();
     if (!commandLineIsCp932) return path;
-    bool lacking = false;
-    return cp932Text(path, lacking);
+    return utf8ToCp932(path).bytes;
 }
 
 FileFindings documentFindings(const LspDocument& document) {

@@ -13,23 +13,6 @@ const struct {
     {"utf-32", PositionEncoding::utf32},
 };
 
-// The length of the UTF-8 sequence that starts with `lead`: a byte that starts none counts
-// alone, as a stray byte is one character to every editor that shows it.
-size_t sequenceLength(unsigned char lead) {
-    if (lead < 0xC0) return 1;
-    if (lead < 0xE0) return 2;
-    if (lead < 0xF0) return 3;
-    if (lead < 0xF8) return 4;
-    return 1;
-}
-
-// How many units of `encoding` the character of `length` bytes takes.
-uint32_t unitsOf(size_t length, PositionEncoding encoding) {
-    if (encoding == PositionEncoding::utf8) return static_cast<uint32_t>(length);
-    if (encoding == PositionEncoding::utf16) return length == 4 ? 2 : 1;
-    return 1;
-}
-
 // The end of line `line`'s characters: before its break.
 size_t lineEnd(const std::string& text, const std::vector<size_t>& lines, size_t line) {
     size_t end = line + 1 < lines.size() ? lines[line + 1] : text.size();
@@ -39,6 +22,12 @@ size_t lineEnd(const std::string& text, const std::vector<size_t>& lines, size_t
 }
 
 }  // namespace
+
+uint32_t characterUnits(const Utf8Character& character, PositionEncoding encoding) {
+    if (encoding == PositionEncoding::utf8) return character.length;
+    if (encoding == PositionEncoding::utf16) return utf16Length(character.code);
+    return 1;
+}
 
 const char* positionEncodingName(PositionEncoding encoding) {
     return encodingNames[static_cast<size_t>(encoding)].name;
@@ -74,12 +63,11 @@ size_t offsetAt(const std::string& text, const std::vector<size_t>& lines, TextP
     size_t at = lines[position.line];
     uint32_t units = 0;
     while (at < end) {
-        const size_t length =
-            std::min(sequenceLength(static_cast<unsigned char>(text[at])), end - at);
-        const uint32_t next = units + unitsOf(length, encoding);
+        const Utf8Character ch = decodeUtf8(std::string_view(text.data(), end), at);
+        const uint32_t next = units + characterUnits(ch, encoding);
         if (next > position.character) break;
         units = next;
-        at += length;
+        at += ch.length;
     }
     return at;
 }
@@ -94,11 +82,10 @@ TextPosition positionAt(const std::string& text, const std::vector<size_t>& line
     size_t at = lines[line];
     uint32_t units = 0;
     while (at < end) {
-        const size_t length =
-            std::min(sequenceLength(static_cast<unsigned char>(text[at])), text.size() - at);
-        if (at + length > end) break;
-        units += unitsOf(length, encoding);
-        at += length;
+        const Utf8Character ch = decodeUtf8(text, at);
+        if (at + ch.length > end) break;
+        units += characterUnits(ch, encoding);
+        at += ch.length;
     }
     return {static_cast<uint32_t>(line), units};
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "text/utf8.h"
+
 // The units a client counts a position's character in (LSP's position encodings).
 enum class PositionEncoding : uint8_t { utf8, utf16, utf32 };
 
@@ -14,6 +16,11 @@ enum class PositionEncoding : uint8_t { utf8, utf16, utf32 };
 const char* positionEncodingName(PositionEncoding encoding);
 // The encoding named `name`; false for any other name.
 bool positionEncodingNamed(const std::string& name, PositionEncoding& encoding);
+
+// How many units of `encoding` a character of the text takes: its bytes as the text holds them,
+// its UTF-16 units, or 1. Characters are read as text/utf8.h reads them, so a stray byte is one
+// character (U+FFFD), as every editor that shows it counts it.
+uint32_t characterUnits(const Utf8Character& character, PositionEncoding encoding);
 
 // A place in a document as the protocol gives it: both from 0.
 struct TextPosition {

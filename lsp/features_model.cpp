@@ -8,74 +8,31 @@
 #include "import/route_keys.h"
 #include "platform/text.h"
 #include "profile/profile_names.h"
+#include "text/cp932_text.h"
+#include "text/utf8.h"
 
 namespace {
 
-// Decodes the UTF-8 sequence at `at` into its code point and length; a byte that starts none
-// (or a sequence cut short) is U+FFFD of one byte.
-uint32_t decodeUtf8(const std::string& text, size_t at, size_t& length) {
-    const unsigned char lead = static_cast<unsigned char>(text[at]);
-    size_t need = lead < 0x80   ? 1
-                  : lead < 0xC0 ? 0
-                  : lead < 0xE0 ? 2
-                  : lead < 0xF0 ? 3
-                  : lead < 0xF8 ? 4
-                                : 0;
-    if (need == 0 || at + need > text.size()) {
-        length = 1;
-        return lead < 0x80 ? lead : 0xFFFD;
-    }
-    uint32_t code = need == 1 ? lead : lead & (0xFF >> (need + 1));
-    for (size_t i = 1; i < need; ++i) {
-        const unsigned char next = static_cast<unsigned char>(text[at + i]);
-        if ((next & 0xC0) != 0x80) {
-            length = 1;
-            return 0xFFFD;
-        }
-        code = code << 6 | (next & 0x3F);
-    }
-    length = need;
-    return code;
+// One character on in both texts from a place where one starts in both: a character beyond
+// U+FFFF is the two "?" of its two units in code page 932, any other one character.
+void stepCharacter(std::string_view utf8, std::string_view cp932, size_t& c, size_t& u) {
+    const Utf8Character ch = decodeUtf8(utf8, u);
+    c += ch.code >= 0x10000 ? 2 : characterLength(cp932.data(), c, cp932.size());
+    u += ch.length;
 }
 
-// The text in code page 932, with a checkpoint at the first character of each stretch of
-// checkpointBytes when `checkpoints` is given. Each UTF-16 unit becomes one character
-// (utf16ToCp932), so the bytes are walked beside the units; a character beyond U+FFFF is the two
-// "?" of its two units, and no checkpoint falls between them.
-std::string convertToCp932(const std::string& utf8,
-                           std::vector<RouteModel::Checkpoint>* checkpoints, size_t* lacking) {
-    std::vector<uint16_t> units;
-    std::vector<uint32_t> unitAt;
-    units.reserve(utf8.size());
-    unitAt.reserve(utf8.size());
-    for (size_t at = 0, length = 0; at < utf8.size(); at += length) {
-        const uint32_t code = decodeUtf8(utf8, at, length);
-        if (code >= 0x10000) {
-            units.push_back(static_cast<uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-            unitAt.push_back(static_cast<uint32_t>(at));
-        } else {
-            units.push_back(static_cast<uint16_t>(code));
-        }
-        unitAt.push_back(static_cast<uint32_t>(at));
+// A checkpoint at the first character of each stretch of checkpointBytes of `cp932`, the
+// conversion of `utf8`.
+std::vector<RouteModel::Checkpoint> checkpointsOf(std::string_view utf8, std::string_view cp932) {
+    std::vector<RouteModel::Checkpoint> checkpoints(1, {0, 0});
+    size_t c = 0, u = 0;
+    while (u < utf8.size()) {
+        if (c >= checkpoints.back().cp932 + checkpointBytes)
+            checkpoints.push_back({static_cast<uint32_t>(c), static_cast<uint32_t>(u)});
+        stepCharacter(utf8, cp932, c, u);
     }
-    std::string out(units.size() * 2, '\0');
-    std::vector<unsigned char> lacks(units.size(), 0);
-    out.resize(units.empty() ? 0 : utf16ToCp932(units.data(), units.size(), &out[0], lacks.data()));
-    if (lacking) *lacking = static_cast<size_t>(std::count(lacks.begin(), lacks.end(), 1));
-    if (checkpoints) {
-        checkpoints->assign(1, {0, 0});
-        size_t byte = 0;
-        for (size_t u = 0; u < units.size() && byte < out.size(); ++u) {
-            const bool secondHalf = units[u] >= 0xDC00 && units[u] <= 0xDFFF && u > 0 &&
-                                    units[u - 1] >= 0xD800 && units[u - 1] <= 0xDBFF;
-            if (!secondHalf && byte >= checkpoints->back().cp932 + checkpointBytes)
-                checkpoints->push_back({static_cast<uint32_t>(byte), unitAt[u]});
-            byte += characterLength(out.data(), byte, out.size());
-        }
-        assert(byte == out.size());
-    }
-    return out;
+    assert(c == cp932.size());
+    return checkpoints;
 }
 
 std::string formatted(const char* format, unsigned number) {
@@ -160,10 +117,6 @@ bool isBreak(char c) {
 
 }  // namespace
 
-std::string utf8ToCp932(const std::string& utf8, size_t* lacking) {
-    return convertToCp932(utf8, nullptr, lacking);
-}
-
 std::string cp932ToUtf8Text(const std::string& cp932) {
     return utf8Text<std::string>(cp932.data(), cp932.size());
 }
@@ -172,8 +125,10 @@ void buildRouteModel(std::shared_ptr<const std::string> text, RouteModel& model)
     model = RouteModel();
     model.utf8 = std::move(text);
     const std::string& utf8 = *model.utf8;
-    size_t lacking = 0;
-    const std::string cp932 = convertToCp932(utf8, &model.checkpoints, &lacking);
+    const Cp932Text converted = utf8ToCp932(utf8);
+    const std::string& cp932 = converted.bytes;
+    const size_t lacking = converted.lacking.size();
+    model.checkpoints = checkpointsOf(utf8, cp932);
     // A text with characters code page 932 lacks is read as a saved file of it is, as UTF-8 with
     // its mark: each such character a "?" that the index knows for one, so that no section or
     // key whose name holds it is found. Its decoded text is the conversion's, byte for byte.
@@ -199,14 +154,8 @@ void buildRouteModelOfBytes(const unsigned char* data, size_t size, RouteModel& 
 
 namespace {
 
-// One character on in both texts from a place where one starts in both.
-void stepCharacter(const RouteModel& model, size_t& cp932, size_t& utf8) {
-    size_t length = 0;
-    const uint32_t code = decodeUtf8(*model.utf8, utf8, length);
-    cp932 += code >= 0x10000
-                 ? 2
-                 : characterLength(model.index.text.data(), cp932, model.index.text.size());
-    utf8 += length;
+std::string_view indexText(const RouteModel& model) {
+    return std::string_view(model.index.text.data(), model.index.text.size());
 }
 
 }  // namespace
@@ -222,7 +171,7 @@ size_t utf8Offset(const RouteModel& model, size_t cp932) {
     size_t c = from->cp932, u = from->utf8;
     while (c < cp932 && u < model.utf8->size()) {
         size_t nextC = c, nextU = u;
-        stepCharacter(model, nextC, nextU);
+        stepCharacter(*model.utf8, indexText(model), nextC, nextU);
         if (nextC > cp932) break;  // inside a character: its start
         c = nextC;
         u = nextU;
@@ -240,7 +189,8 @@ size_t cp932Offset(const RouteModel& model, size_t utf8) {
         1;
     size_t c = from->cp932, u = from->utf8;
     // The first character that starts at `utf8` or after it.
-    while (u < utf8 && c < model.index.text.size()) stepCharacter(model, c, u);
+    while (u < utf8 && c < model.index.text.size())
+        stepCharacter(*model.utf8, indexText(model), c, u);
     return std::min(c, model.index.text.size());
 }
 

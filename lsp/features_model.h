@@ -57,9 +57,6 @@ void buildRouteModelOfBytes(const unsigned char* data, size_t size, RouteModel& 
 // How far apart the checkpoints between the two texts are, in bytes of index.text.
 constexpr size_t checkpointBytes = 64;
 
-// The editor's text converted to code page 932 a character at a time, as buildRouteModel does;
-// `lacking` counts the characters without a form.
-std::string utf8ToCp932(const std::string& utf8, size_t* lacking = nullptr);
 std::string cp932ToUtf8Text(const std::string& cp932);
 
 // Offsets between the index's text and the editor's.

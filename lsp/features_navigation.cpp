@@ -6,6 +6,7 @@
 #include "lsp/features_handlers.h"
 #include "lsp/features_lsp.h"
 #include "profile/profile_names.h"
+#include "text/cp932_text.h"
 
 using nlohmann::json;
 
@@ -224,9 +225,10 @@ json renameFeature(const LspDocument& document, const json& params, const LspCon
     const RouteItem& renamed = model->items[item];
     if (!params.contains("newName") || !params["newName"].is_string())
         throw std::invalid_argument("the rename has no newName");
-    size_t lacking = 0;
-    const std::string name = utf8ToCp932(params["newName"].get<std::string>(), &lacking);
-    if (const char* why = unfitName(name, lacking)) throw std::invalid_argument(tr(why));
+    const Cp932Text converted = utf8ToCp932(params["newName"].get<std::string>());
+    const std::string& name = converted.bytes;
+    if (const char* why = unfitName(name, converted.lacking.size()))
+        throw std::invalid_argument(tr(why));
     // Another section of that name (ASCII case aside) would be read in its place.
     const ProfileIndex& index = model->index;
     for (ProfileEntry s = 1; s < index.sections.size(); ++s) {

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "text/utf8.h"
+
 using Json = nlohmann::json;
 
 namespace {
@@ -52,35 +54,8 @@ std::vector<LongString> longStrings(const std::string& body, size_t longFrom) {
     return found;
 }
 
-bool between(unsigned char c, unsigned char low, unsigned char high) {
-    return c >= low && c <= high;
-}
-
-// The length of the UTF-8 sequence at `p` (before `end`) as the library takes it (RFC 3629: no
-// overlong forms, no surrogates, nothing past U+10FFFF), 0 where it is none.
-size_t utf8Length(const unsigned char* p, const unsigned char* end) {
-    const size_t left = static_cast<size_t>(end - p);
-    const unsigned char c = p[0];
-    auto tail = [&](size_t i) { return i < left && between(p[i], 0x80, 0xBF); };
-    if (between(c, 0xC2, 0xDF)) return tail(1) ? 2 : 0;
-    if (between(c, 0xE0, 0xEF)) {
-        if (left < 2) return 0;
-        const bool second = c == 0xE0   ? between(p[1], 0xA0, 0xBF)
-                            : c == 0xED ? between(p[1], 0x80, 0x9F)
-                                        : between(p[1], 0x80, 0xBF);
-        return second && tail(2) ? 3 : 0;
-    }
-    if (between(c, 0xF0, 0xF4)) {
-        if (left < 2) return 0;
-        const bool second = c == 0xF0   ? between(p[1], 0x90, 0xBF)
-                            : c == 0xF4 ? between(p[1], 0x80, 0x8F)
-                                        : between(p[1], 0x80, 0xBF);
-        return second && tail(2) && tail(3) ? 4 : 0;
-    }
-    return 0;
-}
-
-// Whether [p, end), text without escapes, is what JSON allows unescaped in a string.
+// Whether [p, end), text without escapes, is what JSON allows unescaped in a string: well-formed
+// UTF-8 (RFC 3629, as the library takes it) without control characters.
 bool plainText(const unsigned char* p, const unsigned char* end) {
     constexpr uint64_t highBits = 0x8080808080808080u, blanks = 0x2020202020202020u;
     while (p < end) {
@@ -99,9 +74,9 @@ bool plainText(const unsigned char* p, const unsigned char* end) {
         } else if (*p < 0x20) {
             return false;
         } else {
-            const size_t n = utf8Length(p, end);
-            if (n == 0) return false;
-            p += n;
+            const Utf8Character ch = decodeUtf8(p, static_cast<size_t>(end - p));
+            if (!ch.wellFormed) return false;
+            p += ch.length;
         }
     }
     return true;
@@ -124,24 +99,6 @@ long hexQuad(const std::string& text, size_t at, size_t end) {
         value = value * 16 + digit;
     }
     return value;
-}
-
-void appendUtf8(std::string& out, unsigned long code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
 }
 
 // The value of the literal at [begin, end) (its quotes included) into `out`; false where the
@@ -177,7 +134,7 @@ bool decodeString(const std::string& body, size_t begin, size_t end, std::string
             at += 6;
         }
         if (code < 0) return false;
-        appendUtf8(out, static_cast<unsigned long>(code));
+        appendUtf8(out, static_cast<uint32_t>(code));
     }
     return true;
 }

@@ -5,7 +5,8 @@
 
 #include "cp932/characters.h"
 #include "cp932/fold.h"
-#include "platform/text.h"
+#include "text/cp932_text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -97,77 +98,32 @@ void appendUtf16CodeUnits(const unsigned char* data, size_t size, bool bigEndian
     if (size % 2 != 0) codeUnits.push_back(replacementCodeUnit);
 }
 
-// A UTF-8 lead byte: how many bytes follow it, and the range of the first of them for the
-// character to be neither written longer than needed, nor a surrogate, nor past U+10FFFF.
-struct Utf8Lead {
-    unsigned char first, last;  // the lead bytes of this row
-    unsigned char follow;
-    unsigned char low, high;  // the second byte's range
-};
-const Utf8Lead utf8Leads[] = {
-    {0xC2, 0xDF, 1, 0x80, 0xBF}, {0xE0, 0xE0, 2, 0xA0, 0xBF}, {0xE1, 0xEC, 2, 0x80, 0xBF},
-    {0xED, 0xED, 2, 0x80, 0x9F}, {0xEE, 0xEF, 2, 0x80, 0xBF}, {0xF0, 0xF0, 3, 0x90, 0xBF},
-    {0xF1, 0xF3, 3, 0x80, 0xBF}, {0xF4, 0xF4, 3, 0x80, 0x8F},
-};
-
-const Utf8Lead* utf8Lead(unsigned char c) {
-    for (const Utf8Lead& lead : utf8Leads) {
-        if (c >= lead.first && c <= lead.last) return &lead;
-    }
-    return nullptr;
-}
-
-// A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it. What is no
-// character becomes U+FFFD: a byte that starts no sequence, alone; a sequence cut by a byte that
-// does not continue it, up to that byte; a second byte out of its lead's range, with its lead;
-// and a sequence longer than what is left of the file, with all the rest of the file (a line
-// break among those last bytes ends no line that holds anything of the index, so it is not
-// noted as joined).
+// A UTF-8 file's text as UTF-16 code units, decoded as the system decodes it: as text/utf8.h
+// reads UTF-8 but in two things. A second byte out of its lead's range (E0 80, ED A0, F4 90) is
+// one U+FFFD with its lead, not one each; and a sequence longer than what is left of the file is
+// one U+FFFD with all the rest of the file (a line break among those last bytes ends no line that
+// holds anything of the index, so it is not noted as joined).
 void appendUtf8CodeUnits(const unsigned char* data, size_t size, CodeUnits& codeUnits) {
     codeUnits.reserve(size);
     for (size_t pos = 0; pos < size;) {
-        unsigned char c = data[pos];
+        const unsigned char c = data[pos];
         if (c < 0x80) {
             codeUnits.push_back(c);
             ++pos;
             continue;
         }
-        const Utf8Lead* lead = utf8Lead(c);
-        if (!lead) {
-            codeUnits.push_back(replacementCodeUnit);
-            ++pos;
-            continue;
-        }
-        if (size - pos - 1 < lead->follow) {
-            codeUnits.push_back(replacementCodeUnit);
-            return;
-        }
-        uint32_t code = c & (0x3Fu >> lead->follow);
-        size_t taken = 1;
-        bool whole = true;
-        for (; taken <= lead->follow; ++taken) {
-            unsigned char b = data[pos + taken];
-            if ((b & 0xC0) != 0x80) {
-                whole = false;
-                break;
+        Utf8Character ch = decodeUtf8(data + pos, size - pos);
+        if (!ch.wellFormed) {
+            const Utf8Lead* lead = utf8LeadOf(c);
+            if (lead && size - pos - 1 < lead->follow) {
+                codeUnits.push_back(replacementCodeUnit);
+                return;
             }
-            if (taken == 1 && (b < lead->low || b > lead->high)) {
-                whole = false;
-                ++taken;
-                break;
-            }
-            code = code << 6 | (b & 0x3Fu);
+            if (lead && ch.length == 1 && isUtf8Continuation(data[pos + 1])) ch.length = 2;
         }
-        pos += taken;
-        if (!whole) {
-            codeUnits.push_back(replacementCodeUnit);
-        } else if (code >= 0x10000) {
-            code -= 0x10000;
-            codeUnits.push_back(static_cast<uint16_t>(0xD800 | code >> 10));
-            codeUnits.push_back(static_cast<uint16_t>(0xDC00 | (code & 0x3FF)));
-        } else {
-            codeUnits.push_back(static_cast<uint16_t>(code));
-        }
+        uint16_t units[2];
+        codeUnits.insert(codeUnits.end(), units, units + encodeUtf16(ch.code, units));
+        pos += ch.length;
     }
 }
 
@@ -179,7 +135,7 @@ void appendUnicode(const CodeUnits& codeUnits, CoreString& text, ProfileLackings
     std::vector<unsigned char, CoreAllocator<unsigned char>> lackingCodeUnits(codeUnits.size(), 0);
     text.resize(codeUnits.size() * 2);
     size_t length =
-        utf16ToCp932(codeUnits.data(), codeUnits.size(), &text[0], lackingCodeUnits.data());
+        unitsToCp932(codeUnits.data(), codeUnits.size(), &text[0], lackingCodeUnits.data());
     text.resize(length);
     const auto isHigh = [](uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; };
     const auto isLow = [](uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; };
@@ -252,10 +208,6 @@ void decodeProfileText(const unsigned char* data, size_t size, CoreString& text,
         CodeUnits codeUnits;
         unicodeCodeUnits(data, size, decoded.mark, codeUnits);
         appendUnicode(codeUnits, text, decoded.lacking);
-        // The conversion gives each character the code the system gives it, which folds to
-        // itself; folded all the same, in case another system's tables differ. A pair stays
-        // two bytes, so the offsets in `lacking` stay true.
-        if (!text.empty()) foldDuplicateCodes(&text[0], text.size());
     }
     assert(keepsInvariant(text));
 }

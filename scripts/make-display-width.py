@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Regenerates check/display_width.inc from Python's Unicode database: the ranges of code points
+"""Regenerates text/display_width.inc from Python's Unicode database: the ranges of code points
 that a terminal shows two columns wide (East Asian Wide and Fullwidth) and those it shows in no
 column (combining marks, format characters but the soft hyphen, the Hangul vowels and finals that
 join a syllable, the zero-width space). Every other character takes one column. `stavora check`
@@ -46,7 +46,7 @@ def ranges():
 
 
 def main():
-    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "check",
+    path = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "text",
                         "display_width.inc")
     rows = ranges()
     with open(path, "w", encoding="ascii", newline="\n") as f:

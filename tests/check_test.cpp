@@ -15,6 +15,7 @@
 #include "store/route.h"
 #include "tests/check_rows.h"
 #include "tests/support.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -257,17 +258,10 @@ std::string utf16le(const std::string& utf8) {
         units += static_cast<char>(unit >> 8);
     };
     for (size_t i = 0; i < utf8.size();) {
-        const unsigned char lead = static_cast<unsigned char>(utf8[i]);
-        const size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-        uint32_t code = n == 1 ? lead : lead & (0x7F >> n);
-        for (size_t k = 1; k < n; ++k) code = code << 6 | (utf8[i + k] & 0x3F);
-        if (code >= 0x10000) {
-            put(0xD800 | (code - 0x10000) >> 10);
-            put(0xDC00 | ((code - 0x10000) & 0x3FF));
-        } else {
-            put(code);
-        }
-        i += n;
+        const Utf8Character ch = decodeUtf8(utf8, i);
+        uint16_t pair[2];
+        for (size_t k = 0, n = encodeUtf16(ch.code, pair); k < n; ++k) put(pair[k]);
+        i += ch.length;
     }
     return units;
 }

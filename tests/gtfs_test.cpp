@@ -445,6 +445,10 @@ const LossCase lossCases[] = {
      with(baseFeed(), "stops.txt",
           "stop_id,stop_name\nMIN,港町\xF0\x9F\x9A\x83\nSHI,汐見\nSAN,Caf\xC3\xA9\xC4\x9B\n"),
      "U+1F683 has no form in code page 932", "路線", "駅0001=港町??\r\n"},
+    // Code page 932's edge characters as text/cp932_text.h converts them (tests/text_test.cpp).
+    {"the edge characters of code page 932 as every conversion gives them",
+     with(baseFeed(), "stops.txt", "stop_id,stop_name\nMIN,\\~ｱﾟ≒髙é\nSHI,汐見\nSAN,三宮\n"),
+     "U+00E9 has no form in code page 932", "路線", "駅0001=\\~ｱﾟ≒髙?\r\n"},
     // With notes of ten bytes even the shortest line is too long: its last notes go.
     {"an hour line longer than the import reads even as short as it can be",
      longHourLine("Shiomi1234"), "its last 2 notes are dropped", "港町平日三宮方面",

@@ -12,6 +12,8 @@
 #include "lsp/features_model.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
+#include "text/cp932_text.h"
+#include "text/utf8.h"
 
 using nlohmann::json;
 
@@ -100,18 +102,18 @@ TEST(LspFeatures, OffsetsMatchBetweenTheTwoTexts) {
     ASSERT_GT(model.checkpoints.size(), 5u);
     size_t length = 0;
     for (size_t u = 0; u <= text.size(); u += length) {
-        const size_t c = utf8ToCp932(text.substr(0, u)).size();
+        const size_t c = utf8ToCp932(text.substr(0, u)).bytes.size();
         EXPECT_EQ(cp932Offset(model, u), c) << u;
         EXPECT_EQ(utf8Offset(model, c), u) << u;
-        const unsigned char lead = u < text.size() ? static_cast<unsigned char>(text[u]) : 0;
-        length = lead == 0xFF ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        length = u < text.size() ? decodeUtf8(text, u).length : 1;
         // Inside a character: its start one way, the next character's the other.
         if (length > 1) {
-            EXPECT_EQ(cp932Offset(model, u + 1), utf8ToCp932(text.substr(0, u + length)).size());
+            EXPECT_EQ(cp932Offset(model, u + 1),
+                      utf8ToCp932(text.substr(0, u + length)).bytes.size());
         }
     }
     // The second "?" of an emoji is inside it.
-    const size_t emoji = utf8ToCp932(text.substr(0, text.find("😀"))).size();
+    const size_t emoji = utf8ToCp932(text.substr(0, text.find("😀"))).bytes.size();
     EXPECT_EQ(utf8Offset(model, emoji + 1), text.find("😀"));
 }
 

@@ -4,6 +4,7 @@
 
 #include "cp932/characters.h"
 #include "platform/text.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -18,18 +19,8 @@ bool decodeCharacter(const char* text, size_t length, WCHAR* unit) {
 
 // Writes one code point as UTF-8 into `out` when it fits in `room` bytes; returns bytes written.
 size_t putUtf8(uint32_t code, char* out, size_t room) {
-    unsigned char bytes[4];
-    size_t n = 0;
-    if (code < 0x80) {
-        bytes[n++] = static_cast<unsigned char>(code);
-    } else if (code < 0x800) {
-        bytes[n++] = static_cast<unsigned char>(0xC0 | (code >> 6));
-        bytes[n++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    } else {
-        bytes[n++] = static_cast<unsigned char>(0xE0 | (code >> 12));
-        bytes[n++] = static_cast<unsigned char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[n++] = static_cast<unsigned char>(0x80 | (code & 0x3F));
-    }
+    char bytes[4];
+    const size_t n = encodeUtf8(code, bytes);
     if (n > room) return 0;
     std::memcpy(out, bytes, n);
     return n;

@@ -16,6 +16,7 @@
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/server.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -30,42 +31,23 @@ const char* const pieces[] = {
 std::vector<uint32_t> codePoints(const std::string& text) {
     std::vector<uint32_t> out;
     for (size_t i = 0; i < text.size();) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-        uint32_t code = n == 1 ? c : n == 2 ? c & 0x1F : n == 3 ? c & 0x0F : c & 0x07;
-        for (size_t j = 1; j < n; ++j) code = code << 6 | (text[i + j] & 0x3F);
-        out.push_back(code);
-        i += n;
+        const Utf8Character c = decodeUtf8(text, i);
+        out.push_back(c.code);
+        i += c.length;
     }
     return out;
 }
 
 std::string utf8Of(const std::vector<uint32_t>& codes) {
     std::string out;
-    for (uint32_t c : codes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | c >> 6);
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | c >> 12);
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | c >> 18);
-            out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (uint32_t c : codes) appendUtf8(out, c);
     return out;
 }
 
 uint32_t unitsOf(uint32_t code, PositionEncoding encoding) {
     if (encoding == PositionEncoding::utf32) return 1;
-    if (encoding == PositionEncoding::utf16) return code >= 0x10000 ? 2 : 1;
-    return code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+    if (encoding == PositionEncoding::utf16) return utf16Length(code);
+    return utf8Length(code);
 }
 
 // The model's index of (line, character).
