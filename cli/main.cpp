@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/fix_file.h"
 #include "check/formats.h"
 #include "cli/arguments.h"
 #include "cli/console_sink.h"
@@ -27,7 +28,6 @@
 #include "log/file_problems.h"
 #include "log/language.h"
 #include "log/terminal_text.h"
-#include "lsp/features_fixes.h"
 #include "lsp/server.h"
 #include "pdb/database_description.h"
 #include "pdb/pdb_format.h"

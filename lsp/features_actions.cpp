@@ -1,7 +1,7 @@
 // Code actions: the quick fix of each diagnostic the client sends back that has a certain one.
 #include <stdexcept>
 
-#include "lsp/features_fixes.h"
+#include "check/fixes.h"
 #include "lsp/features_handlers.h"
 #include "lsp/features_lsp.h"
 

@@ -2,9 +2,9 @@
 // and timetables written elsewhere, the notes of the file's hour lines.
 #include <set>
 
+#include "check/key_forms.h"
 #include "log/language.h"
 #include "lsp/features_handlers.h"
-#include "lsp/features_keys.h"
 #include "lsp/features_lsp.h"
 #include "profile/profile_names.h"
 

@@ -2,8 +2,8 @@
 // between minutes made one space. Nothing the reader reads changes: it trims the blanks around
 // names and values, and the hour-line parser takes a run of blanks as one separator. A note's
 // text, a quoted value's inside and lines that are no key are left as they are.
+#include "check/key_forms.h"
 #include "lsp/features_handlers.h"
-#include "lsp/features_keys.h"
 #include "lsp/features_lsp.h"
 
 using nlohmann::json;

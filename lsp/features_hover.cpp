@@ -4,12 +4,12 @@
 #include <cstdio>
 #include <mutex>
 
+#include "check/key_forms.h"
 #include "cp932/characters.h"
 #include "import/bmp.h"
 #include "import/hour_line.h"
 #include "log/language.h"
 #include "lsp/features_handlers.h"
-#include "lsp/features_keys.h"
 #include "lsp/features_lsp.h"
 #include "platform/files.h"
 #include "platform/memory.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "check/route_model.h"
 #include "lsp/features.h"
-#include "lsp/features_model.h"
 
 // The model of the document's text; the last few texts' models are kept, so that the requests
 // an editor sends after one edit share one.

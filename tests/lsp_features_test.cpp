@@ -5,11 +5,12 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check.h"
+#include "check/fix_file.h"
+#include "check/fixes.h"
+#include "check/route_model.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
-#include "lsp/features_fixes.h"
 #include "lsp/features_handlers.h"
-#include "lsp/features_model.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 #include "text/cp932_text.h"

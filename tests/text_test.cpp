@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "check/check.h"
+#include "check/route_model.h"
 #include "cp932/fold.h"
 #include "lsp/diagnostics.h"
 #include "lsp/document.h"
-#include "lsp/features_model.h"
 #include "lsp/message_json.h"
 #include "profile/profile_decode.h"
 #include "text/cp932_text.h"

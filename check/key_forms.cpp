@@ -1,4 +1,4 @@
-#include "lsp/features_keys.h"
+#include "check/key_forms.h"
 
 #include <cstring>
 

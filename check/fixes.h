@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check/check.h"
-#include "lsp/features_model.h"
+#include "check/route_model.h"
 
 // A replacement of a range of the index's text by code page 932 text.
 struct RouteEdit {
@@ -31,8 +31,3 @@ size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column);
 // `bytes` with the edits made, from the last back; an edit overlapping one before it is left out.
 // Returns how many were made.
 size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits);
-
-// `stavora check --fix` on one file: checks it, writes the fixes of its findings into it (as it
-// is, in code page 932 with its own line ends, replaced safely), and returns how many fixes were
-// written; `problem` says why none could be (UTF-8), else is empty.
-size_t fixRouteFile(const char* path, const std::string& shown, std::string& problem);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lsp/features_model.h"
+#include "check/route_model.h"
 
 enum class KeyValue : uint8_t { text, picture, count, hourLine };
 

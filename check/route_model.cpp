@@ -1,4 +1,4 @@
-#include "lsp/features_model.h"
+#include "check/route_model.h"
 
 #include <algorithm>
 #include <cassert>

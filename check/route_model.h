@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "lsp/document.h"
 #include "profile/profile_index.h"
 
 enum class ItemKind : uint8_t { route, station, timetable, guide };
