@@ -1,9 +1,13 @@
 #include "cli/gtfs_command.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 
 #include "cli/standard_output.h"
 #include "gtfs/convert_feed.h"
+#include "gtfs/service_days.h"
+#include "log/language.h"
 #include "log/terminal_text.h"
 #include "platform/command_line.h"
 #include "platform/text.h"
@@ -35,6 +39,7 @@ int gtfsCommand(const std::string& feed, const FeedChoice& choice, const std::st
         print(result.error, "error");
         return 2;
     }
+    for (const FeedProblem& note : result.notes) print(note, "note");
     for (const FeedProblem& warning : result.warnings) print(warning, "warning");
     if (outcome == FeedOutcome::notWritten) {
         print({result.writePath, 0, 0, result.writeError}, "error");
@@ -44,4 +49,39 @@ int gtfsCommand(const std::string& feed, const FeedChoice& choice, const std::st
         if (!writeOutput(shown(routeFile) + '\n')) break;
     }
     return outcome == FeedOutcome::written ? 0 : 1;
+}
+
+int gtfsEditionsCommand(const std::string& feed, int32_t today) {
+    std::vector<FeedEdition> editions;
+    uint32_t written = 0;
+    FeedProblem error;
+    if (!feedEditions(feed, today, editions, written, error)) {
+        print(error, "error");
+        return 2;
+    }
+    for (uint32_t e = 0; e < editions.size(); ++e) {
+        const std::vector<std::string> arguments = {dateText(editions[e].first),
+                                                    dateText(editions[e].last)};
+        const char* text =
+            e == written ? tr("{1} to {2} (written without --date)") : tr("{1} to {2}");
+        if (!writeOutput(fillMessage(text, arguments) + '\n')) break;
+    }
+    return 0;
+}
+
+bool feedToday(int32_t& today, std::string& problem) {
+    if (const char* given = std::getenv("STAVORA_TODAY"); given && *given) {
+        if (parseFeedDate(given, today)) return true;
+        problem = fillMessage(tr("STAVORA_TODAY takes a day as YYYYMMDD, not {1}"), {given});
+        return false;
+    }
+    const std::time_t now = std::time(nullptr);
+    const std::tm* local = std::localtime(&now);
+    if (!local) {
+        today = -1;
+        return true;
+    }
+    today = daysFromCivil(local->tm_year + 1900, static_cast<unsigned>(local->tm_mon + 1),
+                          static_cast<unsigned>(local->tm_mday));
+    return true;
 }

@@ -1,5 +1,5 @@
-// `stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED`: a transit feed into
-// route files.
+// `stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions] [--out DIR] FEED`: a
+// transit feed into route files.
 #pragma once
 
 #include <string>
@@ -11,3 +11,12 @@
 // 0 when nothing of the feed was lost, 1 when a warning named a loss or a file could not be
 // written, 2 when the feed is malformed (nothing is written then).
 int gtfsCommand(const std::string& feed, const FeedChoice& choice, const std::string& folder);
+
+// `--list-editions`: the feed's editions printed one a line, the one written without --date on
+// `today` marked; returns the exit status (2 when the feed cannot be read).
+int gtfsEditionsCommand(const std::string& feed, int32_t today);
+
+// Today's date for choosing an edition (days since 1970-01-01): STAVORA_TODAY (YYYYMMDD) when
+// set, so that a run can be repeated on another day; else the system's local date. False, with
+// `problem` set, when STAVORA_TODAY is no date.
+bool feedToday(int32_t& today, std::string& problem);

@@ -46,7 +46,8 @@ const char usageText[] =
        "                     [--fix] ROUTE.TDF...\n"
        "       stavora dump [--pictures DIR] FILE.PDB\n"
        "       stavora extract [--out DIR] FILE.PDB\n"
-       "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+       "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions]\n"
+       "                    [--out DIR] FEED\n"
        "       stavora lsp\n"
        "       stavora --help | --version\n");
 
@@ -105,18 +106,23 @@ const char extractHelp[] =
        "      after a warning, and when the database is refused or a file cannot be\n"
        "      written (then nothing is written).\n");
 const char gtfsHelp[] =
-    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--out DIR] FEED\n"
+    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions] [--out DIR] FEED\n"
        "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
        "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
        "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
        "      folder by default). Stations come in the order of the line; each station\n"
-       "      gets a timetable per group of days (平日, 土曜, 休日, 土休日, ...) and\n"
-       "      direction, its departures in the hour lines, a note naming where a trip\n"
-       "      ends when most end elsewhere. --route (repeatable) takes only the routes\n"
-       "      of that route_id, route_short_name or route_long_name; --date only the\n"
-       "      services running that day. Each route file written is printed; what the\n"
-       "      files cannot hold is named as FEED: warning: TEXT. Feeds are published by\n"
-       "      operators (look for \"GTFS\" or \"GTFS-JP\" on their open-data pages).\n"
+       "      gets a timetable per group of days (平日, 土曜, 休日, 土休日, ...: the days\n"
+       "      its services run on, Japan's holidays included) and direction, its\n"
+       "      departures in the hour lines, a note naming where a trip ends when most\n"
+       "      end elsewhere. --route (repeatable) takes only the routes of that\n"
+       "      route_id, route_short_name or route_long_name. Services valid one after\n"
+       "      the other are editions, never merged: the one in force today is written\n"
+       "      (the next one when none is; STAVORA_TODAY=YYYYMMDD sets today), named as\n"
+       "      FEED: note: TEXT when there are others; --date takes the services running\n"
+       "      that day; --list-editions prints the editions and writes nothing. Each\n"
+       "      route file written is printed; what the files cannot hold is named as\n"
+       "      FEED: warning: TEXT. Feeds are published by operators (look for \"GTFS\"\n"
+       "      or \"GTFS-JP\" on their open-data pages).\n"
        "      Exit status 0 when nothing was lost, 1 after a warning or when a file\n"
        "      cannot be written, 2 for a malformed feed (FILE:LINE:COLUMN: error: TEXT;\n"
        "      nothing is written).\n");
@@ -319,6 +325,9 @@ int gtfs(const Arguments& args) {
         return refused(
             "gtfs", fillMessage(tr("--date takes a day as YYYYMMDD, not {1}"), {args.values[1]}));
     }
+    std::string problem;
+    if (!feedToday(choice.today, problem)) return refused("gtfs", problem);
+    if (args.given[3]) return gtfsEditionsCommand(args.operands[0], choice.today);
     return gtfsCommand(args.operands[0], choice, args.values[2]);
 }
 
@@ -333,7 +342,10 @@ const struct {
     {"check", {{"--format"}, {"--column-unit"}, {"--fix", false, true}}, checkHelp, check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
-    {"gtfs", {{"--route", true}, {"--date"}, {"--out"}}, gtfsHelp, gtfs},
+    {"gtfs",
+     {{"--route", true}, {"--date"}, {"--out"}, {"--list-editions", false, true}},
+     gtfsHelp,
+     gtfs},
     {"lsp", {}, lspHelp, lsp},
 };
 

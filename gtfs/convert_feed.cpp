@@ -9,6 +9,7 @@
 #include "gtfs/route_pictures.h"
 #include "gtfs/route_text.h"
 #include "gtfs/routes.h"
+#include "gtfs/service_days.h"
 #include "log/language.h"
 #include "platform/paths.h"
 
@@ -45,6 +46,7 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
             filesOf[r].push_back({prefix + picture.fileName, std::move(picture.bytes), nullptr});
         }
     };
+    result.notes = editionNotes(feed.editions, feed.edition, choice, feedPath);
     formRoutes(feed, feedPath, result.warnings, counted, made);
     feed = Feed();  // the rows are in the files now: let them go before the files are written
 
@@ -78,4 +80,22 @@ FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
         result.writePath = feedPath;
         return FeedOutcome::notWritten;
     }
+}
+
+bool feedEditions(const std::string& feedPath, int32_t today, std::vector<FeedEdition>& editions,
+                  uint32_t& written, FeedProblem& error) {
+    FeedSource source;
+    std::string openError;
+    if (!feedOpen(feedPath, source, openError)) {
+        error = {feedPath, 0, 0, openError};
+        return false;
+    }
+    Feed feed;
+    if (!readFeedEditions(source, feed, error)) return false;
+    FeedChoice choice;
+    choice.today = today;
+    std::vector<FeedProblem> unused;
+    editions = feed.editions;
+    written = chooseEdition(editions, choice, feedPath, unused);
+    return true;
 }

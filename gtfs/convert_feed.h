@@ -9,6 +9,7 @@
 
 struct FeedResult {
     std::vector<FeedProblem> warnings;    // what the route files lose of the feed
+    std::vector<FeedProblem> notes;       // which edition of the timetables is written
     FeedProblem error;                    // why nothing was written: a malformed feed
     std::string writeError, writePath;    // why nothing was written: a file that cannot be
     std::vector<std::string> routeFiles;  // the route files written, in the system's bytes
@@ -25,3 +26,8 @@ enum class FeedOutcome {
 // writes them into `folder` (made when missing; empty for the current folder).
 FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
                         const std::string& folder, FeedResult& result);
+
+// The editions of the feed at `feedPath`, in order, and the one a run without --date writes on
+// `today` (days since 1970-01-01). False, with `error` set, when the feed cannot be read.
+bool feedEditions(const std::string& feedPath, int32_t today, std::vector<FeedEdition>& editions,
+                  uint32_t& written, FeedProblem& error);

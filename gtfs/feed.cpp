@@ -9,6 +9,7 @@
 #include "cp932/characters.h"
 #include "gtfs/csv_reader.h"
 #include "gtfs/id_index.h"
+#include "gtfs/service_days.h"
 #include "gtfs/table_blocks.h"
 #include "gtfs/table_read.h"
 #include "log/language.h"
@@ -70,16 +71,6 @@ bool parseCoordinate(std::string_view text, double& value) {
     for (int i = 0; i < scale; ++i) power *= 10;
     value = static_cast<double>(negative ? -digits : digits) / power;
     return true;
-}
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-int32_t daysFromCivil(int32_t y, unsigned m, unsigned d) {
-    y -= m <= 2;
-    const int32_t era = (y >= 0 ? y : y - 399) / 400;
-    const unsigned yoe = static_cast<unsigned>(y - era * 400);
-    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + static_cast<int32_t>(doe) - 719468;
 }
 
 // Counts of rows read past, each told once as a warning.
@@ -261,11 +252,22 @@ bool readCalendarDates(FeedRead& r) {
                      });
 }
 
+// The edition written and, of each service, its days in it: none for a service that does not
+// run in it, or not on --date when that is given.
+void chooseServices(FeedRead& r) {
+    Feed& feed = r.feed;
+    feed.editions = findEditions(feed.services);
+    feed.edition = chooseEdition(feed.editions, r.choice, r.source.path, r.warnings);
+    for (FeedService& s : feed.services) {
+        const bool runs = r.choice.date < 0 || serviceRunsOn(s, r.choice.date);
+        s.days = runs && !feed.editions.empty() ? serviceDays(s, feed.editions[feed.edition]) : 0;
+    }
+}
+
 bool readTrips(FeedRead& r) {
     TableRead t{r.source, "trips.txt", r.error};
     enum { route, service, id, headsign, direction, shape };
     Skipped noRoute, noService;
-    std::vector<int> runs(r.feed.services.size(), -1);  // of each service, once known
     const bool read =
         readTable(t,
                   {{"route_id", true},
@@ -290,13 +292,8 @@ bool readTrips(FeedRead& r) {
                       trip.headsign = tripText(r, row[headsign]);
                       trip.direction = row[direction] == "0" ? 0 : row[direction] == "1" ? 1 : -1;
                       trip.shapeId = tripText(r, row[shape]);
-                      int& running = runs[trip.service];
-                      if (running < 0) {
-                          const FeedService& s = r.feed.services[trip.service];
-                          running = r.choice.date < 0 ? serviceWeekdays(s) != 0
-                                                      : serviceRunsOn(s, r.choice.date);
-                      }
-                      trip.chosen = r.feed.routes[trip.route].chosen && running == 1;
+                      trip.chosen = r.feed.routes[trip.route].chosen &&
+                                    r.feed.services[trip.service].days != 0;
                       if (r.tripIds.add(row[id], static_cast<uint32_t>(r.feed.trips.size()))) {
                           r.feed.trips.push_back(std::move(trip));
                       }
@@ -500,38 +497,6 @@ bool parseFeedDate(std::string_view text, int32_t& days) {
     return true;
 }
 
-int weekdayOf(int32_t days) {
-    // 1970-01-01 was a Thursday (3, counting from Monday).
-    return static_cast<int>(((days % 7) + 7 + 3) % 7);
-}
-
-bool serviceRunsOn(const FeedService& s, int32_t days) {
-    if (std::find(s.removed.begin(), s.removed.end(), days) != s.removed.end()) return false;
-    if (std::find(s.added.begin(), s.added.end(), days) != s.added.end()) return true;
-    return days >= s.start && days <= s.end && (s.weekdays >> weekdayOf(days) & 1);
-}
-
-uint8_t serviceWeekdays(const FeedService& s) {
-    uint8_t days = 0;
-    for (int32_t added : s.added) days |= uint8_t(1u << weekdayOf(added));
-    if (s.end < s.start) return days;
-    // A day of the week of the calendar runs unless every date of it in the range is removed.
-    std::vector<int32_t> removedOn[7];
-    for (int32_t removed : s.removed) {
-        if (removed >= s.start && removed <= s.end)
-            removedOn[weekdayOf(removed)].push_back(removed);
-    }
-    for (int day = 0; day < 7; ++day) {
-        if (!(s.weekdays >> day & 1)) continue;
-        const int32_t first = s.start + ((day - weekdayOf(s.start)) % 7 + 7) % 7;
-        const int32_t dates = first > s.end ? 0 : (s.end - first) / 7 + 1;
-        std::sort(removedOn[day].begin(), removedOn[day].end());
-        const auto distinct = std::unique(removedOn[day].begin(), removedOn[day].end());
-        if (distinct - removedOn[day].begin() < dates) days |= uint8_t(1u << day);
-    }
-    return days;
-}
-
 bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, FeedProblem& error,
               std::vector<FeedProblem>& warnings) {
     feed = Feed();
@@ -546,6 +511,17 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
         return false;
     }
     FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}};
-    return readStops(r) && readRoutes(r) && readCalendar(r) && readCalendarDates(r) &&
-           readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
+    if (!readStops(r) || !readRoutes(r) || !readCalendar(r) || !readCalendarDates(r)) return false;
+    chooseServices(r);
+    return readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
+}
+
+bool readFeedEditions(const FeedSource& source, Feed& feed, FeedProblem& error) {
+    feed = Feed();
+    const FeedChoice choice;
+    std::vector<FeedProblem> warnings;
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}};
+    if (!readCalendar(r) || !readCalendarDates(r)) return false;
+    feed.editions = findEditions(feed.services);
+    return true;
 }

@@ -32,6 +32,13 @@ struct FeedService {
     uint8_t weekdays = 0;
     int32_t start = 0, end = -1;  // days since 1970-01-01; end < start: no calendar row
     std::vector<int32_t> added, removed;
+    int32_t first = 0, last = -1;  // the first and last day it runs on; last < first: none
+    uint16_t days = 0;             // its days in the edition written (serviceDays); 0: not run
+};
+
+// A timetable revision: the days from `first` to `last` (days since 1970-01-01).
+struct FeedEdition {
+    int32_t first, last;
 };
 
 struct FeedFrequency {
@@ -64,6 +71,8 @@ struct Feed {
     std::vector<FeedStop> stops;
     std::vector<FeedRoute> routes;
     std::vector<FeedService> services;
+    std::vector<FeedEdition> editions;  // in order; none when no service runs on any day
+    uint32_t edition = 0;               // the one written
     std::vector<FeedTrip> trips;
     std::vector<std::string> tripTexts{std::string()};  // the trips' headsigns and shape ids
     // Of the chosen trips, sorted by trip and sequence; in blocks, so that growing never holds
@@ -75,7 +84,8 @@ struct Feed {
 // What to take of the feed.
 struct FeedChoice {
     std::vector<std::string> routes;  // route_id, route_short_name or route_long_name; all if empty
-    int32_t date = -1;                // days since 1970-01-01; -1: every day
+    int32_t date = -1;                // days since 1970-01-01; -1: the whole edition
+    int32_t today = -1;               // days since 1970-01-01, choosing the edition; -1: unknown
 };
 
 // A warning of the feed's own, in UTF-8.
@@ -95,9 +105,5 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
 bool parseFeedTime(std::string_view text, int32_t& seconds);
 // "YYYYMMDD" as days since 1970-01-01; false for anything else.
 bool parseFeedDate(std::string_view text, int32_t& days);
-// The day of the week of `days` since 1970-01-01: 0 Monday ... 6 Sunday.
-int weekdayOf(int32_t days);
-// Whether `service` runs on the day `days`.
-bool serviceRunsOn(const FeedService& service, int32_t days);
-// The days of the week on which `service` runs on at least one date (bit 0 Monday).
-uint8_t serviceWeekdays(const FeedService& service);
+// Reads only the services of the feed (calendar.txt, calendar_dates.txt) and their editions.
+bool readFeedEditions(const FeedSource& source, Feed& feed, FeedProblem& error);

@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "cp932/characters.h"
+#include "gtfs/service_days.h"
 #include "import/route_keys.h"
 #include "log/language.h"
 #include "platform/threads.h"
@@ -81,38 +82,6 @@ std::string uniqueName(const std::string& name, std::vector<std::string>& taken)
     }
     taken.push_back(out);
     return out;
-}
-
-// ---- Days of service --------------------------------------------------------------------
-
-// The groups of days, by the days of the week their services run on (bit 0 Monday), in the
-// order their timetables come at a station; any other pattern is named by its days.
-struct DaysName {
-    uint8_t weekdays;
-    const char* name;
-};
-const DaysName daysNames[] = {
-    {0x1F, "平日"}, {0x20, "土曜"}, {0x40, "休日"}, {0x60, "土休日"}, {0x7F, "毎日"},
-};
-const char* const dayNames[] = {"月", "火", "水", "木", "金", "土", "日"};
-
-// Where a group of days comes among a station's timetables.
-int daysRank(uint8_t weekdays) {
-    for (size_t i = 0; i < sizeof daysNames / sizeof daysNames[0]; ++i) {
-        if (daysNames[i].weekdays == weekdays) return static_cast<int>(i);
-    }
-    return 16 + weekdays;
-}
-
-std::string daysName(uint8_t weekdays) {
-    for (const DaysName& d : daysNames) {
-        if (d.weekdays == weekdays) return d.name;
-    }
-    std::string name;
-    for (int day = 0; day < 7; ++day) {
-        if (weekdays >> day & 1) name += dayNames[day];
-    }
-    return name;
 }
 
 // ---- Trips ------------------------------------------------------------------------------
@@ -245,7 +214,7 @@ struct Departure {
 
 // A timetable being gathered: a station's departures of one group of days and one direction.
 struct Gathered {
-    uint8_t weekdays;
+    uint16_t days;  // serviceDays
     int direction;
     std::vector<Departure> departures;
 };
@@ -298,7 +267,6 @@ constexpr uint32_t noNote = UINT32_MAX;  // a trip's note not yet looked for
 struct RouteForming {
     const Feed& feed;
     const std::string& file;
-    const std::vector<uint8_t>& weekdays;  // of each service (serviceWeekdays)
     const std::vector<Trip>& trips;
     std::vector<FeedProblem>& warnings;
     std::vector<std::string> sections{keyRouteSection};
@@ -471,9 +439,10 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     // come at the station; each trip's among them.
     std::map<std::tuple<int, int>, uint32_t> groupOf;
     for (size_t t = 0; t < trips.size(); ++t) {
-        groupOf.emplace(std::make_tuple(daysRank(f.weekdays[feed.trips[trips[t].index].service]),
-                                        directions[t]),
-                        0);
+        groupOf.emplace(
+            std::make_tuple(daysRank(feed.services[feed.trips[trips[t].index].service].days),
+                            directions[t]),
+            0);
     }
     uint32_t groups = 0;
     for (auto& group : groupOf) group.second = groups++;
@@ -483,8 +452,8 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     for (size_t t = 0; t < trips.size(); ++t) {
         const Trip& trip = trips[t];
         const FeedTrip& feedTrip = feed.trips[trip.index];
-        const uint8_t weekdays = f.weekdays[feedTrip.service];
-        const uint32_t group = groupOf[std::make_tuple(daysRank(weekdays), directions[t])];
+        const uint16_t days = feed.services[feedTrip.service].days;
+        const uint32_t group = groupOf[std::make_tuple(daysRank(days), directions[t])];
         const uint32_t destination = trip.stops.back().station;
         // A trip of frequencies.txt runs from each start every headway while before the end,
         // all its times moved by as much as its first departure.
@@ -505,7 +474,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
             const int at = position[stop.station];
             if (at < 0) continue;
             Gathered& g = gathered[static_cast<size_t>(at) * groups + group];
-            g.weekdays = weekdays;
+            g.days = days;
             g.direction = directions[t];
             for (int32_t shift : shifts) {
                 if (stop.time + shift < 0) continue;
@@ -524,8 +493,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
         for (uint32_t group = 0; group < groups; ++group) {
             Gathered& g = gathered[s * groups + group];
             if (g.departures.empty() || ++count > timetablesPerStation) continue;
-            const std::string shown =
-                shownStation + daysName(g.weekdays) + directionName[g.direction];
+            const std::string shown = shownStation + daysName(g.days) + directionName[g.direction];
             LineTimetable timetable;
             timetable.name = uniqueName(
                 cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
@@ -589,8 +557,6 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
         if (!hasTrip(feed, spansOf[r])) continue;
         if (++withTrips <= registryCapacity) formed.push_back(r);
     }
-    std::vector<uint8_t> weekdays;
-    for (const FeedService& service : feed.services) weekdays.push_back(serviceWeekdays(service));
     // Each route on its own, several at once; what each tells is told in the order of the
     // routes. A route being formed holds its trips and departures besides the whole feed, so
     // no more than formingThreads at once, whatever the machine: that keeps the memory below
@@ -605,7 +571,7 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
                                  rows.begin() + static_cast<ptrdiff_t>(span.end));
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }
-        RouteForming f{feed, feedPath, weekdays, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
+        RouteForming f{feed, feedPath, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
         LineRoute route;
         formRoute(f, feed.routes[formed[i]], route);
         trips = std::vector<Trip>();  // the route alone is held while it is made into files

@@ -240,7 +240,8 @@ const SectionCase sectionCases[] = {
               "T6,08:55:00,08:55:00,MIN,1\nT6,08:59:00,08:59:00,SAN,2\n"
               "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
      "港町平日三宮方面", "08=05 25(汐見) 35(汐見（車庫）) 45 55"},
-    {"the days of the week: Saturday 土曜, Sunday 休日, both 土休日; calendar_dates alone",
+    {"the days of the week: Saturday 土曜, Sunday 日曜, both 土日 (no holiday added); "
+     "calendar_dates alone",
      with(
          baseFeed(), "calendar.txt",
          "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
@@ -256,8 +257,8 @@ const SectionCase sectionCases[] = {
                                         "T4,08:05:00,08:05:00,MIN,1\nT4,08:15:00,08:15:00,SAN,2\n"),
      "港町",
      "駅図=0001-001-station.bmp\r\n時刻表数=4\r\n時刻表0001=港町土曜三宮方面\r\n時刻表0002="
-     "港町休日三宮方面\r\n"
-     "時刻表0003=港町土休日三宮方面\r\n時刻表0004=港町月三宮方面"},
+     "港町日曜三宮方面\r\n"
+     "時刻表0003=港町月三宮方面\r\n時刻表0004=港町土日三宮方面"},
     {"a direction without direction_id: where the trip ends",
      with(baseFeed(), "trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\nR1,WK,T2\n"), "汐見",
      "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
@@ -682,6 +683,7 @@ TEST(GtfsIds, EveryIdFindsItsOwnIndexWhateverItsLength) {
 }
 
 TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
+    setenv("STAVORA_TODAY", "20260601", 1);  // the feed's edition in force: nothing to note
     TempFolder folder;
     for (const auto& t : baseFeed()) folder.write("feed/" + t.first, t.second);
     const Outcome clean = run("gtfs --out out feed", folder.path);
@@ -715,6 +717,7 @@ TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
     const Outcome routes = run("gtfs --route R1 --route=R2 --out out4 feed", folder.path);
     EXPECT_EQ(routes.status, 1) << routes.err;  // R2 names nothing
     EXPECT_EQ(routes.out, "out4/0001-みなと線.tdf\n");
+    unsetenv("STAVORA_TODAY");
 }
 
 // What the import reads back from the route files written, as dump shows the database: the
