@@ -374,7 +374,7 @@ bool readStopTimes(FeedRead& r) {
             }
         }
         if (!shared.feed.trips[part.lastIndex].chosen) return true;
-        uint32_t order = 0, time = noTime;
+        uint32_t order = 0, time = 0;
         const std::string_view sequenceText = row[sequence];
         if (!parseUnsigned(sequenceText, order)) {
             return blockRead.failAt(row, sequence,
@@ -387,14 +387,20 @@ bool readStopTimes(FeedRead& r) {
             part.noStop.add(stopId);
             return true;
         }
-        size_t timeColumn = departure;
-        std::string_view timeText = row[departure];
-        if (timeText.empty()) timeText = row[timeColumn = arrival];
-        if (!timeText.empty()) {
-            int32_t seconds = feedTimeSeconds(timeText);
-            if (seconds < 0) return readTime(blockRead, row, timeColumn, seconds);
-            time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
+        // Both times are read, so that an arrival that is no time is told even where the
+        // departure is taken.
+        const std::string_view departureText = row[departure], arrivalText = row[arrival];
+        int32_t seconds = -1;
+        if (!departureText.empty() && (seconds = feedTimeSeconds(departureText)) < 0) {
+            return readTime(blockRead, row, departure, seconds);
         }
+        if (!arrivalText.empty()) {
+            const int32_t arrived = feedTimeSeconds(arrivalText);
+            if (arrived < 0) return readTime(blockRead, row, arrival, seconds);
+            if (departureText.empty()) seconds = arrived;
+        }
+        const uint32_t noPickup = row[pickup] == "1" ? 1u : 0u;
+        time = (seconds < 0 ? noTime : static_cast<uint32_t>(seconds) << 1) | noPickup;
         // Member by member: a row built whole and copied in would stall its store.
         StopTimeRow& out = part.rows.emplace_back();
         out.trip = part.lastIndex;
@@ -492,7 +498,9 @@ bool parseFeedDate(std::string_view text, int32_t& days) {
     parseUnsigned(text.substr(0, 4), y);
     parseUnsigned(text.substr(4, 2), m);
     parseUnsigned(text.substr(6, 2), d);
-    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const uint32_t monthDays[] = {31, leap ? 29u : 28u, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > monthDays[m - 1]) return false;
     days = daysFromCivil(static_cast<int32_t>(y), m, d);
     return true;
 }

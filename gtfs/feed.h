@@ -55,12 +55,15 @@ struct FeedTrip {
 };
 
 // A stop time, compactly: `time` is the departure (the arrival when it is empty) in seconds
-// shifted left by one, its low bit set when nobody is picked up there (pickup_type 1); noTime
-// when the row has neither time.
+// shifted left by one, or noTime when the row has neither time; its low bit set when nobody is
+// picked up there (pickup_type 1).
 struct StopTimeRow {
     uint32_t trip, sequence, stop, time;
 };
-constexpr uint32_t noTime = UINT32_MAX;
+constexpr uint32_t noTime = UINT32_MAX - 1;
+inline bool hasTime(uint32_t time) {
+    return (time | 1u) != (noTime | 1u);
+}
 
 struct ShapePoint {
     uint32_t sequence;

@@ -106,8 +106,8 @@ Trip tripFrom(const Feed& feed, RowAt begin, RowAt end) {
     trip.stops.reserve(static_cast<size_t>(end - begin));
     for (RowAt row = begin; row != end; ++row) {
         const uint32_t station = feed.stops[row->stop].station;
-        const int32_t time = row->time == noTime ? -1 : static_cast<int32_t>(row->time >> 1);
-        const TripStop stop{station, time, row->time == noTime || (row->time & 1) == 0};
+        const int32_t time = hasTime(row->time) ? static_cast<int32_t>(row->time >> 1) : -1;
+        const TripStop stop{station, time, (row->time & 1) == 0};
         if (!trip.stops.empty() && trip.stops.back().station == station) {
             if (time >= 0) trip.stops.back() = stop;
         } else {

@@ -221,6 +221,28 @@ const SectionCase sectionCases[] = {
           "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
           "T2,3,MIN,09:10:00,09:10:00,\n"),
      "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+    {"stops without times take them evenly between the times around them",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\nT1,08:31:00,08:31:00,SAN,4\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "元町平日三宮方面", "08=20"},
+    {"the first stop without a time takes the first step after the time before it",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\nT1,08:31:00,08:31:00,SAN,4\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "汐見平日三宮方面", "08=10"},
+    {"nobody picked up at pickup_type 1 at a stop without times: no departure there",
+     with(baseFeed(), "stop_times.txt",
+          "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n"
+          "T1,08:05:00,08:05:00,MIN,1,\nT1,,,SHI,2,1\nT1,08:15:00,08:15:00,SAN,3,\n"
+          "T2,09:00:00,09:00:00,SAN,1,\nT2,,,SHI,2,\nT2,09:10:00,09:10:00,MIN,3,\n"),
+     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
     {"frequencies: every headway from start_time while before end_time",
      with(with(baseFeed(), "frequencies.txt",
                "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,22:00:00,1800\n"),
@@ -295,6 +317,72 @@ INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases),
                          caseName<SectionCase>);
 
 // ---- --date and --route -----------------------------------------------------------------
+
+// Real dates of the Gregorian calendar only, counted from 1970-01-01; the days between two dates
+// are those a calendar counts (leap days of years divisible by 4, not by 100 unless by 400).
+TEST(GtfsDates, OnlyRealDatesAreDays) {
+    const struct {
+        const char* text;
+        int32_t days;  // -1: no date
+    } cases[] = {
+        {"19700101", 0},     {"20000229", 11016}, {"20000301", 11017}, {"20240229", 19782},
+        {"20241231", 20088}, {"20250101", 20089}, {"21000228", 47540}, {"21000229", -1},
+        {"20230229", -1},    {"20260231", -1},    {"20260431", -1},    {"20261131", -1},
+        {"20261301", -1},    {"20260100", -1},    {"20260132", -1},    {"2026011", -1},
+        {"2026-01-05", -1},  {"20260105", 20458},
+    };
+    for (const auto& c : cases) {
+        int32_t days = -1;
+        const bool read = parseFeedDate(c.text, days);
+        EXPECT_EQ(read, c.days >= 0) << c.text;
+        if (read) {
+            EXPECT_EQ(days, c.days) << c.text;
+        }
+    }
+}
+
+// The days a service runs, held at their edges: its end_date is a day it runs; a date both
+// added and removed is removed. Each service's trips run one way, so the directions at 汐見 tell
+// which services run (whatever their timetables are named).
+TEST(GtfsChoice, TheEndDateIsADayOfServiceAndARemovedDateStaysRemoved) {
+    const Tables feed =
+        with(baseFeed(), "calendar.txt",
+             "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+             "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20260105\n"
+             "SA,0,0,0,0,0,1,0,20260103,20260110\n",
+             "calendar_dates.txt",
+             "service_id,date,exception_type\nSA,20260103,2\nHOL,20260104,1\nHOL,20260104,2\n",
+             "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,SA,T2,1\nR1,HOL,T3,0\n");
+    Tables withHoliday = feed;
+    withHoliday["stop_times.txt"] += "T3,10:00:00,10:00:00,MIN,1\nT3,10:10:00,10:10:00,SAN,2\n";
+    const struct {
+        const char* date;  // empty: every day
+        bool toSannomiya, toMinatomachi;
+    } cases[] = {
+        {"", true, true},            // 2026-01-10, SA's end_date, is the only Saturday left of it
+        {"20260105", true, false},   // WK's end_date
+        {"20260110", false, true},   // SA's end_date
+        {"20260104", false, false},  // HOL's only date, added and removed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        TempFolder folder;
+        FeedChoice choice;
+        if (*c.date) {
+            ASSERT_TRUE(parseFeedDate(c.date, choice.date));
+        }
+        const Converted got = convert(folder, withHoliday, choice);
+        if (!c.toSannomiya && !c.toMinatomachi) {
+            EXPECT_TRUE(got.files.empty()) << got.files[0];
+            continue;
+        }
+        ASSERT_EQ(got.files.size(), 1u) << got.warnings;
+        const std::string station = section(got.files[0], "汐見");
+        EXPECT_EQ(station.find("三宮方面") != std::string::npos, c.toSannomiya) << station;
+        EXPECT_EQ(station.find("港町方面") != std::string::npos, c.toMinatomachi) << station;
+    }
+}
 
 TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
     Tables feed =
@@ -505,6 +593,33 @@ const MalformedCase malformedCases[] = {
      with(baseFeed(), "stop_times.txt",
           std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,8:61:00,x,SHI,2\n"),
      "stop_times.txt", 3, 12, "\"x\" is no time"},
+    {"a time whose minutes pass 59, in an arrival beside a departure that is one",
+     with(
+         baseFeed(), "stop_times.txt",
+         std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,08:61:00,08:11:00,SHI,2\n"),
+     "stop_times.txt", 3, 4, "\"08:61:00\" is no time"},
+    {"a time whose seconds pass 59",
+     with(baseFeed(), "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:60,MIN,1\n"),
+     "stop_times.txt", 2, 13, "\"08:05:60\" is no time"},
+    {"a date that no month has, in calendar.txt",
+     with(baseFeed(), "calendar.txt",
+          "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+          "end_date\nWK,1,1,1,1,1,0,0,20230101,20230230\n"),
+     "calendar.txt", 2, 27, "\"20230230\" is no date"},
+    {"February 29th of a year that is no leap year, in calendar_dates.txt",
+     with(baseFeed(), "calendar_dates.txt",
+          "service_id,date,exception_type\nWK,20240229,2\nWK,21000229,2\n"),
+     "calendar_dates.txt", 3, 4, "\"21000229\" is no date"},
+    {"a NUL byte in a field",
+     with(baseFeed(), "stops.txt",
+          "stop_id,stop_name\nMIN,港町\nSHI,汐" + std::string(1, '\0') + "見\nSAN,三宮\n"),
+     "stops.txt", 3, 6, "a NUL byte in a field"},
+    {"a NUL byte in a quoted field of stop_times.txt",
+     with(baseFeed(), "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\n\"T1" + std::string(1, '\0') +
+              "\",08:10:00,08:10:00,SHI,2\n"),
+     "stop_times.txt", 3, 4, "a NUL byte in a field"},
     {"a required file missing",
      [] {
          Tables t = baseFeed();
@@ -540,12 +655,27 @@ FeedOutcome convertZip(const TempFolder& folder, const std::string& zip, FeedRes
     return convertFeed(folder.file(zip), {}, folder.file("out-" + zip), result);
 }
 
+// In the root or in one folder, with files of no feed beside it (a Mac's "__MACOSX/" and its
+// "._" files), and with a comment that holds the signature of the zip's end record (the record
+// is the one whose comment ends the file).
 TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
     TempFolder folder;
     const Converted fromFolder = convert(folder, baseFeed());
     ASSERT_EQ(fromFolder.outcome, FeedOutcome::written);
-    for (const char* prefix : {"", "feed-2026/"}) {
-        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix));
+    const struct {
+        const char* prefix;
+        const char* python;
+    } zips[] = {
+        {"", ""},
+        {"feed-2026/",
+         "z.writestr('__MACOSX/feed-2026/._stops.txt', 'x')\n"
+         "z.writestr('__MACOSX/._feed-2026', 'x')\nz.writestr('feed-2026/README.md', 'x')\n"},
+        {"", "z.comment = b'PK\\x05\\x06' + bytes(18) + b' is the end record signature'\n"},
+    };
+    for (const auto& zip : zips) {
+        SCOPED_TRACE(zip.python);
+        const char* prefix = zip.prefix;
+        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix, zip.python));
         FeedResult result;
         EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::written)
             << result.error.text;
@@ -558,9 +688,10 @@ TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
 
 struct HostileZip {
     const char* rule;
-    std::string python;  // what more goes into the zip, or is done to it after
-    std::string patch;   // Python run over the zip's bytes `b` after it is written
-    const char* error;   // a part of the error
+    std::string python;       // what more goes into the zip, or is done to it after
+    std::string patch;        // Python run over the zip's bytes `b` after it is written
+    const char* error;        // a part of the error
+    const char* prefix = "";  // the folder of the feed's tables in the zip
 };
 
 // Shown by its rule: the case's bytes would show addresses that change from run to run.
@@ -573,7 +704,7 @@ class GtfsHostileZips : public ::testing::TestWithParam<HostileZip> {};
 TEST_P(GtfsHostileZips, AreRefusedAndNothingIsWritten) {
     TempFolder folder;
     const HostileZip& c = GetParam();
-    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), "", c.python));
+    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), c.prefix, c.python));
     if (!c.patch.empty()) {
         const std::string script = folder.write(
             "patch.py", "import sys\np = sys.argv[1]\nb = bytearray(open(p, 'rb').read())\n" +
@@ -605,6 +736,16 @@ const HostileZip hostileZips[] = {
      "    f.write(b'trip_id,start_time,end_time,headway_secs\\nT1,')\n"
      "    for _ in range(300): f.write(b'9' * 1000000)\n",
      "", "frequencies.txt:2:1: a record longer than 1 MiB"},
+    {"the files of two feeds, one in the root and one in a folder",
+     "z.writestr('old/stops.txt', 'stop_id,stop_name\\nX,X\\n')\n", "",
+     "feed.zip:0:0: holds \"agency.txt\" and \"old/stops.txt\", the files of feeds in two "
+     "places"},
+    {"the files of two feeds in two folders",
+     "z.writestr('feed-2025/calendar.txt', 'service_id\\n')\n", "",
+     "holds \"feed-2026/agency.txt\" and \"feed-2025/calendar.txt\"", "feed-2026/"},
+    {"one name twice, compared ignoring case",
+     "z.writestr('Stops.TXT', 'stop_id,stop_name\\nX,X\\n')\n", "",
+     "feed.zip:0:0: holds \"stops.txt\" and \"Stops.TXT\", one name twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips),
@@ -714,6 +855,11 @@ TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
 
     const Outcome date = run("gtfs --date 2026-01-05 feed", folder.path);
     EXPECT_EQ(date.status, 2);
+    const Outcome noDay = run("gtfs --date 20260231 --out out5 feed", folder.path);
+    EXPECT_EQ(noDay.status, 2);
+    EXPECT_NE(noDay.err.find("--date takes a day as YYYYMMDD, not 20260231"), std::string::npos)
+        << noDay.err;
+    EXPECT_FALSE(fileExists(folder.file("out5")));
     const Outcome routes = run("gtfs --route R1 --route=R2 --out out4 feed", folder.path);
     EXPECT_EQ(routes.status, 1) << routes.err;  // R2 names nothing
     EXPECT_EQ(routes.out, "out4/0001-みなと線.tdf\n");
