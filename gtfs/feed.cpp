@@ -73,6 +73,8 @@ bool parseCoordinate(std::string_view text, double& value) {
     return true;
 }
 
+constexpr int32_t secondsOfDay = 24 * 3600;
+
 // Counts of rows read past, each told once as a warning.
 struct Skipped {
     size_t count = 0;
@@ -321,26 +323,64 @@ bool readTime(TableRead& t, const TableRow& row, size_t column, int32_t& seconds
 bool readFrequencies(FeedRead& r) {
     if (!feedHas(r.source, "frequencies.txt")) return true;
     TableRead t{r.source, "frequencies.txt", r.error};
-    enum { trip, start, end, headway };
-    return readTable(
-        t, {{"trip_id", true}, {"start_time", true}, {"end_time", true}, {"headway_secs", true}},
-        [&](const TableRow& row) {
-            FeedFrequency f{};
-            uint32_t secs = 0;
-            if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
-                return false;
-            }
-            if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
-                return t.failAt(row, headway,
-                                fillMessage(tr("headway_secs \"{1}\" is not a number of "
-                                               "seconds from 1 to 86400"),
-                                            {std::string(row[headway])}));
-            }
-            f.headway = static_cast<int32_t>(secs);
-            const uint32_t index = r.tripIds.find(row[trip]);
-            if (index != IdIndex::none) r.feed.trips[index].frequencies.push_back(f);
-            return true;
-        });
+    const std::string file = feedTablePath(r.source, "frequencies.txt");
+    enum { trip, start, end, headway, exact };
+    return readTable(t,
+                     {{"trip_id", true},
+                      {"start_time", true},
+                      {"end_time", true},
+                      {"headway_secs", true},
+                      {"exact_times", false}},
+                     [&](const TableRow& row) {
+                         FeedFrequency f{};
+                         uint32_t secs = 0;
+                         if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
+                             return false;
+                         }
+                         if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
+                             return t.failAt(row, headway,
+                                             fillMessage(tr("headway_secs \"{1}\" is not a number "
+                                                            "of seconds from 1 to 86400"),
+                                                         {std::string(row[headway])}));
+                         }
+                         f.headway = static_cast<int32_t>(secs);
+                         if (row[exact] != "" && row[exact] != "0" && row[exact] != "1") {
+                             return t.failAt(
+                                 row, exact,
+                                 fillMessage(tr("exact_times \"{1}\" is neither 0 nor 1"),
+                                             {std::string(row[exact])}));
+                         }
+                         f.exact = row[exact] == "1";
+                         const uint32_t index = r.tripIds.find(row[trip]);
+                         if (index == IdIndex::none || !r.feed.trips[index].chosen) return true;
+                         FeedTrip& feedTrip = r.feed.trips[index];
+                         feedTrip.byFrequency = true;
+                         const CsvField& at = row.field(end);
+                         if (f.end <= f.start) {
+                             r.warnings.push_back(
+                                 {file, at.line, at.column,
+                                  fillMessage(tr("the run of trip \"{1}\" ends at {2}, not after "
+                                                 "it starts at {3}: it is left out"),
+                                              {std::string(row[trip]), std::string(row[end]),
+                                               std::string(row[start])})});
+                             return true;
+                         }
+                         if (f.end - f.start > secondsOfDay) {
+                             // A timetable holds one day: the run's later departures would
+                             // come again in its hours.
+                             r.warnings.push_back(
+                                 {file, at.line, at.column,
+                                  fillMessage(tr("the run of trip \"{1}\" lasts from {2} to {3}, "
+                                                 "longer than the day a timetable holds: its "
+                                                 "departures 24 hours after its start and later "
+                                                 "are left out"),
+                                              {std::string(row[trip]), std::string(row[start]),
+                                               std::string(row[end])})});
+                             f.end = f.start + secondsOfDay;
+                         }
+                         feedTrip.frequencies.push_back(f);
+                         return true;
+                     });
 }
 
 // What a block of stop_times.txt gives, read on a thread of its own.

@@ -41,8 +41,12 @@ struct FeedEdition {
     int32_t first, last;
 };
 
+// A run of frequencies.txt: from start every headway while before end (seconds), end no more
+// than a day after start; `exact` when its times are the schedule's (exact_times 1), not only
+// its headway's.
 struct FeedFrequency {
-    int32_t start, end, headway;  // seconds
+    int32_t start, end, headway;
+    bool exact;
 };
 
 // Many trips share a headsign or a shape: each is held once, in Feed::tripTexts.
@@ -51,6 +55,9 @@ struct FeedTrip {
     uint32_t headsign = 0, shapeId = 0;  // into Feed::tripTexts; 0: none given
     int8_t direction = -1;               // direction_id, -1 when not given
     bool chosen = false;  // of a chosen route, and running on --date when it is given
+    // Run by frequencies.txt: its stop times only give the times between its stops. Its runs
+    // are those of frequencies.txt that run at all.
+    bool byFrequency = false;
     std::vector<FeedFrequency> frequencies;
 };
 

@@ -10,6 +10,7 @@
 
 #include "gtfs/convert_feed.h"
 #include "gtfs/csv_reader.h"
+#include "gtfs/frequency_runs.h"
 #include "gtfs/id_index.h"
 #include "platform/files.h"
 #include "tests/cli_run.h"
@@ -243,11 +244,31 @@ const SectionCase sectionCases[] = {
           "T1,08:05:00,08:05:00,MIN,1,\nT1,,,SHI,2,1\nT1,08:15:00,08:15:00,SAN,3,\n"
           "T2,09:00:00,09:00:00,SAN,1,\nT2,,,SHI,2,\nT2,09:10:00,09:10:00,MIN,3,\n"),
      "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
-    {"frequencies: every headway from start_time while before end_time",
+    {"frequencies: every headway from start_time while before end_time; by headway (exact_times "
+     "empty), its first departure noted",
      with(with(baseFeed(), "frequencies.txt",
                "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,22:00:00,1800\n"),
           "trips.txt", "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T2,1\n"),
-     "汐見平日三宮方面", "19=05 35\r\n20=05 35\r\n21=05 35"},
+     "汐見平日三宮方面", "19=05(約30分毎) 35\r\n20=05 35\r\n21=05 35"},
+    {"frequencies by schedule (exact_times 1): no note; by headway (0): each run's first noted",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs,exact_times\nT1,19:00:00,20:00:00,1800,1\n"
+          "T1,20:00:00,21:00:00,600,0\nT1,21:00:00,21:01:00,45,\nT1,22:00:00,22:30:00,450,\n"),
+     "汐見平日三宮方面",
+     "19=05 35\r\n20=05(約10分毎) 15 25 35 45 55\r\n21=05(約45秒毎)\r\n22=05(約8分毎) 12 20 27"},
+    {"a run by headway to another end: both in its first departure's note",
+     with(with(baseFeed(), "frequencies.txt",
+               "trip_id,start_time,end_time,headway_secs\nT3,10:00:00,10:10:00,600\n"),
+          "trips.txt",
+          "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T3,0\n"
+          "R1,WK,T4,0\nR1,WK,T2,1\n",
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:05:00,08:05:00,MIN,1\nT1,08:15:00,08:15:00,SAN,2\n"
+              "T4,08:25:00,08:25:00,MIN,1\nT4,08:35:00,08:35:00,SAN,2\n"
+              "T3,07:00:00,07:00:00,MIN,1\nT3,07:05:00,07:05:00,SHI,2\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "港町平日三宮方面", "08=05 25\r\n10=00(汐見・約10分毎)"},
     {"a trip ending elsewhere than most carries a note: its headsign, else its last stop",
      with(with(baseFeed(), "trips.txt",
                "route_id,service_id,trip_id,trip_headsign,direction_id\n"
@@ -551,7 +572,120 @@ const LossCase lossCases[] = {
      "is longer than 255 bytes in code page 932 and is cut", "路線", "をんア\r\n"},
 };
 
+const LossCase frequencyLosses[] = {
+    {"a run that ends before it starts is left out, and the others of its trip run",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,18:00:00,1800\n"
+          "T1,20:00:00,21:00:00,1800\n"),
+     "the run of trip \"T1\" ends at 18:00:00, not after it starts at 19:00:00: it is left out",
+     "汐見平日三宮方面", "20=05(約30分毎) 35"},
+    {"a trip whose every run is left out runs no departure",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,19:00:00,1800\n"),
+     "the run of trip \"T1\" ends at 19:00:00, not after it starts", "汐見",
+     "時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+    {"a run longer than a day: its first 24 hours",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,06:00:00,36:00:00,3600\n"),
+     "longer than the day a timetable holds", "汐見平日三宮方面",
+     "01=05\r\n02=05\r\n03=05\r\n04=05\r\n05=05\r\n06=05(約60分毎)\r\n07=05"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, GtfsLosses, ::testing::ValuesIn(frequencyLosses),
+                         caseName<LossCase>);
+
 INSTANTIATE_TEST_SUITE_P(Limits, GtfsLosses, ::testing::ValuesIn(lossCases), caseName<LossCase>);
+
+// ---- Frequencies bounded by what a timetable holds ---------------------------------------
+
+// A run gives one departure a minute, no minute of the day twice, however long or dense it is
+// (the reading cuts it at a day, but the bound holds without that): 24 x 60 at most, and only a
+// run's noted first departure beside them.
+TEST(GtfsFrequencies, ARunGivesNoMoreDeparturesThanATimetableHolds) {
+    const struct {
+        const char* rule;
+        std::vector<FeedFrequency> runs;
+        int32_t offset;
+        size_t count, noted;
+    } cases[] = {
+        {"every second to 999:59:59", {{5 * 3600, 3599999, 1, false}}, 7, 1440, 1},
+        {"every 7 s for a day, by schedule", {{0, 86400, 7, true}}, 0, 1440, 0},
+        {"every 90 s for an hour: each one", {{3600, 7200, 90, false}}, 30, 40, 1},
+        {"two runs over the same hours, by headway",
+         {{0, 86400, 60, false}, {0, 86400, 30, false}},
+         0,
+         1441,
+         2},
+        {"a stop before 00:00:00 of a run: those before it left out",
+         {{0, 600, 120, true}},
+         -300,
+         2,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        size_t count = 0, noted = 0;
+        std::vector<bool> minutes(24 * 60);
+        forEachRunDeparture(c.runs, c.offset, [&](int32_t time, int32_t headway) {
+            EXPECT_GE(time, 0);
+            ++count;
+            if (headway != 0) {
+                ++noted;
+                return;
+            }
+            EXPECT_FALSE(minutes[static_cast<size_t>(time / 60 % 1440)]) << time;
+            minutes[static_cast<size_t>(time / 60 % 1440)] = true;
+        });
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(noted, c.noted);
+    }
+}
+
+// One run every second to 999:59:59 on a trip of 100 stops, a feed of a few KB: every timetable
+// holds the 24 hours of 60 minutes it can, from its first departure, noted, and the run's cut is
+// told at its line.
+TEST(GtfsFrequencies, ARunToHour999EverySecondWritesADayOfMinutes) {
+    std::string stops = "stop_id,stop_name\n", times = stopTimesHeader;
+    for (int i = 0; i < 100; ++i) {
+        stops += "S" + std::to_string(i) + ",駅" + std::to_string(i) + "\n";
+        char t[16];
+        std::snprintf(t, sizeof t, "05:%02d:00", i / 2);
+        times += "T1," + std::string(t) + "," + t + ",S" + std::to_string(i) + "," +
+                 std::to_string(i + 1) + "\n";
+    }
+    const Tables feed =
+        with(baseFeed(), "stops.txt", stops, "stop_times.txt", times, "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\n", "frequencies.txt",
+             "trip_id,start_time,end_time,headway_secs\nT1,05:00:00,999:59:59,1\n");
+    TempFolder folder;
+    const Converted got = convert(folder, feed);
+    ASSERT_EQ(got.outcome, FeedOutcome::writtenWithLosses) << got.result.error.text;
+    ASSERT_EQ(got.result.warnings.size(), 1u) << got.warnings;
+    const FeedProblem& cut = got.result.warnings[0];
+    EXPECT_EQ(cut.file.substr(cut.file.rfind('/') + 1), "frequencies.txt");
+    EXPECT_EQ(cut.line, 2u);
+    EXPECT_EQ(cut.column, 13u);
+    ASSERT_EQ(got.files.size(), 1u);
+    const struct {
+        const char* timetable;
+        int firstMinute;  // in hour 05: where its run starts, noted
+    } timetables[] = {{"駅0平日駅99方面", 0}, {"駅50平日駅99方面", 25}, {"駅98平日駅99方面", 49}};
+    for (const auto& t : timetables) {
+        SCOPED_TRACE(t.timetable);
+        const std::string hours = section(got.files[0], t.timetable) + "\r\n";
+        for (int key = 1; key <= 24; ++key) {
+            char line[8];
+            std::snprintf(line, sizeof line, "%02d=", key);
+            std::string expected = line;
+            for (int m = 0; m < 60; ++m) {
+                expected += (m == 0 ? "" : " ") + std::string(m < 10 ? "0" : "") +
+                            std::to_string(m) + (key == 5 && m == t.firstMinute ? "(約1秒毎)" : "");
+            }
+            EXPECT_NE(hours.find(expected + "\r\n"), std::string::npos) << expected << "\n"
+                                                                        << hours.substr(0, 600);
+        }
+    }
+}
 
 // ---- Malformed feeds: an error at its file, line and column, nothing written -----------
 
@@ -620,6 +754,10 @@ const MalformedCase malformedCases[] = {
           std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\n\"T1" + std::string(1, '\0') +
               "\",08:10:00,08:10:00,SHI,2\n"),
      "stop_times.txt", 3, 4, "a NUL byte in a field"},
+    {"exact_times neither 0 nor 1",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs,exact_times\nT1,19:00:00,20:00:00,600,2\n"),
+     "frequencies.txt", 2, 26, "exact_times \"2\" is neither 0 nor 1"},
     {"a required file missing",
      [] {
          Tables t = baseFeed();
