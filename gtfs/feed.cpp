@@ -320,67 +320,67 @@ bool readTime(TableRead& t, const TableRow& row, size_t column, int32_t& seconds
                     fillMessage(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
 }
 
+enum FrequencyColumn { runTrip, runStart, runEnd, runHeadway, runExact };
+
+// A row of frequencies.txt: an error when a value is none; for a chosen trip, its run, left out
+// with a warning at its end_time when it runs nothing, cut with one when it runs past a day.
+bool readRun(FeedRead& r, TableRead& t, const TableRow& row) {
+    FeedFrequency f{};
+    uint32_t secs = 0;
+    if (!readTime(t, row, runStart, f.start) || !readTime(t, row, runEnd, f.end)) return false;
+    if (!parseUnsigned(row[runHeadway], secs) || secs == 0 || secs > 86400) {
+        return t.failAt(row, runHeadway,
+                        fillMessage(tr("headway_secs \"{1}\" is not a number of "
+                                       "seconds from 1 to 86400"),
+                                    {std::string(row[runHeadway])}));
+    }
+    f.headway = static_cast<int32_t>(secs);
+    const std::string_view exact = row[runExact];
+    if (exact != "" && exact != "0" && exact != "1") {
+        return t.failAt(
+            row, runExact,
+            fillMessage(tr("exact_times \"{1}\" is neither 0 nor 1"), {std::string(exact)}));
+    }
+    f.exact = exact == "1";
+    const uint32_t index = r.tripIds.find(row[runTrip]);
+    if (index == IdIndex::none || !r.feed.trips[index].chosen) return true;
+    FeedTrip& trip = r.feed.trips[index];
+    trip.byFrequency = true;
+    const CsvField& at = row.field(runEnd);
+    const std::string file = feedTablePath(r.source, "frequencies.txt");
+    const std::vector<std::string> values = {std::string(row[runTrip]), std::string(row[runStart]),
+                                             std::string(row[runEnd])};
+    if (f.end <= f.start) {
+        r.warnings.push_back({file, at.line, at.column,
+                              fillMessage(tr("the run of trip \"{1}\" ends at {3}, not after it "
+                                             "starts at {2}: it is left out"),
+                                          values)});
+        return true;
+    }
+    if (f.end - f.start > secondsOfDay) {
+        // A timetable holds one day: the run's later departures would come again in its hours.
+        r.warnings.push_back({file, at.line, at.column,
+                              fillMessage(tr("the run of trip \"{1}\" lasts from {2} to {3}, "
+                                             "longer than the day a timetable holds: its "
+                                             "departures 24 hours after its start and later "
+                                             "are left out"),
+                                          values)});
+        f.end = f.start + secondsOfDay;
+    }
+    trip.frequencies.push_back(f);
+    return true;
+}
+
 bool readFrequencies(FeedRead& r) {
     if (!feedHas(r.source, "frequencies.txt")) return true;
     TableRead t{r.source, "frequencies.txt", r.error};
-    const std::string file = feedTablePath(r.source, "frequencies.txt");
-    enum { trip, start, end, headway, exact };
     return readTable(t,
                      {{"trip_id", true},
                       {"start_time", true},
                       {"end_time", true},
                       {"headway_secs", true},
                       {"exact_times", false}},
-                     [&](const TableRow& row) {
-                         FeedFrequency f{};
-                         uint32_t secs = 0;
-                         if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
-                             return false;
-                         }
-                         if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
-                             return t.failAt(row, headway,
-                                             fillMessage(tr("headway_secs \"{1}\" is not a number "
-                                                            "of seconds from 1 to 86400"),
-                                                         {std::string(row[headway])}));
-                         }
-                         f.headway = static_cast<int32_t>(secs);
-                         if (row[exact] != "" && row[exact] != "0" && row[exact] != "1") {
-                             return t.failAt(
-                                 row, exact,
-                                 fillMessage(tr("exact_times \"{1}\" is neither 0 nor 1"),
-                                             {std::string(row[exact])}));
-                         }
-                         f.exact = row[exact] == "1";
-                         const uint32_t index = r.tripIds.find(row[trip]);
-                         if (index == IdIndex::none || !r.feed.trips[index].chosen) return true;
-                         FeedTrip& feedTrip = r.feed.trips[index];
-                         feedTrip.byFrequency = true;
-                         const CsvField& at = row.field(end);
-                         if (f.end <= f.start) {
-                             r.warnings.push_back(
-                                 {file, at.line, at.column,
-                                  fillMessage(tr("the run of trip \"{1}\" ends at {2}, not after "
-                                                 "it starts at {3}: it is left out"),
-                                              {std::string(row[trip]), std::string(row[end]),
-                                               std::string(row[start])})});
-                             return true;
-                         }
-                         if (f.end - f.start > secondsOfDay) {
-                             // A timetable holds one day: the run's later departures would
-                             // come again in its hours.
-                             r.warnings.push_back(
-                                 {file, at.line, at.column,
-                                  fillMessage(tr("the run of trip \"{1}\" lasts from {2} to {3}, "
-                                                 "longer than the day a timetable holds: its "
-                                                 "departures 24 hours after its start and later "
-                                                 "are left out"),
-                                              {std::string(row[trip]), std::string(row[start]),
-                                               std::string(row[end])})});
-                             f.end = f.start + secondsOfDay;
-                         }
-                         feedTrip.frequencies.push_back(f);
-                         return true;
-                     });
+                     [&](const TableRow& row) { return readRun(r, t, row); });
 }
 
 // What a block of stop_times.txt gives, read on a thread of its own.

@@ -143,6 +143,17 @@ std::string compactHourLine() {
     return line;
 }
 
+// 港町 - 汐見 - 元町 - 三宮, the two between without times: 08:00:00, then 08:31:00 at 三宮.
+Tables untimedStops() {
+    return with(with(baseFeed(), "stops.txt",
+                     "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
+                "stop_times.txt",
+                std::string(stopTimesHeader) +
+                    "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\n"
+                    "T1,08:31:00,08:31:00,SAN,4\nT2,09:00:00,09:00:00,SAN,1\n"
+                    "T2,09:10:00,09:10:00,MIN,2\n");
+}
+
 // ---- What a route file holds ----------------------------------------------------------
 
 struct SectionCase {
@@ -222,21 +233,9 @@ const SectionCase sectionCases[] = {
           "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
           "T2,3,MIN,09:10:00,09:10:00,\n"),
      "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
-    {"stops without times take them evenly between the times around them",
-     with(with(baseFeed(), "stops.txt",
-               "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
-          "stop_times.txt",
-          std::string(stopTimesHeader) +
-              "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\nT1,08:31:00,08:31:00,SAN,4\n"
-              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+    {"stops without times take them evenly between the times around them", untimedStops(),
      "元町平日三宮方面", "08=20"},
-    {"the first stop without a time takes the first step after the time before it",
-     with(with(baseFeed(), "stops.txt",
-               "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
-          "stop_times.txt",
-          std::string(stopTimesHeader) +
-              "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\nT1,08:31:00,08:31:00,SAN,4\n"
-              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+    {"the first stop without a time takes the first step after the time before it", untimedStops(),
      "汐見平日三宮方面", "08=10"},
     {"nobody picked up at pickup_type 1 at a stop without times: no departure there",
      with(baseFeed(), "stop_times.txt",
