@@ -211,7 +211,6 @@ struct Departure {
     int32_t time;          // seconds
     uint32_t destination;  // the station its trip ends at
     uint32_t trip;         // into the route's trips
-    int32_t headway;       // on the first departure of a run of frequencies.txt by headway; or 0
 };
 
 // A timetable being gathered: a station's departures of one group of days and one direction.
@@ -219,6 +218,9 @@ struct Gathered {
     uint16_t days;  // serviceDays
     int direction;
     std::vector<Departure> departures;
+    // The first departures of runs of frequencies.txt by headway, few: each one's place in
+    // `departures` (in order), and its headway.
+    std::vector<std::pair<size_t, int32_t>> headways;
 };
 
 // The stop that names the end of a trip in a note: its headsign, else its last stop's name.
@@ -336,7 +338,9 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
     std::vector<uint64_t>& placed = f.placed;
     placed.clear();
     placed.reserve(g.departures.size());
-    for (const Departure& d : g.departures) {
+    auto headway = g.headways.begin();
+    for (size_t at = 0; at < g.departures.size(); ++at) {
+        const Departure& d = g.departures[at];
         uint32_t note = 0;
         if (d.destination != usual) {
             uint32_t& tripNote = f.tripNotes[d.trip];
@@ -346,16 +350,18 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
             }
             note = tripNote;
         }
-        if (d.headway != 0) {
+        if (headway != g.headways.end() && headway->first == at) {
             // Where a run by headway starts, its times are as often as its headway, not exact.
-            std::string text = headwayText(d.headway);
-            if (note != 0)
+            std::string text = headwayText((headway++)->second);
+            if (d.destination != usual) {
                 text = endName(f.feed, f.trips[d.trip].index, d.destination) + "・" + text;
+            }
             note = noteNamed(f, route, shownName, text);
         }
         placed.push_back(placeOf(d.time, note));
     }
     std::vector<Departure>().swap(g.departures);
+    std::vector<std::pair<size_t, int32_t>>().swap(g.headways);
     std::sort(placed.begin(), placed.end());
     for (const uint64_t p : placed) {
         std::vector<LineDeparture>& hour = out.hours[p >> 44];
@@ -488,12 +494,15 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
             g.direction = directions[t];
             const uint32_t tripAt = static_cast<uint32_t>(t);
             if (!byFrequency) {
-                g.departures.push_back({stop.time, destination, tripAt, 0});
+                g.departures.push_back({stop.time, destination, tripAt});
                 continue;
             }
             forEachRunDeparture(feedTrip.frequencies, stop.time - first,
                                 [&](int32_t time, int32_t headway) {
-                                    g.departures.push_back({time, destination, tripAt, headway});
+                                    if (headway != 0) {
+                                        g.headways.emplace_back(g.departures.size(), headway);
+                                    }
+                                    g.departures.push_back({time, destination, tripAt});
                                 });
         }
     }
