@@ -177,17 +177,20 @@ void GtfsForm(benchmark::State& state) {
     readAndForm(state, true);
 }
 
-void GtfsConvert(benchmark::State& state) {
+// Converts `feed` once an iteration, the output removed untimed; the resident high-water mark of
+// the conversion alone, the largest of the iterations. Stops with `failure` when `converted`
+// says a conversion went otherwise than it must.
+template <class Converted>
+double convertedPeak(benchmark::State& state, const std::string& feed, const Converted& converted,
+                     const char* failure) {
     double peak = 0;
     for (auto _ : state) {
-        // The high-water mark of the conversion alone.
         malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = statusMiB("VmRSS");
         FeedResult result;
-        const FeedOutcome outcome = convertFeed(feedFolder, {}, outFolder, result);
-        if (outcome != FeedOutcome::written || result.routeFiles.size() != routes) {
-            state.SkipWithError("the feed did not convert cleanly");
+        if (!converted(convertFeed(feed, {}, outFolder, result), result)) {
+            state.SkipWithError(failure);
             break;
         }
         peak = std::max(peak, statusMiB("VmHWM") - before);
@@ -195,6 +198,16 @@ void GtfsConvert(benchmark::State& state) {
         std::filesystem::remove_all(outFolder);
         state.ResumeTiming();
     }
+    return peak;
+}
+
+void GtfsConvert(benchmark::State& state) {
+    const double peak = convertedPeak(
+        state, feedFolder,
+        [](FeedOutcome outcome, const FeedResult& result) {
+            return outcome == FeedOutcome::written && result.routeFiles.size() == routes;
+        },
+        "the feed did not convert cleanly");
     state.counters["peak_MiB"] = peak;
     state.counters["stop_times_MiB"] = static_cast<double>(stopTimesBytes) / (1 << 20);
     state.counters["peak_per_stop_times"] =
@@ -227,18 +240,8 @@ bool writeBomb(const std::string& zip) {
 
 // The bomb converted: it must take neither the memory nor the time of its inflated size.
 void GtfsZipBomb(benchmark::State& state) {
-    double peak = 0;
-    for (auto _ : state) {
-        malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusMiB("VmRSS");
-        FeedResult result;
-        convertFeed(bombZip, {}, outFolder, result);
-        peak = std::max(peak, statusMiB("VmHWM") - before);
-        state.PauseTiming();
-        std::filesystem::remove_all(outFolder);
-        state.ResumeTiming();
-    }
+    const double peak = convertedPeak(
+        state, bombZip, [](FeedOutcome, const FeedResult&) { return true; }, "");
     state.counters["peak_MiB"] = peak;
     state.counters["zip_KiB"] = static_cast<double>(std::filesystem::file_size(bombZip)) / 1024;
     state.counters["stop_times_MiB"] = 300e6 / (1 << 20);
@@ -275,21 +278,12 @@ void writeFrequencyBomb(const std::string& folder) {
 }
 
 void GtfsFrequencyBomb(benchmark::State& state) {
-    double peak = 0;
-    for (auto _ : state) {
-        malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusMiB("VmRSS");
-        FeedResult result;
-        if (convertFeed(frequencyFeed, {}, outFolder, result) != FeedOutcome::writtenWithLosses) {
-            state.SkipWithError("the frequency bomb did not convert with its one warning");
-            break;
-        }
-        peak = std::max(peak, statusMiB("VmHWM") - before);
-        state.PauseTiming();
-        std::filesystem::remove_all(outFolder);
-        state.ResumeTiming();
-    }
+    const double peak = convertedPeak(
+        state, frequencyFeed,
+        [](FeedOutcome outcome, const FeedResult&) {
+            return outcome == FeedOutcome::writtenWithLosses;
+        },
+        "the frequency bomb did not convert with its one warning");
     uint64_t bytes = 0;
     for (const auto& f : std::filesystem::directory_iterator(frequencyFeed)) bytes += f.file_size();
     state.counters["peak_MiB"] = peak;
