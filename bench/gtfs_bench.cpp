@@ -6,7 +6,8 @@
 // tables read, then the routes formed as well, nothing written. Peak memory is the resident
 // high-water mark of the conversion alone (reset before it), set against the size of
 // stop_times.txt. And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated
-// to well under a megabyte, which must be read in bounded memory and time.
+// to well under a megabyte, which must be read in bounded memory and time; and a frequency bomb,
+// one run every second to 999:59:59 on a trip of 100 stops, whose timetables hold a day.
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
 // --feed keeps the feed in FOLDER, and takes the one already there (made with the same --rows).
 #include <benchmark/benchmark.h>
@@ -176,17 +177,20 @@ void GtfsForm(benchmark::State& state) {
     readAndForm(state, true);
 }
 
-void GtfsConvert(benchmark::State& state) {
+// Converts `feed` once an iteration, the output removed untimed; the resident high-water mark of
+// the conversion alone, the largest of the iterations. Stops with `failure` when `converted`
+// says a conversion went otherwise than it must.
+template <class Converted>
+double convertedPeak(benchmark::State& state, const std::string& feed, const Converted& converted,
+                     const char* failure) {
     double peak = 0;
     for (auto _ : state) {
-        // The high-water mark of the conversion alone.
         malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
         std::ofstream("/proc/self/clear_refs") << "5";
         const double before = statusMiB("VmRSS");
         FeedResult result;
-        const FeedOutcome outcome = convertFeed(feedFolder, {}, outFolder, result);
-        if (outcome != FeedOutcome::written || result.routeFiles.size() != routes) {
-            state.SkipWithError("the feed did not convert cleanly");
+        if (!converted(convertFeed(feed, {}, outFolder, result), result)) {
+            state.SkipWithError(failure);
             break;
         }
         peak = std::max(peak, statusMiB("VmHWM") - before);
@@ -194,6 +198,16 @@ void GtfsConvert(benchmark::State& state) {
         std::filesystem::remove_all(outFolder);
         state.ResumeTiming();
     }
+    return peak;
+}
+
+void GtfsConvert(benchmark::State& state) {
+    const double peak = convertedPeak(
+        state, feedFolder,
+        [](FeedOutcome outcome, const FeedResult& result) {
+            return outcome == FeedOutcome::written && result.routeFiles.size() == routes;
+        },
+        "the feed did not convert cleanly");
     state.counters["peak_MiB"] = peak;
     state.counters["stop_times_MiB"] = static_cast<double>(stopTimesBytes) / (1 << 20);
     state.counters["peak_per_stop_times"] =
@@ -226,21 +240,54 @@ bool writeBomb(const std::string& zip) {
 
 // The bomb converted: it must take neither the memory nor the time of its inflated size.
 void GtfsZipBomb(benchmark::State& state) {
-    double peak = 0;
-    for (auto _ : state) {
-        malloc_trim(0);  // what earlier runs freed goes back, so it counts in no baseline
-        std::ofstream("/proc/self/clear_refs") << "5";
-        const double before = statusMiB("VmRSS");
-        FeedResult result;
-        convertFeed(bombZip, {}, outFolder, result);
-        peak = std::max(peak, statusMiB("VmHWM") - before);
-        state.PauseTiming();
-        std::filesystem::remove_all(outFolder);
-        state.ResumeTiming();
-    }
+    const double peak = convertedPeak(
+        state, bombZip, [](FeedOutcome, const FeedResult&) { return true; }, "");
     state.counters["peak_MiB"] = peak;
     state.counters["zip_KiB"] = static_cast<double>(std::filesystem::file_size(bombZip)) / 1024;
     state.counters["stop_times_MiB"] = 300e6 / (1 << 20);
+}
+
+// A frequency bomb: one trip of 100 stops that frequencies.txt runs every second from 05:00:00
+// to 999:59:59, a feed of a few KB; its timetables hold no more than a day of minutes.
+std::string frequencyFeed;
+
+void writeFrequencyBomb(const std::string& folder) {
+    std::filesystem::create_directories(folder);
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(folder + "/" + name, std::ios::binary) << text;
+    };
+    std::string stops = "stop_id,stop_name,stop_lat,stop_lon\n";
+    std::string times = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
+    for (int i = 0; i < 100; ++i) {
+        char row[96];
+        std::snprintf(row, sizeof row, "S%d,駅%d,34.%02d,135.%02d\n", i, i, i, i);
+        stops += row;
+        std::snprintf(row, sizeof row, "T1,05:%02d:00,05:%02d:00,S%d,%d\n", i / 2, i / 2, i, i + 1);
+        times += row;
+    }
+    write("agency.txt",
+          "agency_id,agency_name,agency_url,agency_timezone\nA,A,http://x,Asia/Tokyo\n");
+    write("stops.txt", stops);
+    write("routes.txt", "route_id,route_short_name,route_long_name,route_type\nR1,,線,2\n");
+    write("calendar.txt",
+          "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+          "end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n");
+    write("trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\n");
+    write("stop_times.txt", times);
+    write("frequencies.txt", "trip_id,start_time,end_time,headway_secs\nT1,05:00:00,999:59:59,1\n");
+}
+
+void GtfsFrequencyBomb(benchmark::State& state) {
+    const double peak = convertedPeak(
+        state, frequencyFeed,
+        [](FeedOutcome outcome, const FeedResult&) {
+            return outcome == FeedOutcome::writtenWithLosses;
+        },
+        "the frequency bomb did not convert with its one warning");
+    uint64_t bytes = 0;
+    for (const auto& f : std::filesystem::directory_iterator(frequencyFeed)) bytes += f.file_size();
+    state.counters["peak_MiB"] = peak;
+    state.counters["feed_KiB"] = static_cast<double>(bytes) / 1024;
 }
 
 }  // namespace
@@ -266,6 +313,8 @@ int main(int argc, char** argv) {
     }
     bombZip = folder + "/bomb.zip";
     const bool bomb = std::filesystem::exists(bombZip) || writeBomb(bombZip);
+    frequencyFeed = folder + "/frequency-bomb";
+    writeFrequencyBomb(frequencyFeed);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RegisterBenchmark("GtfsFloor", GtfsFloor)
@@ -285,6 +334,9 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    benchmark::RegisterBenchmark("GtfsFrequencyBomb", GtfsFrequencyBomb)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!keep) std::filesystem::remove_all(folder);

@@ -7,12 +7,12 @@
 
 namespace {
 
-// The bytes that end a run of a field's plain bytes: a quote and the line breaks, and outside
-// quotes the comma.
+// The bytes that end a run of a field's plain bytes: a quote, the line breaks and the NUL (which
+// no field may hold), and outside quotes the comma.
 struct RunEnds {
     bool plain[256] = {}, quoted[256] = {};
     RunEnds() {
-        for (unsigned char c : {'"', '\n', '\r'}) plain[c] = quoted[c] = true;
+        for (unsigned char c : {'"', '\n', '\r', '\0'}) plain[c] = quoted[c] = true;
         plain[static_cast<unsigned char>(',')] = true;
     }
 };
@@ -80,6 +80,8 @@ void startRecord(CsvReader& r) {
 // One byte of the table, the reader's position at it.
 bool step(CsvReader& r, char c) {
     using State = CsvReader::State;
+    // A NUL would end the text where a name is used: no field holds one.
+    if (c == '\0') return fail(r, r.line, r.column, tr("a NUL byte in a field"));
     const bool lineEnd = c == '\n' || c == '\r';
     if (c == '\n' && r.afterCr) {
         // The LF of a CR LF: the CR ended the line already.
@@ -183,7 +185,8 @@ size_t plainLine(CsvReader& r, const char* data, size_t size) {
     size_t start = 0;
     for (size_t i = 0; i < content;) {
         uint64_t word;
-        if (content - i >= 8 && (std::memcpy(&word, data + i, 8), (word & highBits) == 0)) {
+        if (content - i >= 8 && (std::memcpy(&word, data + i, 8), (word & highBits) == 0) &&
+            zeroBytes(word) == 0) {
             // Eight characters of ASCII, their commas found at once.
             for (uint64_t commas = zeroBytes(word ^ commaBytes); commas != 0;
                  commas &= commas - 1) {
@@ -198,6 +201,10 @@ size_t plainLine(CsvReader& r, const char* data, size_t size) {
             continue;
         }
         const char c = data[i];
+        if (c == '\0') {  // an error, which the general step tells at its place
+            r.fields.clear();
+            return 0;
+        }
         if (c == ',') {
             addField(r.fields, std::string_view(data + start, i - start), r.line, fieldColumn);
             fieldColumn = column + 1;

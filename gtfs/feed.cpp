@@ -73,6 +73,8 @@ bool parseCoordinate(std::string_view text, double& value) {
     return true;
 }
 
+constexpr int32_t secondsOfDay = 24 * 3600;
+
 // Counts of rows read past, each told once as a warning.
 struct Skipped {
     size_t count = 0;
@@ -318,29 +320,67 @@ bool readTime(TableRead& t, const TableRow& row, size_t column, int32_t& seconds
                     fillMessage(tr("\"{1}\" is no time (H:MM:SS)"), {std::string(row[column])}));
 }
 
+enum FrequencyColumn { runTrip, runStart, runEnd, runHeadway, runExact };
+
+// A row of frequencies.txt: an error when a value is none; for a chosen trip, its run, left out
+// with a warning at its end_time when it runs nothing, cut with one when it runs past a day.
+bool readRun(FeedRead& r, TableRead& t, const TableRow& row) {
+    FeedFrequency f{};
+    uint32_t secs = 0;
+    if (!readTime(t, row, runStart, f.start) || !readTime(t, row, runEnd, f.end)) return false;
+    if (!parseUnsigned(row[runHeadway], secs) || secs == 0 || secs > 86400) {
+        return t.failAt(row, runHeadway,
+                        fillMessage(tr("headway_secs \"{1}\" is not a number of "
+                                       "seconds from 1 to 86400"),
+                                    {std::string(row[runHeadway])}));
+    }
+    f.headway = static_cast<int32_t>(secs);
+    const std::string_view exact = row[runExact];
+    if (exact != "" && exact != "0" && exact != "1") {
+        return t.failAt(
+            row, runExact,
+            fillMessage(tr("exact_times \"{1}\" is neither 0 nor 1"), {std::string(exact)}));
+    }
+    f.exact = exact == "1";
+    const uint32_t index = r.tripIds.find(row[runTrip]);
+    if (index == IdIndex::none || !r.feed.trips[index].chosen) return true;
+    FeedTrip& trip = r.feed.trips[index];
+    trip.byFrequency = true;
+    const CsvField& at = row.field(runEnd);
+    const std::string file = feedTablePath(r.source, "frequencies.txt");
+    const std::vector<std::string> values = {std::string(row[runTrip]), std::string(row[runStart]),
+                                             std::string(row[runEnd])};
+    if (f.end <= f.start) {
+        r.warnings.push_back({file, at.line, at.column,
+                              fillMessage(tr("the run of trip \"{1}\" ends at {3}, not after it "
+                                             "starts at {2}: it is left out"),
+                                          values)});
+        return true;
+    }
+    if (f.end - f.start > secondsOfDay) {
+        // A timetable holds one day: the run's later departures would come again in its hours.
+        r.warnings.push_back({file, at.line, at.column,
+                              fillMessage(tr("the run of trip \"{1}\" lasts from {2} to {3}, "
+                                             "longer than the day a timetable holds: its "
+                                             "departures 24 hours after its start and later "
+                                             "are left out"),
+                                          values)});
+        f.end = f.start + secondsOfDay;
+    }
+    trip.frequencies.push_back(f);
+    return true;
+}
+
 bool readFrequencies(FeedRead& r) {
     if (!feedHas(r.source, "frequencies.txt")) return true;
     TableRead t{r.source, "frequencies.txt", r.error};
-    enum { trip, start, end, headway };
-    return readTable(
-        t, {{"trip_id", true}, {"start_time", true}, {"end_time", true}, {"headway_secs", true}},
-        [&](const TableRow& row) {
-            FeedFrequency f{};
-            uint32_t secs = 0;
-            if (!readTime(t, row, start, f.start) || !readTime(t, row, end, f.end)) {
-                return false;
-            }
-            if (!parseUnsigned(row[headway], secs) || secs == 0 || secs > 86400) {
-                return t.failAt(row, headway,
-                                fillMessage(tr("headway_secs \"{1}\" is not a number of "
-                                               "seconds from 1 to 86400"),
-                                            {std::string(row[headway])}));
-            }
-            f.headway = static_cast<int32_t>(secs);
-            const uint32_t index = r.tripIds.find(row[trip]);
-            if (index != IdIndex::none) r.feed.trips[index].frequencies.push_back(f);
-            return true;
-        });
+    return readTable(t,
+                     {{"trip_id", true},
+                      {"start_time", true},
+                      {"end_time", true},
+                      {"headway_secs", true},
+                      {"exact_times", false}},
+                     [&](const TableRow& row) { return readRun(r, t, row); });
 }
 
 // What a block of stop_times.txt gives, read on a thread of its own.
@@ -374,7 +414,7 @@ bool readStopTimes(FeedRead& r) {
             }
         }
         if (!shared.feed.trips[part.lastIndex].chosen) return true;
-        uint32_t order = 0, time = noTime;
+        uint32_t order = 0, time = 0;
         const std::string_view sequenceText = row[sequence];
         if (!parseUnsigned(sequenceText, order)) {
             return blockRead.failAt(row, sequence,
@@ -387,14 +427,20 @@ bool readStopTimes(FeedRead& r) {
             part.noStop.add(stopId);
             return true;
         }
-        size_t timeColumn = departure;
-        std::string_view timeText = row[departure];
-        if (timeText.empty()) timeText = row[timeColumn = arrival];
-        if (!timeText.empty()) {
-            int32_t seconds = feedTimeSeconds(timeText);
-            if (seconds < 0) return readTime(blockRead, row, timeColumn, seconds);
-            time = static_cast<uint32_t>(seconds) << 1 | (row[pickup] == "1" ? 1u : 0u);
+        // Both times are read, so that an arrival that is no time is told even where the
+        // departure is taken.
+        const std::string_view departureText = row[departure], arrivalText = row[arrival];
+        int32_t seconds = -1;
+        if (!departureText.empty() && (seconds = feedTimeSeconds(departureText)) < 0) {
+            return readTime(blockRead, row, departure, seconds);
         }
+        if (!arrivalText.empty()) {
+            const int32_t arrived = feedTimeSeconds(arrivalText);
+            if (arrived < 0) return readTime(blockRead, row, arrival, seconds);
+            if (departureText.empty()) seconds = arrived;
+        }
+        const uint32_t noPickup = row[pickup] == "1" ? 1u : 0u;
+        time = (seconds < 0 ? noTime : static_cast<uint32_t>(seconds) << 1) | noPickup;
         // Member by member: a row built whole and copied in would stall its store.
         StopTimeRow& out = part.rows.emplace_back();
         out.trip = part.lastIndex;
@@ -492,7 +538,9 @@ bool parseFeedDate(std::string_view text, int32_t& days) {
     parseUnsigned(text.substr(0, 4), y);
     parseUnsigned(text.substr(4, 2), m);
     parseUnsigned(text.substr(6, 2), d);
-    if (m < 1 || m > 12 || d < 1 || d > 31) return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    const uint32_t monthDays[] = {31, leap ? 29u : 28u, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (m < 1 || m > 12 || d < 1 || d > monthDays[m - 1]) return false;
     days = daysFromCivil(static_cast<int32_t>(y), m, d);
     return true;
 }

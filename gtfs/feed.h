@@ -41,8 +41,12 @@ struct FeedEdition {
     int32_t first, last;
 };
 
+// A run of frequencies.txt: from start every headway while before end (seconds), end no more
+// than a day after start; `exact` when its times are the schedule's (exact_times 1), not only
+// its headway's.
 struct FeedFrequency {
-    int32_t start, end, headway;  // seconds
+    int32_t start, end, headway;
+    bool exact;
 };
 
 // Many trips share a headsign or a shape: each is held once, in Feed::tripTexts.
@@ -51,16 +55,22 @@ struct FeedTrip {
     uint32_t headsign = 0, shapeId = 0;  // into Feed::tripTexts; 0: none given
     int8_t direction = -1;               // direction_id, -1 when not given
     bool chosen = false;  // of a chosen route, and running on --date when it is given
+    // Run by frequencies.txt: its stop times only give the times between its stops. Its runs
+    // are those of frequencies.txt that run at all.
+    bool byFrequency = false;
     std::vector<FeedFrequency> frequencies;
 };
 
 // A stop time, compactly: `time` is the departure (the arrival when it is empty) in seconds
-// shifted left by one, its low bit set when nobody is picked up there (pickup_type 1); noTime
-// when the row has neither time.
+// shifted left by one, or noTime when the row has neither time; its low bit set when nobody is
+// picked up there (pickup_type 1).
 struct StopTimeRow {
     uint32_t trip, sequence, stop, time;
 };
-constexpr uint32_t noTime = UINT32_MAX;
+constexpr uint32_t noTime = UINT32_MAX - 1;
+inline bool hasTime(uint32_t time) {
+    return (time | 1u) != (noTime | 1u);
+}
 
 struct ShapePoint {
     uint32_t sequence;

@@ -1,5 +1,6 @@
 #include "gtfs/feed_zip.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -35,6 +36,67 @@ const ZipEntry* tableEntry(const FeedSource& source, const char* name) {
     return inFolder;
 }
 
+// The files of a transit feed: a folder holding one of them holds a feed.
+const char* const feedFileNames[] = {
+    "agency.txt",     "stops.txt",        "routes.txt",         "trips.txt",
+    "stop_times.txt", "calendar.txt",     "calendar_dates.txt", "fare_attributes.txt",
+    "fare_rules.txt", "shapes.txt",       "frequencies.txt",    "transfers.txt",
+    "feed_info.txt",  "translations.txt",
+};
+
+// A zip entry's name with its ASCII letters small: names equal so are one file on a system that
+// ignores case (the bytes of UTF-8 and of code page 437 above ASCII are kept).
+std::string asciiFolded(const std::string& name) {
+    std::string folded = name;
+    for (char& c : folded) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return folded;
+}
+
+// Refuses a zip holding one name twice (ignoring case), which of the two is a table's would be
+// a guess, or the files of feeds in two places (its root, folders).
+bool oneFeedInZip(const std::vector<ZipEntry>& entries, const std::vector<size_t>& tables,
+                  std::string& error) {
+    std::vector<std::pair<std::string, size_t>> folded;
+    folded.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        folded.emplace_back(asciiFolded(entries[i].name), i);
+    std::sort(folded.begin(), folded.end());
+    for (size_t i = 1; i < folded.size(); ++i) {
+        if (folded[i].first != folded[i - 1].first) continue;
+        const size_t a = std::min(folded[i - 1].second, folded[i].second);
+        const size_t b = std::max(folded[i - 1].second, folded[i].second);
+        error = fillMessage(tr("holds \"{1}\" and \"{2}\", one name twice as names are "
+                               "compared ignoring case: the zip is refused"),
+                            {entries[a].name, entries[b].name});
+        return false;
+    }
+    const ZipEntry* first = nullptr;  // a feed's file, in the first place that holds one
+    std::string firstFolder;
+    for (size_t index : tables) {
+        const std::string name = asciiFolded(entries[index].name);
+        const size_t slash = name.find('/');
+        const size_t start = slash == std::string::npos ? 0 : slash + 1;
+        bool feedFile = false;
+        for (const char* file : feedFileNames)
+            feedFile = feedFile || name.compare(start, std::string::npos, file) == 0;
+        if (!feedFile) continue;
+        const std::string folder = name.substr(0, start);
+        if (!first) {
+            first = &entries[index];
+            firstFolder = folder;
+        } else if (folder != firstFolder) {
+            error = fillMessage(tr("holds \"{1}\" and \"{2}\", the files of feeds in two "
+                                   "places: a zip of one feed, in its root or in one folder, is "
+                                   "read"),
+                                {first->name, entries[index].name});
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool feedZipOpen(FeedSource& source, std::string& error) {
@@ -62,6 +124,7 @@ bool feedZipOpen(FeedSource& source, std::string& error) {
             zip->tables.push_back(i);
         }
     }
+    if (!oneFeedInZip(entries, zip->tables, error)) return false;
     source.zip = zip;
     return true;
 }

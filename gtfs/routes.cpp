@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "cp932/characters.h"
+#include "gtfs/frequency_runs.h"
 #include "gtfs/service_days.h"
 #include "import/route_keys.h"
 #include "log/language.h"
@@ -106,8 +107,8 @@ Trip tripFrom(const Feed& feed, RowAt begin, RowAt end) {
     trip.stops.reserve(static_cast<size_t>(end - begin));
     for (RowAt row = begin; row != end; ++row) {
         const uint32_t station = feed.stops[row->stop].station;
-        const int32_t time = row->time == noTime ? -1 : static_cast<int32_t>(row->time >> 1);
-        const TripStop stop{station, time, row->time == noTime || (row->time & 1) == 0};
+        const int32_t time = hasTime(row->time) ? static_cast<int32_t>(row->time >> 1) : -1;
+        const TripStop stop{station, time, (row->time & 1) == 0};
         if (!trip.stops.empty() && trip.stops.back().station == station) {
             if (time >= 0) trip.stops.back() = stop;
         } else {
@@ -217,6 +218,9 @@ struct Gathered {
     uint16_t days;  // serviceDays
     int direction;
     std::vector<Departure> departures;
+    // The first departures of runs of frequencies.txt by headway, few: each one's place in
+    // `departures` (in order), and its headway.
+    std::vector<std::pair<size_t, int32_t>> headways;
 };
 
 // The stop that names the end of a trip in a note: its headsign, else its last stop's name.
@@ -296,6 +300,26 @@ uint32_t usualEnd(RouteForming& f, const std::vector<Departure>& departures) {
     return usual;
 }
 
+// The note `utf8` of the route's notes, added to them when new.
+uint32_t noteNamed(RouteForming& f, LineRoute& route, const std::string& shownName,
+                   const std::string& utf8) {
+    auto found = f.noteIndex.find(utf8);
+    if (found == f.noteIndex.end()) {
+        const std::string name = cp932Name(
+            utf8, fillMessage(tr("the note of \"{1}\""), {shownName}), f.file, f.warnings);
+        route.notes.push_back(noteText(name));
+        found = f.noteIndex.emplace(utf8, route.notes.size() - 1).first;
+    }
+    return found->second;
+}
+
+// How often a run by headway departs, as its note says it: "約10分毎", in whole minutes (the
+// nearest) from a minute on, in seconds below.
+std::string headwayText(int32_t seconds) {
+    if (seconds < 60) return "約" + std::to_string(seconds) + "秒毎";
+    return "約" + std::to_string((seconds + 30) / 60) + "分毎";
+}
+
 // A departure as one number, so that sorting the numbers puts the departures in the order of an
 // hour line: its hour key (00 and 24 in 24, past 24 wrapped), minute and second, then its note.
 uint64_t placeOf(int32_t time, uint32_t note) {
@@ -314,27 +338,30 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
     std::vector<uint64_t>& placed = f.placed;
     placed.clear();
     placed.reserve(g.departures.size());
-    for (const Departure& d : g.departures) {
+    auto headway = g.headways.begin();
+    for (size_t at = 0; at < g.departures.size(); ++at) {
+        const Departure& d = g.departures[at];
         uint32_t note = 0;
         if (d.destination != usual) {
             uint32_t& tripNote = f.tripNotes[d.trip];
             if (tripNote == noNote) {
-                const std::string end = endName(f.feed, f.trips[d.trip].index, d.destination);
-                auto found = f.noteIndex.find(end);
-                if (found == f.noteIndex.end()) {
-                    const std::string name =
-                        cp932Name(end, fillMessage(tr("the note of \"{1}\""), {shownName}), f.file,
-                                  f.warnings);
-                    route.notes.push_back(noteText(name));
-                    found = f.noteIndex.emplace(end, route.notes.size() - 1).first;
-                }
-                tripNote = found->second;
+                tripNote = noteNamed(f, route, shownName,
+                                     endName(f.feed, f.trips[d.trip].index, d.destination));
             }
             note = tripNote;
+        }
+        if (headway != g.headways.end() && headway->first == at) {
+            // Where a run by headway starts, its times are as often as its headway, not exact.
+            std::string text = headwayText((headway++)->second);
+            if (d.destination != usual) {
+                text = endName(f.feed, f.trips[d.trip].index, d.destination) + "・" + text;
+            }
+            note = noteNamed(f, route, shownName, text);
         }
         placed.push_back(placeOf(d.time, note));
     }
     std::vector<Departure>().swap(g.departures);
+    std::vector<std::pair<size_t, int32_t>>().swap(g.headways);
     std::sort(placed.begin(), placed.end());
     for (const uint64_t p : placed) {
         std::vector<LineDeparture>& hour = out.hours[p >> 44];
@@ -448,26 +475,15 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     for (auto& group : groupOf) group.second = groups++;
     // Each station's departures, by group: [station * groups + group].
     std::vector<Gathered> gathered(order.size() * groups);
-    std::vector<int32_t> shifts;
     for (size_t t = 0; t < trips.size(); ++t) {
         const Trip& trip = trips[t];
         const FeedTrip& feedTrip = feed.trips[trip.index];
         const uint16_t days = feed.services[feedTrip.service].days;
         const uint32_t group = groupOf[std::make_tuple(daysRank(days), directions[t])];
         const uint32_t destination = trip.stops.back().station;
-        // A trip of frequencies.txt runs from each start every headway while before the end,
-        // all its times moved by as much as its first departure.
-        shifts.clear();
+        // A trip of frequencies.txt runs as its runs say, its stop times only spacing its stops.
         const int32_t first = trip.stops.front().time;
-        if (feedTrip.frequencies.empty() || first < 0) {
-            shifts.push_back(0);
-        } else {
-            for (const FeedFrequency& fr : feedTrip.frequencies) {
-                for (int32_t start = fr.start; start < fr.end; start += fr.headway) {
-                    shifts.push_back(start - first);
-                }
-            }
-        }
+        const bool byFrequency = feedTrip.byFrequency && first >= 0;
         for (size_t s = 0; s + 1 < trip.stops.size(); ++s) {
             const TripStop& stop = trip.stops[s];
             if (!stop.pickup || stop.time < 0) continue;
@@ -476,10 +492,18 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
             Gathered& g = gathered[static_cast<size_t>(at) * groups + group];
             g.days = days;
             g.direction = directions[t];
-            for (int32_t shift : shifts) {
-                if (stop.time + shift < 0) continue;
-                g.departures.push_back({stop.time + shift, destination, static_cast<uint32_t>(t)});
+            const uint32_t tripAt = static_cast<uint32_t>(t);
+            if (!byFrequency) {
+                g.departures.push_back({stop.time, destination, tripAt});
+                continue;
             }
+            forEachRunDeparture(feedTrip.frequencies, stop.time - first,
+                                [&](int32_t time, int32_t headway) {
+                                    if (headway != 0) {
+                                        g.headways.emplace_back(g.departures.size(), headway);
+                                    }
+                                    g.departures.push_back({time, destination, tripAt});
+                                });
         }
     }
 

@@ -103,7 +103,8 @@ bool findDirectory(ZipArchive& zip, Directory& dir, std::string& error) {
     }
     if (!readExactly(zip.file, tailStart, tail.bytes, tailSize, error)) return false;
     const ByteReader tailReader{tail.bytes, tailSize};
-    // The last record whose comment fits in the file: scanning back from the end.
+    // The last record whose comment ends the file, scanning back from the end: a comment may
+    // hold the signature itself, but never with a length that reaches exactly the end.
     size_t at = tailSize - endBytes + 1;
     bool found = false;
     while (at-- > 0) {
@@ -111,7 +112,7 @@ bool findDirectory(ZipArchive& zip, Directory& dir, std::string& error) {
         uint16_t commentBytes = 0;
         if (readU32LE(tailReader, at, &signature) && signature == endSignature &&
             readU16LE(tailReader, at + 20, &commentBytes) &&
-            canRead(tailReader, at + endBytes, commentBytes)) {
+            at + endBytes + commentBytes == tailSize) {
             found = true;
             break;
         }

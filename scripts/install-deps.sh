@@ -32,10 +32,11 @@ build_pkgs=(cmake g++ make libstb-dev nlohmann-json3-dev zlib1g-dev)
 # the screenshots; python3-jsonschema: the SARIF schema checked in the tests; strace: the runs
 # killed at a chosen system call; neovim: the check's compilers' form read by Vim's error formats,
 # and with emacs-nox and elpa-eglot the language server's clients; gettext: the message
-# catalogues checked against the sources (xgettext, msgcmp, msgfmt).
+# catalogues checked against the sources (xgettext, msgcmp, msgfmt); time: /usr/bin/time -v, the
+# peak memory of a whole process in bench/RESULTS.md.
 native_pkgs=("${build_pkgs[@]}" libgtest-dev googletest libbenchmark-dev clang
   libpalm-perl perl imagemagick netpbm valgrind python3 python3-jsonschema strace neovim emacs-nox
-  elpa-eglot gettext)
+  elpa-eglot gettext time)
 # xvfb: the display; xdotool: keys and window search; x11-apps (xwd) and x11-utils (xwininfo):
 # screen captures of each window where it sits; fonts-wine: Wine's own system fonts, which draw
 # the caption buttons; the Japanese fonts the prefix maps the dialog and list fonts to (see

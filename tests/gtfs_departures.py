@@ -28,6 +28,10 @@ def seconds(text):
     return int(h) * 3600 + int(m) * 60 + int(s)
 
 
+def round_half_up(x):
+    return int(x + 0.5)
+
+
 def day(text):
     return datetime.date(int(text[:4]), int(text[4:6]), int(text[6:]))
 
@@ -74,7 +78,7 @@ def expected_departures(feed, station_orders):
     starts = collections.defaultdict(list)
     for row in table(feed, "frequencies.txt"):
         starts[row["trip_id"]].append((seconds(row["start_time"]), seconds(row["end_time"]),
-                                       int(row["headway_secs"])))
+                                       int(row["headway_secs"]), row.get("exact_times", "") == "1"))
     by_route = collections.defaultdict(list)
     for trip_id, rows in times.items():
         rows.sort(key=lambda r: int(r["stop_sequence"]))
@@ -105,25 +109,30 @@ def expected_departures(feed, station_orders):
                 along = sum((s > 0) - (s < 0) for s in steps)
                 direction = 0 if along >= 0 else 1
             first = visits[0][1]
-            shifts = [0]
+            # (shift, headway of the note on a run's first departure by headway, or 0)
+            shifts = [(0, 0)]
             if starts[trip_id]:
-                shifts = [s - first for a, b, h in starts[trip_id] for s in range(a, b, h)]
+                shifts = [(s - first, h if s == a and not exact else 0)
+                          for a, b, h, exact in starts[trip_id] for s in range(a, b, h)]
             end = visits[-1][0]
             sign = trip.get("trip_headsign", "") or name(end)
             for stop, t, picked in visits[:-1]:
                 if not picked:
                     continue
                 key = (stop, weekdays[trip["service_id"]], direction)
-                groups[key] += [(t + shift, end, sign) for shift in shifts]
+                groups[key] += [(t + shift, end, sign, h) for shift, h in shifts]
         stations = collections.defaultdict(list)
         for (stop, _, _), departures in groups.items():
-            ends = collections.Counter(e for _, e, _ in departures)
+            ends = collections.Counter(e for _, e, _, _ in departures)
             most = max(ends.values())
             usual = min((e for e in ends if ends[e] == most), key=lambda e: stop_rank[e])
             shown = set()
-            for t, e, sign in departures:
+            for t, e, sign, h in departures:
                 hour = t // 3600 % 24
-                note = "" if e == usual else sign.replace("(", "（").replace(")", "）")
+                notes = [] if e == usual else [sign]
+                if h:  # where a run by headway starts: as often as that, in whole minutes
+                    notes.append("約%d秒毎" % h if h < 60 else "約%d分毎" % round_half_up(h / 60))
+                note = "・".join(notes).replace("(", "（").replace(")", "）")
                 shown.add((hour or 24, t // 60 % 60, note))
             stations[name(stop)].append(sorted(shown))
         result[position] = {s: sorted(tables) for s, tables in stations.items()}

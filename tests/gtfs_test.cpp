@@ -10,6 +10,7 @@
 
 #include "gtfs/convert_feed.h"
 #include "gtfs/csv_reader.h"
+#include "gtfs/frequency_runs.h"
 #include "gtfs/id_index.h"
 #include "platform/files.h"
 #include "tests/cli_run.h"
@@ -142,6 +143,17 @@ std::string compactHourLine() {
     return line;
 }
 
+// 港町 - 汐見 - 元町 - 三宮, the two between without times: 08:00:00, then 08:31:00 at 三宮.
+Tables untimedStops() {
+    return with(with(baseFeed(), "stops.txt",
+                     "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMOT,元町\nSAN,三宮\n"),
+                "stop_times.txt",
+                std::string(stopTimesHeader) +
+                    "T1,08:00:00,08:00:00,MIN,1\nT1,,,SHI,2\nT1,,,MOT,3\n"
+                    "T1,08:31:00,08:31:00,SAN,4\nT2,09:00:00,09:00:00,SAN,1\n"
+                    "T2,09:10:00,09:10:00,MIN,2\n");
+}
+
 // ---- What a route file holds ----------------------------------------------------------
 
 struct SectionCase {
@@ -221,11 +233,41 @@ const SectionCase sectionCases[] = {
           "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
           "T2,3,MIN,09:10:00,09:10:00,\n"),
      "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
-    {"frequencies: every headway from start_time while before end_time",
+    {"stops without times take them evenly between the times around them", untimedStops(),
+     "元町平日三宮方面", "08=20"},
+    {"the first stop without a time takes the first step after the time before it", untimedStops(),
+     "汐見平日三宮方面", "08=10"},
+    {"nobody picked up at pickup_type 1 at a stop without times: no departure there",
+     with(baseFeed(), "stop_times.txt",
+          "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n"
+          "T1,08:05:00,08:05:00,MIN,1,\nT1,,,SHI,2,1\nT1,08:15:00,08:15:00,SAN,3,\n"
+          "T2,09:00:00,09:00:00,SAN,1,\nT2,,,SHI,2,\nT2,09:10:00,09:10:00,MIN,3,\n"),
+     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+    {"frequencies: every headway from start_time while before end_time; by headway (exact_times "
+     "empty), its first departure noted",
      with(with(baseFeed(), "frequencies.txt",
                "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,22:00:00,1800\n"),
           "trips.txt", "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T2,1\n"),
-     "汐見平日三宮方面", "19=05 35\r\n20=05 35\r\n21=05 35"},
+     "汐見平日三宮方面", "19=05(約30分毎) 35\r\n20=05 35\r\n21=05 35"},
+    {"frequencies by schedule (exact_times 1): no note; by headway (0): each run's first noted",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs,exact_times\nT1,19:00:00,20:00:00,1800,1\n"
+          "T1,20:00:00,21:00:00,600,0\nT1,21:00:00,21:01:00,45,\nT1,22:00:00,22:30:00,450,\n"),
+     "汐見平日三宮方面",
+     "19=05 35\r\n20=05(約10分毎) 15 25 35 45 55\r\n21=05(約45秒毎)\r\n22=05(約8分毎) 12 20 27"},
+    {"a run by headway to another end: both in its first departure's note",
+     with(with(baseFeed(), "frequencies.txt",
+               "trip_id,start_time,end_time,headway_secs\nT3,10:00:00,10:10:00,600\n"),
+          "trips.txt",
+          "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,WK,T3,0\n"
+          "R1,WK,T4,0\nR1,WK,T2,1\n",
+          "stop_times.txt",
+          std::string(stopTimesHeader) +
+              "T1,08:05:00,08:05:00,MIN,1\nT1,08:15:00,08:15:00,SAN,2\n"
+              "T4,08:25:00,08:25:00,MIN,1\nT4,08:35:00,08:35:00,SAN,2\n"
+              "T3,07:00:00,07:00:00,MIN,1\nT3,07:05:00,07:05:00,SHI,2\n"
+              "T2,09:00:00,09:00:00,SAN,1\nT2,09:10:00,09:10:00,MIN,2\n"),
+     "港町平日三宮方面", "08=05 25\r\n10=00(汐見・約10分毎)"},
     {"a trip ending elsewhere than most carries a note: its headsign, else its last stop",
      with(with(baseFeed(), "trips.txt",
                "route_id,service_id,trip_id,trip_headsign,direction_id\n"
@@ -295,6 +337,72 @@ INSTANTIATE_TEST_SUITE_P(Rules, GtfsSections, ::testing::ValuesIn(sectionCases),
                          caseName<SectionCase>);
 
 // ---- --date and --route -----------------------------------------------------------------
+
+// Real dates of the Gregorian calendar only, counted from 1970-01-01; the days between two dates
+// are those a calendar counts (leap days of years divisible by 4, not by 100 unless by 400).
+TEST(GtfsDates, OnlyRealDatesAreDays) {
+    const struct {
+        const char* text;
+        int32_t days;  // -1: no date
+    } cases[] = {
+        {"19700101", 0},     {"20000229", 11016}, {"20000301", 11017}, {"20240229", 19782},
+        {"20241231", 20088}, {"20250101", 20089}, {"21000228", 47540}, {"21000229", -1},
+        {"20230229", -1},    {"20260231", -1},    {"20260431", -1},    {"20261131", -1},
+        {"20261301", -1},    {"20260100", -1},    {"20260132", -1},    {"2026011", -1},
+        {"2026-01-05", -1},  {"20260105", 20458},
+    };
+    for (const auto& c : cases) {
+        int32_t days = -1;
+        const bool read = parseFeedDate(c.text, days);
+        EXPECT_EQ(read, c.days >= 0) << c.text;
+        if (read) {
+            EXPECT_EQ(days, c.days) << c.text;
+        }
+    }
+}
+
+// The days a service runs, held at their edges: its end_date is a day it runs; a date both
+// added and removed is removed. Each service's trips run one way, so the directions at 汐見 tell
+// which services run (whatever their timetables are named).
+TEST(GtfsChoice, TheEndDateIsADayOfServiceAndARemovedDateStaysRemoved) {
+    const Tables feed =
+        with(baseFeed(), "calendar.txt",
+             "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+             "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20260105\n"
+             "SA,0,0,0,0,0,1,0,20260103,20260110\n",
+             "calendar_dates.txt",
+             "service_id,date,exception_type\nSA,20260103,2\nHOL,20260104,1\nHOL,20260104,2\n",
+             "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR1,SA,T2,1\nR1,HOL,T3,0\n");
+    Tables withHoliday = feed;
+    withHoliday["stop_times.txt"] += "T3,10:00:00,10:00:00,MIN,1\nT3,10:10:00,10:10:00,SAN,2\n";
+    const struct {
+        const char* date;  // empty: every day
+        bool toSannomiya, toMinatomachi;
+    } cases[] = {
+        {"", true, true},            // 2026-01-10, SA's end_date, is the only Saturday left of it
+        {"20260105", true, false},   // WK's end_date
+        {"20260110", false, true},   // SA's end_date
+        {"20260104", false, false},  // HOL's only date, added and removed
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.date);
+        TempFolder folder;
+        FeedChoice choice;
+        if (*c.date) {
+            ASSERT_TRUE(parseFeedDate(c.date, choice.date));
+        }
+        const Converted got = convert(folder, withHoliday, choice);
+        if (!c.toSannomiya && !c.toMinatomachi) {
+            EXPECT_TRUE(got.files.empty()) << got.files[0];
+            continue;
+        }
+        ASSERT_EQ(got.files.size(), 1u) << got.warnings;
+        const std::string station = section(got.files[0], "汐見");
+        EXPECT_EQ(station.find("三宮方面") != std::string::npos, c.toSannomiya) << station;
+        EXPECT_EQ(station.find("港町方面") != std::string::npos, c.toMinatomachi) << station;
+    }
+}
 
 TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
     Tables feed =
@@ -463,7 +571,120 @@ const LossCase lossCases[] = {
      "is longer than 255 bytes in code page 932 and is cut", "路線", "をんア\r\n"},
 };
 
+const LossCase frequencyLosses[] = {
+    {"a run that ends before it starts is left out, and the others of its trip run",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,18:00:00,1800\n"
+          "T1,20:00:00,21:00:00,1800\n"),
+     "the run of trip \"T1\" ends at 18:00:00, not after it starts at 19:00:00: it is left out",
+     "汐見平日三宮方面", "20=05(約30分毎) 35"},
+    {"a trip whose every run is left out runs no departure",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,19:00:00,19:00:00,1800\n"),
+     "the run of trip \"T1\" ends at 19:00:00, not after it starts", "汐見",
+     "時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+    {"a run longer than a day: its first 24 hours",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs\nT1,06:00:00,36:00:00,3600\n"),
+     "longer than the day a timetable holds", "汐見平日三宮方面",
+     "01=05\r\n02=05\r\n03=05\r\n04=05\r\n05=05\r\n06=05(約60分毎)\r\n07=05"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Frequencies, GtfsLosses, ::testing::ValuesIn(frequencyLosses),
+                         caseName<LossCase>);
+
 INSTANTIATE_TEST_SUITE_P(Limits, GtfsLosses, ::testing::ValuesIn(lossCases), caseName<LossCase>);
+
+// ---- Frequencies bounded by what a timetable holds ---------------------------------------
+
+// A run gives one departure a minute, no minute of the day twice, however long or dense it is
+// (the reading cuts it at a day, but the bound holds without that): 24 x 60 at most, and only a
+// run's noted first departure beside them.
+TEST(GtfsFrequencies, ARunGivesNoMoreDeparturesThanATimetableHolds) {
+    const struct {
+        const char* rule;
+        std::vector<FeedFrequency> runs;
+        int32_t offset;
+        size_t count, noted;
+    } cases[] = {
+        {"every second to 999:59:59", {{5 * 3600, 3599999, 1, false}}, 7, 1440, 1},
+        {"every 7 s for a day, by schedule", {{0, 86400, 7, true}}, 0, 1440, 0},
+        {"every 90 s for an hour: each one", {{3600, 7200, 90, false}}, 30, 40, 1},
+        {"two runs over the same hours, by headway",
+         {{0, 86400, 60, false}, {0, 86400, 30, false}},
+         0,
+         1441,
+         2},
+        {"a stop before 00:00:00 of a run: those before it left out",
+         {{0, 600, 120, true}},
+         -300,
+         2,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        size_t count = 0, noted = 0;
+        std::vector<bool> minutes(24 * 60);
+        forEachRunDeparture(c.runs, c.offset, [&](int32_t time, int32_t headway) {
+            EXPECT_GE(time, 0);
+            ++count;
+            if (headway != 0) {
+                ++noted;
+                return;
+            }
+            EXPECT_FALSE(minutes[static_cast<size_t>(time / 60 % 1440)]) << time;
+            minutes[static_cast<size_t>(time / 60 % 1440)] = true;
+        });
+        EXPECT_EQ(count, c.count);
+        EXPECT_EQ(noted, c.noted);
+    }
+}
+
+// One run every second to 999:59:59 on a trip of 100 stops, a feed of a few KB: every timetable
+// holds the 24 hours of 60 minutes it can, from its first departure, noted, and the run's cut is
+// told at its line.
+TEST(GtfsFrequencies, ARunToHour999EverySecondWritesADayOfMinutes) {
+    std::string stops = "stop_id,stop_name\n", times = stopTimesHeader;
+    for (int i = 0; i < 100; ++i) {
+        stops += "S" + std::to_string(i) + ",駅" + std::to_string(i) + "\n";
+        char t[16];
+        std::snprintf(t, sizeof t, "05:%02d:00", i / 2);
+        times += "T1," + std::string(t) + "," + t + ",S" + std::to_string(i) + "," +
+                 std::to_string(i + 1) + "\n";
+    }
+    const Tables feed =
+        with(baseFeed(), "stops.txt", stops, "stop_times.txt", times, "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\n", "frequencies.txt",
+             "trip_id,start_time,end_time,headway_secs\nT1,05:00:00,999:59:59,1\n");
+    TempFolder folder;
+    const Converted got = convert(folder, feed);
+    ASSERT_EQ(got.outcome, FeedOutcome::writtenWithLosses) << got.result.error.text;
+    ASSERT_EQ(got.result.warnings.size(), 1u) << got.warnings;
+    const FeedProblem& cut = got.result.warnings[0];
+    EXPECT_EQ(cut.file.substr(cut.file.rfind('/') + 1), "frequencies.txt");
+    EXPECT_EQ(cut.line, 2u);
+    EXPECT_EQ(cut.column, 13u);
+    ASSERT_EQ(got.files.size(), 1u);
+    const struct {
+        const char* timetable;
+        int firstMinute;  // in hour 05: where its run starts, noted
+    } timetables[] = {{"駅0平日駅99方面", 0}, {"駅50平日駅99方面", 25}, {"駅98平日駅99方面", 49}};
+    for (const auto& t : timetables) {
+        SCOPED_TRACE(t.timetable);
+        const std::string hours = section(got.files[0], t.timetable) + "\r\n";
+        for (int key = 1; key <= 24; ++key) {
+            char line[8];
+            std::snprintf(line, sizeof line, "%02d=", key);
+            std::string expected = line;
+            for (int m = 0; m < 60; ++m) {
+                expected += (m == 0 ? "" : " ") + std::string(m < 10 ? "0" : "") +
+                            std::to_string(m) + (key == 5 && m == t.firstMinute ? "(約1秒毎)" : "");
+            }
+            EXPECT_NE(hours.find(expected + "\r\n"), std::string::npos) << expected << "\n"
+                                                                        << hours.substr(0, 600);
+        }
+    }
+}
 
 // ---- Malformed feeds: an error at its file, line and column, nothing written -----------
 
@@ -505,6 +726,37 @@ const MalformedCase malformedCases[] = {
      with(baseFeed(), "stop_times.txt",
           std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,8:61:00,x,SHI,2\n"),
      "stop_times.txt", 3, 12, "\"x\" is no time"},
+    {"a time whose minutes pass 59, in an arrival beside a departure that is one",
+     with(
+         baseFeed(), "stop_times.txt",
+         std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\nT1,08:61:00,08:11:00,SHI,2\n"),
+     "stop_times.txt", 3, 4, "\"08:61:00\" is no time"},
+    {"a time whose seconds pass 59",
+     with(baseFeed(), "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:60,MIN,1\n"),
+     "stop_times.txt", 2, 13, "\"08:05:60\" is no time"},
+    {"a date that no month has, in calendar.txt",
+     with(baseFeed(), "calendar.txt",
+          "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+          "end_date\nWK,1,1,1,1,1,0,0,20230101,20230230\n"),
+     "calendar.txt", 2, 27, "\"20230230\" is no date"},
+    {"February 29th of a year that is no leap year, in calendar_dates.txt",
+     with(baseFeed(), "calendar_dates.txt",
+          "service_id,date,exception_type\nWK,20240229,2\nWK,21000229,2\n"),
+     "calendar_dates.txt", 3, 4, "\"21000229\" is no date"},
+    {"a NUL byte in a field",
+     with(baseFeed(), "stops.txt",
+          "stop_id,stop_name\nMIN,港町\nSHI,汐" + std::string(1, '\0') + "見\nSAN,三宮\n"),
+     "stops.txt", 3, 6, "a NUL byte in a field"},
+    {"a NUL byte in a quoted field of stop_times.txt",
+     with(baseFeed(), "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN,1\n\"T1" + std::string(1, '\0') +
+              "\",08:10:00,08:10:00,SHI,2\n"),
+     "stop_times.txt", 3, 4, "a NUL byte in a field"},
+    {"exact_times neither 0 nor 1",
+     with(baseFeed(), "frequencies.txt",
+          "trip_id,start_time,end_time,headway_secs,exact_times\nT1,19:00:00,20:00:00,600,2\n"),
+     "frequencies.txt", 2, 26, "exact_times \"2\" is neither 0 nor 1"},
     {"a required file missing",
      [] {
          Tables t = baseFeed();
@@ -540,12 +792,27 @@ FeedOutcome convertZip(const TempFolder& folder, const std::string& zip, FeedRes
     return convertFeed(folder.file(zip), {}, folder.file("out-" + zip), result);
 }
 
+// In the root or in one folder, with files of no feed beside it (a Mac's "__MACOSX/" and its
+// "._" files), and with a comment that holds the signature of the zip's end record (the record
+// is the one whose comment ends the file).
 TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
     TempFolder folder;
     const Converted fromFolder = convert(folder, baseFeed());
     ASSERT_EQ(fromFolder.outcome, FeedOutcome::written);
-    for (const char* prefix : {"", "feed-2026/"}) {
-        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix));
+    const struct {
+        const char* prefix;
+        const char* python;
+    } zips[] = {
+        {"", ""},
+        {"feed-2026/",
+         "z.writestr('__MACOSX/feed-2026/._stops.txt', 'x')\n"
+         "z.writestr('__MACOSX/._feed-2026', 'x')\nz.writestr('feed-2026/README.md', 'x')\n"},
+        {"", "z.comment = b'PK\\x05\\x06' + bytes(18) + b' is the end record signature'\n"},
+    };
+    for (const auto& zip : zips) {
+        SCOPED_TRACE(zip.python);
+        const char* prefix = zip.prefix;
+        ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), prefix, zip.python));
         FeedResult result;
         EXPECT_EQ(convertZip(folder, "feed.zip", result), FeedOutcome::written)
             << result.error.text;
@@ -558,9 +825,10 @@ TEST(GtfsZip, AZippedFeedInTheRootOrInOneFolderWritesWhatItsFolderWrites) {
 
 struct HostileZip {
     const char* rule;
-    std::string python;  // what more goes into the zip, or is done to it after
-    std::string patch;   // Python run over the zip's bytes `b` after it is written
-    const char* error;   // a part of the error
+    std::string python;       // what more goes into the zip, or is done to it after
+    std::string patch;        // Python run over the zip's bytes `b` after it is written
+    const char* error;        // a part of the error
+    const char* prefix = "";  // the folder of the feed's tables in the zip
 };
 
 // Shown by its rule: the case's bytes would show addresses that change from run to run.
@@ -573,7 +841,7 @@ class GtfsHostileZips : public ::testing::TestWithParam<HostileZip> {};
 TEST_P(GtfsHostileZips, AreRefusedAndNothingIsWritten) {
     TempFolder folder;
     const HostileZip& c = GetParam();
-    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), "", c.python));
+    ASSERT_TRUE(writeZip(folder, "feed.zip", baseFeed(), c.prefix, c.python));
     if (!c.patch.empty()) {
         const std::string script = folder.write(
             "patch.py", "import sys\np = sys.argv[1]\nb = bytearray(open(p, 'rb').read())\n" +
@@ -605,6 +873,16 @@ const HostileZip hostileZips[] = {
      "    f.write(b'trip_id,start_time,end_time,headway_secs\\nT1,')\n"
      "    for _ in range(300): f.write(b'9' * 1000000)\n",
      "", "frequencies.txt:2:1: a record longer than 1 MiB"},
+    {"the files of two feeds, one in the root and one in a folder",
+     "z.writestr('old/stops.txt', 'stop_id,stop_name\\nX,X\\n')\n", "",
+     "feed.zip:0:0: holds \"agency.txt\" and \"old/stops.txt\", the files of feeds in two "
+     "places"},
+    {"the files of two feeds in two folders",
+     "z.writestr('feed-2025/calendar.txt', 'service_id\\n')\n", "",
+     "holds \"feed-2026/agency.txt\" and \"feed-2025/calendar.txt\"", "feed-2026/"},
+    {"one name twice, compared ignoring case",
+     "z.writestr('Stops.TXT', 'stop_id,stop_name\\nX,X\\n')\n", "",
+     "feed.zip:0:0: holds \"stops.txt\" and \"Stops.TXT\", one name twice"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Feeds, GtfsHostileZips, ::testing::ValuesIn(hostileZips),
@@ -714,6 +992,11 @@ TEST(GtfsCommand, ExitStatusesMessagesAndTheListOfFiles) {
 
     const Outcome date = run("gtfs --date 2026-01-05 feed", folder.path);
     EXPECT_EQ(date.status, 2);
+    const Outcome noDay = run("gtfs --date 20260231 --out out5 feed", folder.path);
+    EXPECT_EQ(noDay.status, 2);
+    EXPECT_NE(noDay.err.find("--date takes a day as YYYYMMDD, not 20260231"), std::string::npos)
+        << noDay.err;
+    EXPECT_FALSE(fileExists(folder.file("out5")));
     const Outcome routes = run("gtfs --route R1 --route=R2 --out out4 feed", folder.path);
     EXPECT_EQ(routes.status, 1) << routes.err;  // R2 names nothing
     EXPECT_EQ(routes.out, "out4/0001-みなと線.tdf\n");
