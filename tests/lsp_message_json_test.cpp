@@ -39,7 +39,7 @@ TEST(LspMessageJson, ReadsAsTheLibraryReads) {
         SCOPED_TRACE(body);
         const Json expected = Json::parse(body, nullptr, false);
         for (size_t longFrom : {size_t{2}, size_t{4096}}) {
-            const Json read = parseMessageJson(body, longFrom);
+            const Json read = parseMessageJson(body, nullptr, longFrom);
             EXPECT_EQ(read.is_discarded(), expected.is_discarded()) << longFrom;
             if (!expected.is_discarded()) {
                 EXPECT_EQ(read, expected) << longFrom;
