@@ -23,7 +23,9 @@ constexpr uint64_t lspBodyCap = uint64_t{128} << 20;
 
 enum class FrameRead : uint8_t {
     message,    // a body read whole
-    tooLarge,   // a header or a body over its bound, skipped (`declared` says the body's size)
+    tooLarge,   // a header over its bound, skipped with its body; or a body over its bound,
+                // not read, what follows passed over up to the next Content-Length
+                // (`declared` says the body's size)
     badHeader,  // a header without a Content-Length of digits, skipped with what follows it up
                 // to the next Content-Length
     end,        // the stream ended (a message cut short by the end is dropped)
