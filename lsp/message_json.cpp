@@ -139,6 +139,7 @@ Scan scanMessage(const std::string& body, size_t longFrom) {
     std::string key;
     for (size_t at = 0; at < body.size();) {
         const char c = body[at];
+        if (c == '\0') break;  // the library reads no further either
         if (c == '"') {
             const size_t close = closingQuote(body, at + 1);
             if (close == std::string::npos) break;

@@ -83,6 +83,7 @@ TEST(LspMessageJson, OutlinesDepthAndIdAndRefusesDeeperThanTheBound) {
         {R"({"id":1,"id":{}})", 2, nullptr},
         {R"({"i\u0064":3.5})", 1, 3.5},
         {R"("[{")", 0, nullptr},
+        {std::string("{\"id\":1}\0[[[", 12), 1, 1},  // the text ends at a NUL
         {"{\"p\":" + std::string(511, '[') + std::string(511, ']') + ",\"id\":4}", 512, 4},
         {"{\"p\":" + std::string(512, '[') + std::string(512, ']') + ",\"id\":4}", 513, 4},
         {"{\"id\":\"first\",\"p\":" + deep + deepEnd + "}", 150001, "first"},
