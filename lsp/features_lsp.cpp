@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "cp932/characters.h"
+#include "lsp/positions.h"
 #include "lsp/uri.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
@@ -22,13 +23,6 @@ struct CachedModel {
 
 // A few texts' models: the documents an editor shows side by side.
 constexpr size_t cachedModels = 2;
-
-uint32_t unsignedField(const nlohmann::json& object, const char* name) {
-    const auto it = object.find(name);
-    if (it == object.end() || !it->is_number_unsigned() || it->get<uint64_t>() > UINT32_MAX)
-        throw std::invalid_argument(std::string("the position has no ") + name);
-    return it->get<uint32_t>();
-}
 
 }  // namespace
 
@@ -65,8 +59,7 @@ const std::vector<size_t>& linesOf(const LspDocument& document, std::vector<size
 
 size_t positionOffset(const LspDocument& document, const nlohmann::json& position,
                       const LspContext& context) {
-    if (!position.is_object()) throw std::invalid_argument("a position is expected");
-    const TextPosition at{unsignedField(position, "line"), unsignedField(position, "character")};
+    const TextPosition at = messagePosition(position);
     std::vector<size_t> own;
     return offsetAt(document.text, linesOf(document, own), at, context.encoding);
 }

@@ -76,9 +76,38 @@ bool MessageReader::skip(uint64_t count) {
     return true;
 }
 
+bool MessageReader::resynchronise() {
+    static const char name[] = "content-length";
+    constexpr size_t nameLength = sizeof name - 1;
+    // The bytes just before start_ that match the name's start, kept in the buffer across a
+    // fill; the name's 'c' is found nowhere else in it, so a mismatch starts over.
+    size_t matched = 0;
+    for (;;) {
+        if (start_ == end_) {
+            std::memmove(buffer_, buffer_ + end_ - matched, matched);
+            const size_t got =
+                source_.read(source_.context, buffer_ + matched, sizeof buffer_ - matched);
+            start_ = end_ = matched;
+            if (got == 0) return false;
+            end_ += got;
+        }
+        const unsigned char c = asciiLower(static_cast<unsigned char>(buffer_[start_++]));
+        if (c == static_cast<unsigned char>(name[matched])) {
+            if (++matched < nameLength) continue;
+            start_ -= nameLength;
+            return true;
+        }
+        matched = c == static_cast<unsigned char>(name[0]) ? 1 : 0;
+    }
+}
+
 FrameRead MessageReader::next(std::string& body, uint64_t& declared) {
     body.clear();
     declared = 0;
+    if (lost_) {
+        lost_ = false;
+        if (!resynchronise()) return FrameRead::end;
+    }
     bool haveLength = false, goodLength = true, over = false;
     size_t left = headerCap_;
     std::string line;
@@ -105,11 +134,14 @@ FrameRead MessageReader::next(std::string& body, uint64_t& declared) {
             declared = length;
         }
     }
-    if (!haveLength || !goodLength) {
-        // Without a length the body cannot be found: what follows is read as the next header.
-        return over ? FrameRead::tooLarge : FrameRead::badHeader;
+    const bool readable = haveLength && goodLength;
+    if (!readable || declared > bodyCap_) {
+        // Without a length the body cannot be found, and one over the bound is not waited for
+        // (it may be no length at all): the next message starts at the next Content-Length.
+        lost_ = true;
+        return over || readable ? FrameRead::tooLarge : FrameRead::badHeader;
     }
-    if (over || declared > bodyCap_) return skip(declared) ? FrameRead::tooLarge : FrameRead::end;
+    if (over) return skip(declared) ? FrameRead::tooLarge : FrameRead::end;
     try {
         body.resize(static_cast<size_t>(declared));
     } catch (const std::bad_alloc&) {

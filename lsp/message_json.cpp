@@ -1,5 +1,7 @@
 #include "lsp/message_json.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -27,31 +29,6 @@ size_t closingQuote(const std::string& body, size_t from) {
         if (backslashes % 2 == 0) return quote;
         at = quote + 1;
     }
-}
-
-// The string values of `longFrom` bytes or more. Outside its strings valid JSON has a quote only
-// where a string starts, so on valid JSON these are its strings exactly; on any other text the
-// library's verdict on the whole stands (see parseMessageJson).
-std::vector<LongString> longStrings(const std::string& body, size_t longFrom) {
-    std::vector<LongString> found;
-    size_t ordinal = 0;
-    for (size_t at = 0;;) {
-        const size_t open = body.find('"', at);
-        if (open == std::string::npos) break;
-        const size_t close = closingQuote(body, open + 1);
-        if (close == std::string::npos) break;
-        size_t next = close + 1;
-        while (next < body.size() && (body[next] == ' ' || body[next] == '\t' ||
-                                      body[next] == '\n' || body[next] == '\r')) {
-            ++next;
-        }
-        if (next >= body.size() || body[next] != ':') {
-            if (close + 1 - open >= longFrom) found.push_back({open, close + 1, ordinal});
-            ++ordinal;
-        }
-        at = close + 1;
-    }
-    return found;
 }
 
 // Whether [p, end), text without escapes, is what JSON allows unescaped in a string: well-formed
@@ -139,10 +116,90 @@ bool decodeString(const std::string& body, size_t begin, size_t end, std::string
     return true;
 }
 
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// What one pass over a message's bytes finds: its string values of `longFrom` bytes or more, how
+// deep it nests, and the literal of its "id" member, [idBegin, idEnd) (empty where it has none of
+// a string, a number or a literal). Outside its strings valid JSON has a quote only where a
+// string starts and a bracket only where an array or object does, so on valid JSON these are
+// the value's exactly; on any other text the library's verdict on the whole stands (see
+// parseMessageJson).
+struct Scan {
+    std::vector<LongString> longStrings;
+    size_t depth = 0;
+    size_t idBegin = 0, idEnd = 0;
+};
+
+Scan scanMessage(const std::string& body, size_t longFrom) {
+    Scan scan;
+    size_t depth = 0, ordinal = 0;
+    bool idNext = false;  // the last key read, at the message's own level, was "id"
+    std::string key;
+    for (size_t at = 0; at < body.size();) {
+        const char c = body[at];
+        if (c == '\0') break;  // the library reads no further either
+        if (c == '"') {
+            const size_t close = closingQuote(body, at + 1);
+            if (close == std::string::npos) break;
+            size_t next = close + 1;
+            while (next < body.size() && isBlank(body[next])) ++next;
+            if (next < body.size() && body[next] == ':') {
+                idNext = depth == 1 && decodeString(body, at, close + 1, key) && key == "id";
+                if (idNext) scan.idBegin = scan.idEnd = 0;  // a later "id" stands, as it does
+                at = next + 1;
+                continue;
+            }
+            if (close + 1 - at >= longFrom) scan.longStrings.push_back({at, close + 1, ordinal});
+            if (idNext) {
+                scan.idBegin = at;
+                scan.idEnd = close + 1;
+            }
+            idNext = false;
+            ++ordinal;
+            at = close + 1;
+            continue;
+        }
+        if (c == '[' || c == '{') {
+            scan.depth = std::max(scan.depth, ++depth);
+            idNext = false;
+        } else if (c == ']' || c == '}') {
+            if (depth > 0) --depth;
+            idNext = false;
+        } else if (idNext && !isBlank(c)) {
+            // A number, true, false or null: up to what ends it.
+            size_t end = at;
+            while (end < body.size() && !isBlank(body[end]) && body[end] != ',' &&
+                   body[end] != '}' && body[end] != ']')
+                ++end;
+            scan.idBegin = at;
+            scan.idEnd = end;
+            idNext = false;
+            at = end;
+            continue;
+        }
+        ++at;
+    }
+    return scan;
+}
+
 }  // namespace
 
-Json parseMessageJson(const std::string& body, size_t longFrom) {
-    const std::vector<LongString> found = longStrings(body, longFrom < 2 ? 2 : longFrom);
+Json parseMessageJson(const std::string& body, MessageOutline* outline, size_t longFrom) {
+    const Scan scan = scanMessage(body, longFrom < 2 ? 2 : longFrom);
+    if (outline) {
+        outline->depth = scan.depth;
+        outline->id = nullptr;
+        if (scan.idEnd > scan.idBegin) {
+            Json id =
+                Json::parse(body.begin() + static_cast<std::ptrdiff_t>(scan.idBegin),
+                            body.begin() + static_cast<std::ptrdiff_t>(scan.idEnd), nullptr, false);
+            if (!id.is_discarded()) outline->id = std::move(id);
+        }
+    }
+    if (scan.depth > messageDepthCap) return Json(Json::value_t::discarded);
+    const std::vector<LongString>& found = scan.longStrings;
     if (found.empty()) return Json::parse(body, nullptr, false);
     std::vector<std::string> values(found.size());
     std::string rest;

@@ -17,6 +17,8 @@
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/message_json.h"
+#include "lsp/positions.h"
+#include "platform/fault_gates.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -40,7 +42,8 @@ enum : int {
     requestCancelled = -32800,
 };
 
-// A request the worker answers: a feature's, or the document's diagnostics (no feature).
+// A request the worker answers, in the order they came: a feature's, the document's diagnostics
+// (no feature), or shutdown (no document either), answered once all before it are.
 struct Request {
     Json id;
     const Feature* feature;
@@ -68,6 +71,9 @@ private:
     static const Method methods[];
 
     void dispatch(Json& message);
+    // Params that do not fit the method: an error answer to a request, a logged one for a
+    // notification (which has none), and nothing done.
+    void refuseParams(bool isRequest, const Json& id, const std::string& method);
     void initialize(const Json& id, Json& params);
     void initialized(const Json&, Json&) {}
     void shutdown(const Json& id, Json& params);
@@ -78,7 +84,13 @@ private:
     void didSave(const Json& id, Json& params);
     void pullDiagnostics(const Json& id, Json& params) { queue(id, params, nullptr); }
     void cancelRequest(const Json& id, Json& params);
-    void queue(const Json& id, const Json& params, const Feature* feature);
+    // The request on the document params name, its params moved into the queue.
+    void queue(const Json& id, Json& params, const Feature* feature);
+    void handle(const std::string& body);
+    // The client's bytes; the worker let go before each wait for more, so that what was read
+    // whole is checked and answered before the reader blocks.
+    static size_t readInput(void* context, char* buffer, size_t size);
+    void hold(bool held);
 
     // Under stateMutex_: the document named `uri`, checked anew once the reader is idle.
     void markDirty(const std::string& uri);
@@ -90,6 +102,7 @@ private:
     void logError(const std::string& message);
 
     MessageSink out_;
+    ByteSource in_{};
     const Feature* features_;
     size_t featureCount_;
     const char* version_;
@@ -102,10 +115,10 @@ private:
     std::map<std::string, std::shared_ptr<const LspDocument>> documents_;
     std::deque<std::string> dirty_;  // each uri once, in the order of their edits
     std::deque<Request> requests_;
-    // Held while the reader has more messages already received: a burst of edits is applied
+    // Held while the reader has bytes received and not yet handled: a burst of edits is applied
     // whole before anything is checked.
     bool held_ = false;
-    bool quit_ = false;
+    bool quit_ = false;  // the reader is done: the requests queued are answered, no more checks
 
     std::mutex writeMutex_;
 };
@@ -196,7 +209,8 @@ void Server::initialize(const Json& id, Json& params) {
 
 void Server::shutdown(const Json& id, Json&) {
     phase_ = Phase::shutDown;
-    respond(id, nullptr);
+    const std::lock_guard<std::mutex> lock(stateMutex_);
+    requests_.push_back({id, nullptr, nullptr, Json(), false});
 }
 
 void Server::markDirty(const std::string& uri) {
@@ -217,10 +231,6 @@ void Server::didOpen(const Json&, Json& params) {
     markDirty(uri);
 }
 
-TextPosition positionOf(const Json& json) {
-    return {json.at("line").get<uint32_t>(), json.at("character").get<uint32_t>()};
-}
-
 void Server::didChange(const Json&, Json& params) {
     const std::string& uri = documentUri(params);
     std::shared_ptr<const LspDocument> current;
@@ -233,7 +243,8 @@ void Server::didChange(const Json&, Json& params) {
         logError(std::string(tr("A change came for a document that is not open")) + ": " + uri);
         return;
     }
-    // A copy: the worker may be checking the text as it was.
+    // A copy: the worker may be checking the text as it was. A change that does not fit leaves
+    // the copy unused, the document as it was.
     auto document = std::make_shared<LspDocument>(*current);
     document->version = params["textDocument"].at("version").get<int64_t>();
     for (Json& change : params.at("contentChanges")) {
@@ -241,12 +252,9 @@ void Server::didChange(const Json&, Json& params) {
         if (!change.contains("range")) {
             document->text = std::move(text);
         } else {
-            const Json& range = change["range"];
-            size_t from =
-                offsetAt(document->text, document->lines, positionOf(range.at("start")), encoding_);
-            size_t to =
-                offsetAt(document->text, document->lines, positionOf(range.at("end")), encoding_);
-            if (to < from) std::swap(from, to);
+            const PositionRange range = messageRange(change["range"]);
+            const size_t from = offsetAt(document->text, document->lines, range.start, encoding_);
+            const size_t to = offsetAt(document->text, document->lines, range.end, encoding_);
             document->text.replace(from, to - from, text);
         }
         document->lines = lineStarts(document->text);
@@ -274,7 +282,7 @@ void Server::didSave(const Json&, Json& params) {
     if (documents_.count(uri) != 0) markDirty(uri);
 }
 
-void Server::queue(const Json& id, const Json& params, const Feature* feature) {
+void Server::queue(const Json& id, Json& params, const Feature* feature) {
     const std::string& uri = documentUri(params);
     const std::lock_guard<std::mutex> lock(stateMutex_);
     const auto found = documents_.find(uri);
@@ -282,14 +290,23 @@ void Server::queue(const Json& id, const Json& params, const Feature* feature) {
         fail(id, invalidParams, std::string(tr("No document is open at this URI")) + ": " + uri);
         return;
     }
-    requests_.push_back({id, feature, found->second, params, false});
+    requests_.push_back({id, feature, found->second, std::move(params), false});
 }
 
 void Server::cancelRequest(const Json&, Json& params) {
     const Json& id = params.at("id");
     const std::lock_guard<std::mutex> lock(stateMutex_);
     for (Request& request : requests_) {
-        if (request.id == id) request.cancelled = true;
+        // Shutdown took effect as it came: it is answered whatever the client says after it.
+        if (request.id == id && request.document) request.cancelled = true;
+    }
+}
+
+void Server::refuseParams(bool isRequest, const Json& id, const std::string& method) {
+    if (isRequest) {
+        fail(id, invalidParams, tr("The parameters do not fit the method"));
+    } else {
+        logError(std::string(tr("The parameters do not fit the method")) + ": " + method);
     }
 }
 
@@ -337,11 +354,9 @@ void Server::dispatch(Json& message) {
         }
         if (isRequest) fail(id, methodNotFound, std::string(tr("No such method")) + ": " + method);
     } catch (const Json::exception&) {
-        if (isRequest) {
-            fail(id, invalidParams, tr("The parameters do not fit the method"));
-        } else {
-            logError(std::string(tr("The parameters do not fit the method")) + ": " + method);
-        }
+        refuseParams(isRequest, id, method);
+    } catch (const std::invalid_argument&) {
+        refuseParams(isRequest, id, method);
     } catch (const std::bad_alloc&) {
         if (isRequest) fail(id, internalError, tr("Memory ran out"));
     }
@@ -349,6 +364,10 @@ void Server::dispatch(Json& message) {
 
 void Server::answer(Request& request) {
     try {
+        if (!request.document) {
+            respond(request.id, nullptr);  // shutdown, all before it answered
+            return;
+        }
         if (!request.feature) {
             const FileFindings findings = documentFindings(*request.document);
             respond(request.id,
@@ -372,7 +391,7 @@ void Server::work() {
     for (;;) {
         wake_.wait(lock,
                    [this] { return quit_ || (!held_ && (!requests_.empty() || !dirty_.empty())); });
-        if (quit_) return;
+        if (quit_ && requests_.empty()) return;
         if (!requests_.empty()) {
             Request request = std::move(requests_.front());
             requests_.pop_front();
@@ -395,6 +414,7 @@ void Server::work() {
         if (found == documents_.end()) continue;
         const std::shared_ptr<const LspDocument> document = found->second;
         lock.unlock();
+        if (auto taken = faultGates.checkTaken.load()) taken(document->version);
         Json diagnostics;
         try {
             diagnostics = findingDiagnostics(documentFindings(*document), *document, encoding_);
@@ -418,18 +438,51 @@ void Server::work() {
     }
 }
 
+void Server::hold(bool held) {
+    {
+        const std::lock_guard<std::mutex> lock(stateMutex_);
+        held_ = held;
+    }
+    if (!held) wake_.notify_one();
+}
+
+size_t Server::readInput(void* context, char* buffer, size_t size) {
+    Server& server = *static_cast<Server*>(context);
+    server.hold(false);
+    const size_t read = server.in_.read(server.in_.context, buffer, size);
+    if (read > 0) server.hold(true);
+    return read;
+}
+
+void Server::handle(const std::string& body) {
+    try {
+        MessageOutline outline;
+        Json message = parseMessageJson(body, &outline);
+        if (outline.depth > messageDepthCap) {
+            // Refused unread; its id, where the bytes show one, says which request it was.
+            const Json& id = outline.id;
+            fail(id.is_string() || id.is_number_integer() ? id : Json(), invalidRequest,
+                 tr("The message nests deeper than the server reads"));
+        } else if (message.is_discarded()) {
+            fail(nullptr, parseError, tr("The message is no JSON"));
+        } else {
+            dispatch(message);
+        }
+    } catch (const std::bad_alloc&) {
+        // The message is lost: the client is told, without its id.
+        fail(nullptr, internalError, tr("Memory ran out"));
+    }
+}
+
 int Server::run(ByteSource in) {
+    in_ = in;
     std::thread worker(&Server::work, this);
-    MessageReader reader(in);
+    MessageReader reader({readInput, this});
     std::string body;
     uint64_t declared = 0;
     while (!exited_) {
         const FrameRead read = reader.next(body, declared);
         if (read == FrameRead::end) break;
-        {
-            const std::lock_guard<std::mutex> lock(stateMutex_);
-            held_ = reader.waiting();
-        }
         if (read == FrameRead::tooLarge) {
             fail(nullptr, invalidRequest,
                  std::string(tr("A message larger than the server reads was skipped")) + " (" +
@@ -437,24 +490,7 @@ int Server::run(ByteSource in) {
         } else if (read == FrameRead::badHeader) {
             fail(nullptr, invalidRequest, tr("A message without its Content-Length was skipped"));
         } else {
-            try {
-                Json message = parseMessageJson(body);
-                if (message.is_discarded()) {
-                    fail(nullptr, parseError, tr("The message is no JSON"));
-                } else {
-                    dispatch(message);
-                }
-            } catch (const std::bad_alloc&) {
-                // The message is lost: the client is told, without its id.
-                fail(nullptr, internalError, tr("Memory ran out"));
-            }
-        }
-        if (!reader.waiting()) {
-            {
-                const std::lock_guard<std::mutex> lock(stateMutex_);
-                held_ = false;
-            }
-            wake_.notify_one();
+            handle(body);
         }
     }
     {

@@ -1,7 +1,8 @@
 // The points at which the core asks whether to fail: every allocation, every fileWrite and every
-// fileReplace; and the random part of temporary file names, which a test may make foreseeable.
-// The core keeps the counts; only the tests' fault switches (tests/seams/fault_switches.h) set a
-// point to fail or a seed, so in the program none ever does. The counts are atomic: an
+// fileReplace; the random part of temporary file names, which a test may make foreseeable; and
+// the language server's check of a document, which a test may hold while an edit comes. The
+// core keeps the counts; only the tests' fault switches (tests/seams/fault_switches.h) set a
+// point to fail, a seed or a hold, so in the program none ever does. The counts are atomic: an
 // extraction writes its files from several threads at once.
 #pragma once
 
@@ -16,6 +17,9 @@ struct FaultGates {
     std::atomic<unsigned long> replacesPassed;     // fileReplace calls that reached the gate
     std::atomic<unsigned long> failReplace;        // the fileReplace number that fails, 0 = none
     std::atomic<uint64_t> nameSeed;  // nonzero: temporary names' random parts count up from it
+    // Called by the language server's checking thread with the version of the text it has taken
+    // to check, before it checks it; null: none.
+    std::atomic<void (*)(int64_t version)> checkTaken;
 };
 
 extern FaultGates faultGates;

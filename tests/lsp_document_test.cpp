@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "lsp/document.h"
+#include "lsp/positions.h"
 
 namespace {
 
@@ -42,6 +45,45 @@ TEST(LspDocument, PositionsCountTheClientsUnits) {
     const TextPosition inBreak = positionAt(text, lines, 12, PositionEncoding::utf16);
     EXPECT_EQ(inBreak.line, 0u);
     EXPECT_EQ(inBreak.character, 7u);
+}
+
+// A message's range is taken only with whole numbers from 0 that fit 32 bits and an end not
+// before its start: a negative number would wrap to the text's end, a reversed range be read
+// the other way round.
+TEST(LspDocument, RangesOfAMessageAreCheckedBeforeUse) {
+    const struct {
+        const char* range;
+        bool taken;
+    } cases[] = {
+        {R"({"start": {"line": 1, "character": 2}, "end": {"line": 1, "character": 2}})", true},
+        {R"({"start": {"line": 1, "character": 9}, "end": {"line": 2, "character": 0}})", true},
+        {R"({"start": {"line": 0, "character": 0}, "end": {"line": 4294967295, "character": 4294967295}})",
+         true},
+        {R"({"start": {"line": -1, "character": -1}, "end": {"line": 0, "character": 0}})", false},
+        {R"({"start": {"line": 0, "character": 0}, "end": {"line": 0, "character": -1}})", false},
+        {R"({"start": {"line": 0, "character": 0}, "end": {"line": 4294967296, "character": 0}})",
+         false},
+        {R"({"start": {"line": 0, "character": 1.5}, "end": {"line": 0, "character": 2}})", false},
+        {R"({"start": {"line": 0, "character": "1"}, "end": {"line": 0, "character": 2}})", false},
+        {R"({"start": {"line": 1, "character": 2}, "end": {"line": 1, "character": 1}})", false},
+        {R"({"start": {"line": 2, "character": 0}, "end": {"line": 1, "character": 9}})", false},
+        {R"({"start": {"line": 0, "character": 0}})", false},
+        {R"({"start": {"line": 0}, "end": {"line": 0, "character": 0}})", false},
+        {R"([0, 0])", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.range);
+        const nlohmann::json range = nlohmann::json::parse(c.range);
+        if (!c.taken) {
+            EXPECT_THROW(messageRange(range), std::invalid_argument);
+            continue;
+        }
+        const PositionRange read = messageRange(range);
+        EXPECT_EQ(read.start.line, range["start"]["line"].get<uint32_t>());
+        EXPECT_EQ(read.start.character, range["start"]["character"].get<uint32_t>());
+        EXPECT_EQ(read.end.line, range["end"]["line"].get<uint32_t>());
+        EXPECT_EQ(read.end.character, range["end"]["character"].get<uint32_t>());
+    }
 }
 
 }  // namespace

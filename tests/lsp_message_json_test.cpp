@@ -39,7 +39,7 @@ TEST(LspMessageJson, ReadsAsTheLibraryReads) {
         SCOPED_TRACE(body);
         const Json expected = Json::parse(body, nullptr, false);
         for (size_t longFrom : {size_t{2}, size_t{4096}}) {
-            const Json read = parseMessageJson(body, longFrom);
+            const Json read = parseMessageJson(body, nullptr, longFrom);
             EXPECT_EQ(read.is_discarded(), expected.is_discarded()) << longFrom;
             if (!expected.is_discarded()) {
                 EXPECT_EQ(read, expected) << longFrom;
@@ -59,6 +59,49 @@ TEST(LspMessageJson, TakesALongTextWhole) {
     const std::string body = message.dump();
     ASSERT_GT(body.size(), 4096u * 10);
     EXPECT_EQ(parseMessageJson(body), message);
+}
+
+// What the bytes say without the value being built: how deep the message nests and its own "id"
+// (not one further in, not one that is no scalar, the last one written), brackets and quotes in
+// strings passed over; the value as the library reads it up to the bound, and past it nothing.
+TEST(LspMessageJson, OutlinesDepthAndIdAndRefusesDeeperThanTheBound) {
+    const std::string deep(150000, '[');
+    const std::string deepEnd(150000, ']');
+    const struct {
+        std::string body;
+        size_t depth;
+        Json id;
+    } cases[] = {
+        {R"({"id":1})", 1, 1},
+        {R"({"params":[[],{"a":[]}],"id":"x"})", 4, "x"},
+        {R"({"a":"[[[{{","id":-2})", 1, -2},
+        {R"({"a":"\\\"[[\\","id" : true })", 1, true},
+        {R"({"p":{"id":5}})", 2, nullptr},
+        {R"([{"id":1}])", 2, nullptr},
+        {R"({"id":[1]})", 2, nullptr},
+        {R"({"id":1,"id":2})", 1, 2},
+        {R"({"id":1,"id":{}})", 2, nullptr},
+        {R"({"i\u0064":3.5})", 1, 3.5},
+        {R"("[{")", 0, nullptr},
+        {std::string("{\"id\":1}\0[[[", 12), 1, 1},  // the text ends at a NUL
+        {"{\"p\":" + std::string(511, '[') + std::string(511, ']') + ",\"id\":4}", 512, 4},
+        {"{\"p\":" + std::string(512, '[') + std::string(512, ']') + ",\"id\":4}", 513, 4},
+        {"{\"id\":\"first\",\"p\":" + deep + deepEnd + "}", 150001, "first"},
+        {"{\"p\":" + deep + deepEnd + ",\"id\":7}", 150001, 7},
+        {deep, 150000, nullptr},  // no JSON either: refused all the same
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body.substr(0, 60));
+        MessageOutline outline;
+        const Json read = parseMessageJson(c.body, &outline, 2);
+        EXPECT_EQ(outline.depth, c.depth);
+        EXPECT_EQ(outline.id, c.id);
+        if (c.depth > messageDepthCap) {
+            EXPECT_TRUE(read.is_discarded());
+        } else {
+            EXPECT_EQ(read, Json::parse(c.body));
+        }
+    }
 }
 
 }  // namespace

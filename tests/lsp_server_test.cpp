@@ -13,6 +13,7 @@
 #include "lsp/features.h"
 #include "lsp/server.h"
 #include "lsp/uri.h"
+#include "tests/seams/fault_switches.h"
 
 namespace {
 
@@ -249,6 +250,109 @@ TEST(LspServer, FeatureRequestsReachTheirHandlers) {
                                                    "position": {"line": 0, "character": 2}})"));
     EXPECT_EQ(s.answer(3)["error"]["code"], -32602);
     EXPECT_EQ(s.answer(4)["error"]["code"], -32602);
+}
+
+// A session whose client waits on the server: an edit sent while the check of the text before
+// it is held (the checking thread's gate), and the check let go once the reader has applied the
+// edit and waits for more.
+struct EditWhileChecking {
+    std::mutex mutex;
+    std::condition_variable moved;
+    std::string parts[3];
+    size_t reads = 0;
+    bool firstTaken = false;  // the check of version 1 has begun
+    bool released = false;    // and may go on
+    std::vector<Json> output;
+
+    bool publishedVersion(int64_t version) const {
+        for (const Json& m : output) {
+            if (m.value("method", "") == "textDocument/publishDiagnostics" &&
+                m["params"]["version"] == version)
+                return true;
+        }
+        return false;
+    }
+};
+
+EditWhileChecking* editWhileChecking;
+
+void holdFirstCheck(int64_t version) {
+    EditWhileChecking& s = *editWhileChecking;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (version != 1) return;
+    s.firstTaken = true;
+    s.moved.notify_all();
+    s.moved.wait_for(lock, std::chrono::seconds(20), [&] { return s.released; });
+}
+
+size_t readWhileChecking(void*, char* buffer, size_t size) {
+    EditWhileChecking& s = *editWhileChecking;
+    std::unique_lock<std::mutex> lock(s.mutex);
+    const size_t part = s.reads++;
+    if (part == 1) s.moved.wait_for(lock, std::chrono::seconds(20), [&] { return s.firstTaken; });
+    if (part == 2) {
+        s.released = true;
+        s.moved.notify_all();
+        s.moved.wait_for(lock, std::chrono::seconds(20), [&] { return s.publishedVersion(2); });
+    }
+    if (part >= 3) return 0;
+    const std::string& bytes = s.parts[part];
+    const size_t n = std::min(size, bytes.size());
+    bytes.copy(buffer, n);
+    return n;
+}
+
+bool writeWhileChecking(void*, const char* data, size_t size) {
+    EditWhileChecking& s = *editWhileChecking;
+    const std::string whole(data, size);
+    const std::lock_guard<std::mutex> lock(s.mutex);
+    s.output.push_back(Json::parse(whole.substr(whole.find("\r\n\r\n") + 4)));
+    s.moved.notify_all();
+    return true;
+}
+
+// An edit that arrives while the text before it is being checked: the check runs at all only
+// once the reader waits for more (not while it holds bytes it has not handled), and its findings,
+// of a text no longer there, are never published; the edited text's are, once.
+TEST(LspServer, AnEditDuringACheckMakesItsFindingsStale) {
+    EditWhileChecking s;
+    editWhileChecking = &s;
+    const std::string uri = "file:///r/m.tdf";
+    const auto framed = [](const Json& message) {
+        const std::string body = message.dump();
+        return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+    };
+    s.parts[0] = framed({{"jsonrpc", "2.0"},
+                         {"id", 1},
+                         {"method", "initialize"},
+                         {"params", {{"capabilities", Json::object()}}}}) +
+                 framed({{"jsonrpc", "2.0"},
+                         {"method", "textDocument/didOpen"},
+                         {"params",
+                          {{"textDocument",
+                            {{"uri", uri},
+                             {"languageId", "tdf"},
+                             {"version", 1},
+                             {"text", "[路線]\n路線名=\n"}}}}}});
+    s.parts[1] = framed({{"jsonrpc", "2.0"},
+                         {"method", "textDocument/didChange"},
+                         {"params",
+                          {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                           {"contentChanges", {{{"text", "[駅]\nx\n"}}}}}}});
+    s.parts[2] = framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
+                 framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+    holdLspChecks(holdFirstCheck);
+    const int status = runLanguageServer({readWhileChecking, nullptr},
+                                         {writeWhileChecking, nullptr}, nullptr, 0, "1.0");
+    holdLspChecks(nullptr);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(s.firstTaken);
+    EXPECT_FALSE(s.publishedVersion(1));
+    EXPECT_TRUE(s.publishedVersion(2));
+    size_t publications = 0;
+    for (const Json& m : s.output)
+        publications += m.value("method", "") == "textDocument/publishDiagnostics";
+    EXPECT_EQ(publications, 1u);
 }
 
 }  // namespace

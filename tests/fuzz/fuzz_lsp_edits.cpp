@@ -1,8 +1,9 @@
 // A sequence of edits, as a client sends them in any of the position encodings, applied by the
 // language server to a document: the text it then holds is the one a model of the document as
 // code points gives (lines ended by CR, LF or CR LF; a position past its line's end is the end,
-// a line past the last the text's end, a position inside a character that character's start),
-// and its diagnostics are those of `check` over that text's route file.
+// a line past the last the text's end, a position inside a character that character's start; a
+// change with a range that ends before it starts changes nothing), and its diagnostics are those
+// of `check` over that text's route file.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -169,24 +170,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
              {{"textDocument",
                {{"uri", uri}, {"languageId", "tdf"}, {"version", 1}, {"text", utf8Of(model)}}}}}});
     // Each edit four bytes: the start's line and character, how far the end is, what goes in.
+    const std::vector<uint32_t> opened = model;
+    bool refused = false;
     Json changes = Json::array();
     for (; at + 4 <= size && changes.size() < 64; at += 4) {
         const uint32_t line = data[at] % 8, character = data[at + 1] % 12;
         const uint32_t endLine = line + (data[at + 2] >> 6), endCharacter = data[at + 2] % 12;
         const std::string text = data[at + 3] & 0x80 ? "" : pieces[data[at + 3] % 16];
-        size_t from = indexAt(model, line, character, encoding);
-        size_t to = indexAt(model, endLine, endCharacter, encoding);
-        if (to < from) std::swap(from, to);
+        changes.push_back({{"range",
+                            {{"start", {{"line", line}, {"character", character}}},
+                             {"end", {{"line", endLine}, {"character", endCharacter}}}}},
+                           {"text", text}});
+        if (endLine == line && endCharacter < character) refused = true;
+        if (refused) continue;
+        const size_t from = indexAt(model, line, character, encoding);
+        const size_t to = indexAt(model, endLine, endCharacter, encoding);
         model.erase(model.begin() + static_cast<std::ptrdiff_t>(from),
                     model.begin() + static_cast<std::ptrdiff_t>(to));
         const std::vector<uint32_t> inserted = codePoints(text);
         model.insert(model.begin() + static_cast<std::ptrdiff_t>(from), inserted.begin(),
                      inserted.end());
-        changes.push_back({{"range",
-                            {{"start", {{"line", line}, {"character", character}}},
-                             {"end", {{"line", endLine}, {"character", endCharacter}}}}},
-                           {"text", text}});
     }
+    // A range that ends before it starts refuses the whole change: the text stays as opened.
+    if (refused) model = opened;
     s.send({{"jsonrpc", "2.0"},
             {"method", "textDocument/didChange"},
             {"params",

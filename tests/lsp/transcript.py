@@ -8,22 +8,27 @@ A transcript is a file of JSON lines (blank lines and lines starting with "#" ap
                                             codec), its line ends "cr" or "crlf" when asked
   {"send": MESSAGE}                         a message, framed
   {"raw": TEXT}                             bytes as they are (TEXT in UTF-8)
+  {"body": TEXT}                            TEXT as a message's body, framed as it is
   {"filler": N}                             a header of Content-Length N and N blanks
   {"expect": MESSAGE}                       a message the server sends: every key of MESSAGE has its
-                                            value there (objects compared so, arrays item by item)
+                                            value there (objects compared so, arrays item by item);
+                                            with "last": true, after every other one of its run
   {"diagnostics": URI, "version": V, "check": NAME, "encoding": E}
                                             a publishDiagnostics of URI at V holding exactly what
                                             `stavora check` says of NAME, counted in E
-  {"pulled": ID, "check": NAME, "encoding": E}  the answer to textDocument/diagnostic request ID:
-                                            the same diagnostics
+  {"pulled": ID, "check": NAME, "encoding": E, "uri": URI}
+                                            the answer to textDocument/diagnostic request ID:
+                                            the same diagnostics (URI the document's, for the
+                                            notes' locations)
   {"maybe": MESSAGE}                        from here on, messages like MESSAGE may come or not
                                             (what a check that raced the end of input says)
   {"close": true}                           standard input closed
   {"exit": CODE}                            the server ends with CODE, having sent nothing more
 Sends between two expectations go in one write, as a client sends a burst. Each run of
 expectations is met in any order before the next sends; a message that meets none fails the run.
-In strings (object keys too), ${DIR} is the run's folder and ${DIRURI} its file URI; "@NAME" as a whole string is
-the UTF-8 text of fixture NAME ("@crlf:NAME", "@cr:NAME" with those line ends).
+In strings (object keys too), ${DIR} is the run's folder and ${DIRURI} its file URI, ${LONG} 9000
+letters and ${DEEP} an array nested 150,000 deep; "@NAME" as a whole string is the UTF-8 text of
+fixture NAME ("@crlf:NAME", "@cr:NAME" with those line ends).
 
 usage: transcript.py TRANSCRIPT SERVER... [--check CHECK...] [--windows] [--deadline S]
 """
@@ -159,7 +164,7 @@ def check_diagnostics(step, options, folder):
             d["data"] = {"row": f["row"]}
         if f.get("related"):
             d["relatedInformation"] = [{
-                "location": {"uri": step["diagnostics"],
+                "location": {"uri": step.get("diagnostics", step.get("uri")),
                              "range": {"start": {"line": n["line"] - 1,
                                                  "character": n["column"] - 1}}},
                 "message": n["message"]} for n in f["related"]]
@@ -205,7 +210,8 @@ def substituted(value, folder, options):
                 return fixture(name, newline)
         return (value.replace("${DIRURI}", folder_uri(folder, options))
                 .replace("${DIR}", local_path(folder, options))
-                .replace("${LONG}", "x" * 9000))
+                .replace("${LONG}", "x" * 9000)
+                .replace("${DEEP}", "[" * 150000 + "]" * 150000))
     return value
 
 
@@ -239,7 +245,7 @@ def main():
         running["reader"] = reader
         running["encoding"] = "cp932" if options["windows"] else "utf-8"
         pending = b""
-        expected = []  # the run of expectations being gathered
+        expected = []  # the run of expectations being gathered: (message, whether last)
         allowed = []  # messages that may come
 
         def is_allowed(message):
@@ -252,10 +258,15 @@ def main():
                 if message is None:
                     status = process.poll()
                     fail("still expected %s; the server %s" %
-                         (json.dumps(expected, ensure_ascii=False),
+                         (json.dumps([e for e, _ in expected], ensure_ascii=False),
                           "is still running" if status is None else "ended, exit %d" % status))
-                for i, e in enumerate(expected):
+                for i, (e, last) in enumerate(expected):
                     if matches(e, message):
+                        if last and len(expected) > 1:
+                            fail("%s came before %s" % (
+                                json.dumps(message, ensure_ascii=False),
+                                json.dumps([o for o, _ in expected if o is not e],
+                                           ensure_ascii=False)))
                         del expected[i]
                         break
                 else:
@@ -263,7 +274,7 @@ def main():
                         continue
                     fail("unexpected %s\n  while expecting %s" % (
                         json.dumps(message, ensure_ascii=False),
-                        json.dumps(expected, ensure_ascii=False)))
+                        json.dumps([e for e, _ in expected], ensure_ascii=False)))
 
         def flush():
             nonlocal pending
@@ -285,6 +296,9 @@ def main():
                 pending += frame(step["send"])
             elif "raw" in step:
                 pending += step["raw"].encode("utf-8")
+            elif "body" in step:
+                body = step["body"].encode("utf-8")
+                pending += b"Content-Length: %d\r\n\r\n" % len(body) + body
             elif "filler" in step:
                 flush()
                 process.stdin.write(b"Content-Length: %d\r\n\r\n" % step["filler"])
@@ -296,10 +310,10 @@ def main():
                 process.stdin.flush()
             elif "expect" in step:
                 flush()
-                expected.append(step["expect"])
+                expected.append((step["expect"], step.get("last", False)))
             elif "check" in step:
                 flush()
-                expected.append(check_diagnostics(step, options, folder))
+                expected.append((check_diagnostics(step, options, folder), False))
             elif "maybe" in step:
                 allowed.append(step["maybe"])
             elif "close" in step:

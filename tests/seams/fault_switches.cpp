@@ -25,3 +25,7 @@ void failNextReplace(bool fail) {
 void foreseeTemporaryNames(uint64_t seed) {
     faultGates.nameSeed = seed;
 }
+
+void holdLspChecks(void (*taken)(int64_t version)) {
+    faultGates.checkTaken = taken;
+}

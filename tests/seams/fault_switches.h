@@ -1,5 +1,6 @@
-// Switches that make the core fail where a test asks: an allocation, a write or a replace. They
-// set the core's fault gates (platform/fault_gates.h), which the program itself never sets.
+// Switches that make the core fail where a test asks: an allocation, a write or a replace; and
+// one that holds the language server's check. They set the core's fault gates
+// (platform/fault_gates.h), which the program itself never sets.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +18,6 @@ void failNextReplace(bool fail);
 // Temporary names' random parts count up from `seed` (nonzero), so that a test knows the names
 // that will be tried (temporaryPath in platform/files.h); 0 gives random names again.
 void foreseeTemporaryNames(uint64_t seed);
+// The language server's checking thread calls `taken` with the version of each text it is
+// about to check, and checks it once `taken` returns; null turns it off.
+void holdLspChecks(void (*taken)(int64_t version));
