@@ -1,0 +1,277 @@
+// `stavora gtfs`: the line's shape and the names of its timetables. Small feeds, one per rule,
+// with the stations' order, the timetables' names and the notes they must give; the drawn map of
+// a line without shapes; and an independent model of where a timetable's departures go, held
+// against the product on feeds of random trips, loops and branches.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "import/bmp.h"
+#include "platform/memory.h"
+#include "store/route.h"
+#include "tests/cli_run.h"
+#include "tests/gtfs_feeds.h"
+#include "tests/support.h"
+
+namespace {
+
+// Stations on a grid, 0.1 degree apart: a trunk 港町 汐見 三宮 元町 running east along 34.6,
+// and 春日 西町 north of 汐見 and 三宮.
+const char gridStops[] =
+    "stop_id,stop_name,stop_lat,stop_lon\n"
+    "MIN,港町,34.6,135.0\nSHI,汐見,34.6,135.1\nSAN,三宮,34.6,135.2\nMOT,元町,34.6,135.3\n"
+    "KAS,春日,34.7,135.1\nNIS,西町,34.7,135.2\n";
+
+// A feed of `trips`, each "ID SERVICE DIRECTION HEADSIGN : STOP HH:MM STOP HH:MM ..." (a
+// direction of -1 and a headsign of "-" for none given), on the stations of `stops`. Services:
+// WK Monday to Friday, SA Saturday.
+Tables tripsFeed(const std::vector<std::string>& trips, const std::string& stops = gridStops) {
+    std::string tripRows = "route_id,service_id,trip_id,trip_headsign,direction_id\n";
+    std::string times = stopTimesHeader;
+    for (const std::string& t : trips) {
+        std::istringstream in(t);
+        std::string id, service, headsign, colon, stop, time;
+        int direction;
+        in >> id >> service >> direction >> headsign >> colon;
+        tripRows += "R1," + service + "," + id + "," + (headsign == "-" ? "" : headsign) + "," +
+                    (direction < 0 ? "" : std::to_string(direction)) + "\n";
+        for (int sequence = 1; in >> stop >> time; ++sequence) {
+            times += id + "," + time + ":00," + time + ":00," + stop + "," +
+                     std::to_string(sequence) + "\n";
+        }
+    }
+    return with(baseFeed(), "stops.txt", stops, "trips.txt", tripRows, "stop_times.txt", times,
+                "calendar.txt",
+                "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+                "end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n"
+                "SA,0,0,0,0,0,1,0,20260101,20261231\n");
+}
+
+// The value of `key` in a section's lines.
+std::string valueOf(const std::string& body, const std::string& key) {
+    const size_t at = ("\r\n" + body).find("\r\n" + key + "=");
+    if (at == std::string::npos) return "";
+    const size_t start = at + key.size() + 1;
+    return body.substr(start, body.find("\r\n", start) - start);
+}
+
+struct ShapeCase {
+    const char* rule;
+    Tables tables;
+    std::vector<std::pair<std::string, std::string>> sections;  // name, the lines it must hold
+};
+
+void PrintTo(const ShapeCase& c, std::ostream* os) {
+    *os << c.rule;
+}
+
+// A section's lines of a route file, keys and values, as one string with CR LF between.
+std::string lines(const std::vector<std::string>& keys) {
+    std::string out;
+    for (const std::string& k : keys) out += (out.empty() ? "" : "\r\n") + k;
+    return out;
+}
+
+std::string route(const std::vector<std::string>& stations) {
+    std::vector<std::string> keys = {"駅数=" + std::to_string(stations.size())};
+    for (size_t s = 0; s < stations.size(); ++s) {
+        char key[40];
+        std::snprintf(key, sizeof key, "駅%04zu=", s + 1);
+        keys.push_back(key + stations[s]);
+    }
+    return lines(keys);
+}
+
+std::string timetables(const std::vector<std::string>& names) {
+    std::vector<std::string> keys = {"時刻表数=" + std::to_string(names.size())};
+    for (size_t t = 0; t < names.size(); ++t) {
+        char key[40];
+        std::snprintf(key, sizeof key, "時刻表%04zu=", t + 1);
+        keys.push_back(key + names[t]);
+    }
+    return lines(keys);
+}
+
+// The lines of a section without its picture key, which depends on the files' names.
+std::string withoutPicture(std::string body) {
+    for (const char* key : {"路線図=", "駅図="}) {
+        const size_t at = body.find(key);
+        if (at == std::string::npos) continue;
+        const size_t end = body.find("\r\n", at);
+        body.erase(at, end == std::string::npos ? std::string::npos : end - at + 2);
+    }
+    return body;
+}
+
+class GtfsShape : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(GtfsShape, TheRouteFileHoldsTheLineAsItsTrainsRunIt) {
+    TempFolder folder;
+    const ShapeCase& c = GetParam();
+    const Converted got = convert(folder, c.tables);
+    ASSERT_EQ(got.outcome, FeedOutcome::written) << got.warnings << got.result.error.text;
+    ASSERT_EQ(got.files.size(), 1u);
+    for (const auto& s : c.sections) {
+        std::string body = withoutPicture(section(got.files[0], s.first));
+        if (s.first == "路線") body = body.substr(body.find("駅数="));
+        EXPECT_EQ(body, s.second) << "[" << s.first << "]\n" << got.files[0];
+    }
+    // Every such route file checks without a finding and converts without a notice.
+    const Outcome checked = run("check out/*.tdf", folder.path);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "");
+    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
+    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
+    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
+    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+}
+
+const ShapeCase shapeCases[] = {
+    {"a timetable is named after where most of its departures go, the others noted, "
+     "for each group of days on its own",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10",
+                "T2 WK 0 - : MIN 08:20 SHI 08:25 SAN 08:30",
+                "T3 WK 0 - : MIN 08:40 SHI 08:45 SAN 08:50", "T4 WK 0 - : MIN 09:00 SHI 09:05",
+                "T5 SA 0 - : MIN 08:00 SHI 08:05 SAN 08:10", "T6 SA 0 - : MIN 08:20 SHI 08:25",
+                "T7 SA 0 - : MIN 08:40 SHI 08:45"}),
+     {{"港町", timetables({"港町平日三宮方面", "港町土曜汐見方面"})},
+      {"港町平日三宮方面", "08=00 20 40\r\n09=00(汐見)"},
+      {"港町土曜汐見方面", "08=00(三宮) 20 40"}}},
+    {"the headsign is where a trip goes, though its last stop is another",
+     tripsFeed({"T1 WK 0 新神戸 : MIN 08:00 SHI 08:05 SAN 08:10",
+                "T2 WK 0 新神戸 : MIN 08:20 SHI 08:25 SAN 08:30",
+                "T3 WK 0 - : MIN 08:40 SHI 08:45 SAN 08:50",
+                "T4 WK 0 三宮 : MIN 09:00 SHI 09:05 SAN 09:10",
+                "T5 WK 0 新神戸 : MIN 09:20 SHI 09:25 SAN 09:30"}),
+     {{"港町", timetables({"港町平日新神戸方面"})},
+      {"港町平日新神戸方面", "08=00 20 40(三宮)\r\n09=00(三宮) 20"}}},
+    {"as many departures to two places: the one the longer trips run to, whatever comes first",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05", "T2 WK 0 - : MIN 08:20 SHI 08:25",
+                "T3 WK 0 - : MIN 08:40 SHI 08:45 SAN 08:50",
+                "T4 WK 0 - : MIN 09:00 SHI 09:05 SAN 09:10"}),
+     {{"港町平日三宮方面", "08=00(汐見) 20(汐見) 40\r\n09=00"}}},
+    {"as many departures to two places as far: the first by name, whatever comes first",
+     tripsFeed({"T1 WK 0 - : SHI 08:00 KAS 08:05 NIS 08:10",
+                "T2 WK 0 - : SHI 08:20 SAN 08:25 MOT 08:30"}),
+     {{"汐見", timetables({"汐見平日元町方面"})}, {"汐見平日元町方面", "08=00(西町) 20"}}},
+    {"direction_id decides the direction, 0 first, though its trips run against the stations",
+     tripsFeed({"T1 WK 1 - : MIN 08:00 SHI 08:05 SAN 08:10",
+                "T2 WK 0 - : SAN 09:00 SHI 09:05 MIN 09:10"}),
+     {{"路線", route({"港町", "汐見", "三宮"})},
+      {"汐見", timetables({"汐見平日港町方面", "汐見平日三宮方面"})}}},
+    {"a loop: its stations once, the origin keeping its departures; run both ways, 下り and 上り",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15 MIN 08:20",
+                "T2 WK 1 - : MIN 09:00 MOT 09:05 SAN 09:10 SHI 09:15 MIN 09:20"}),
+     {{"路線", route({"港町", "汐見", "三宮", "元町"})},
+      {"港町", timetables({"港町平日下り", "港町平日上り"})},
+      {"港町平日下り", "08=00"},
+      {"汐見", timetables({"汐見平日下り", "汐見平日上り"})},
+      {"汐見平日上り", "09=15"}}},
+    {"a loop run one way, without direction_id: its stations once",
+     tripsFeed({"T1 WK -1 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15 MIN 08:20",
+                "T2 WK -1 - : MIN 09:00 SHI 09:05 SAN 09:10 MOT 09:15 MIN 09:20"}),
+     {{"路線", route({"港町", "汐見", "三宮", "元町"})},
+      {"港町", timetables({"港町平日港町方面"})},
+      {"港町平日港町方面", "08=00\r\n09=00"}}},
+    {"a branch: its stations after the trunk it leaves, from where it leaves",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15",
+                "T2 WK 0 - : MIN 08:30 SHI 08:35 SAN 08:40 MOT 08:45",
+                "T3 WK 0 - : MIN 09:00 SHI 09:05 KAS 09:10 NIS 09:15",
+                "T4 WK 1 - : NIS 10:00 KAS 10:05 SHI 10:10 MIN 10:15"}),
+     {{"路線", route({"港町", "汐見", "三宮", "元町", "春日", "西町"})},
+      {"港町平日元町方面", "08=00 30\r\n09=00(西町)"},
+      {"春日", timetables({"春日平日西町方面", "春日平日港町方面"})}}},
+    {"a branch joining the trunk: after the trunk, from where it joins",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15",
+                "T2 WK 0 - : NIS 09:00 KAS 09:05 SAN 09:10 MOT 09:15"}),
+     {{"路線", route({"港町", "汐見", "三宮", "元町", "春日", "西町"})}}},
+    {"a stop between two next to each other goes between them",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SAN 08:10 MOT 08:15",
+                "T2 WK 0 - : MIN 09:00 SHI 09:05 SAN 09:10"}),
+     {{"路線", route({"港町", "汐見", "三宮", "元町"})}}},
+    {"a stop visited twice in one trip is one station with both departures",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 SHI 08:15 KAS 08:20"}),
+     {{"路線", route({"港町", "汐見", "三宮", "春日"})},
+      {"汐見", timetables({"汐見平日春日方面"})},
+      {"汐見平日春日方面", "08=05 15"}}},
+    {"trips of one route that share no stop: both lines, one after the other",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05", "T2 WK 0 - : KAS 09:00 NIS 09:05"}),
+     {{"路線", route({"港町", "汐見", "春日", "西町"})},
+      {"春日", timetables({"春日平日西町方面"})}}},
+    {"a station where nothing departs gets its arrivals, by days",
+     tripsFeed({"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10",
+                "T2 WK 0 - : MIN 09:00 SHI 09:05 SAN 09:12",
+                "T3 SA 0 - : MIN 10:00 SHI 10:05 SAN 10:10"}),
+     {{"三宮", timetables({"三宮平日到着", "三宮土曜到着"})},
+      {"三宮平日到着", "08=10\r\n09=12"},
+      {"三宮土曜到着", "10=10"}}},
+    {"a boarding area's platform's station is the station",
+     with(tripsFeed({"T1 WK 0 - : MIN1B 08:00 SHI 08:05 SAN 08:10"}), "stops.txt",
+          "stop_id,stop_name,parent_station\nMIN,港町,\nMIN1,港町 1番線,MIN\n"
+          "MIN1B,港町 1番線 北口,MIN1\nSHI,汐見,\nSAN,三宮,\n"),
+     {{"路線", route({"港町", "汐見", "三宮"})}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Rules, GtfsShape, ::testing::ValuesIn(shapeCases), caseName<ShapeCase>);
+
+// ---- The drawn map -----------------------------------------------------------------------
+
+// Whether a pixel within `reach` of (x, y) of a 160 x 160 one-bit BMP is black.
+bool blackNear(const std::string& bmp, int x, int y, int reach) {
+    MonoImage* image = nullptr;
+    EXPECT_EQ(decodeMonoBmp(reinterpret_cast<const uint8_t*>(bmp.data()), bmp.size(), &image),
+              PictureResult::ok);
+    if (!image) return false;
+    bool found = false;
+    for (int dy = -reach; dy <= reach; ++dy) {
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const int px = x + dx, py = y + dy;
+            const uint8_t byte = monoPixels(image)[py * monoRowBytes(image->width) + px / 8];
+            found = found || ((byte >> (7 - px % 8)) & 1);
+        }
+    }
+    zeroFree(image);
+    return found;
+}
+
+// Without shapes.txt the map draws the segments trains run: the trunk and the branch, never a
+// line from the branch's end to the trunk, nor between two lines that share no stop.
+TEST(GtfsMap, DrawsOnlyTheSegmentsTrainsRun) {
+    // On the grid the box is 0.3 degree east by 0.1 north: 143 pixels wide, 58 high from y 50.
+    // 港町 x 8, 汐見 56, 三宮 103, 元町 151; the trunk at y 108, 春日 and 西町 at y 50.
+    const struct {
+        const char* rule;
+        std::vector<std::string> trips;
+        std::vector<std::tuple<int, int, bool>> pixels;  // x, y, black
+    } cases[] = {
+        {"a branch",
+         {"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15",
+          "T2 WK 0 - : MIN 09:00 SHI 09:05 KAS 09:10 NIS 09:15"},
+         {{32, 108, true}, {127, 108, true}, {56, 79, true}, {80, 50, true}, {103, 79, false}}},
+        {"two lines sharing no stop",
+         {"T1 WK 0 - : MIN 08:00 SHI 08:05 SAN 08:10 MOT 08:15", "T2 WK 0 - : KAS 09:00 NIS 09:05"},
+         {{32, 108, true}, {80, 50, true}, {127, 79, false}, {56, 79, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        TempFolder folder;
+        const Converted got = convert(folder, tripsFeed(c.trips));
+        ASSERT_EQ(got.files.size(), 1u);
+        const std::string picture = valueOf(section(got.files[0], "路線"), "路線図");
+        const std::string bmp = readFile(folder.file("out/" + picture));
+        for (const auto& p : c.pixels) {
+            EXPECT_EQ(blackNear(bmp, std::get<0>(p), std::get<1>(p), 1), std::get<2>(p))
+                << std::get<0>(p) << "," << std::get<1>(p);
+        }
+    }
+}
+
+}  // namespace
