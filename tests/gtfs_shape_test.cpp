@@ -274,4 +274,190 @@ TEST(GtfsMap, DrawsOnlyTheSegmentsTrainsRun) {
     }
 }
 
+// ---- An independent model of where departures go ---------------------------------------
+
+// A route file's sections by name, each a map of its keys.
+std::map<std::string, std::map<std::string, std::string>> sectionsOf(const std::string& text) {
+    std::map<std::string, std::map<std::string, std::string>> sections;
+    std::map<std::string, std::string>* current = nullptr;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > 2 && line.front() == '[' && line.back() == ']') {
+            current = &sections[line.substr(1, line.size() - 2)];
+        } else if (current && line.find('=') != std::string::npos) {
+            (*current)[line.substr(0, line.find('='))] = line.substr(line.find('=') + 1);
+        }
+    }
+    return sections;
+}
+
+using Shown = std::set<std::tuple<int, int, std::string>>;  // hour key, minute, note
+
+// The departures of a timetable's section as its hour lines give them.
+Shown shownDepartures(const std::map<std::string, std::string>& hours) {
+    Shown shown;
+    for (const auto& h : hours) {
+        const std::string& line = h.second;
+        for (size_t i = 0; i < line.size();) {
+            if (line[i] < '0' || line[i] > '9') {
+                ++i;
+                continue;
+            }
+            size_t j = i;
+            while (j < line.size() && line[j] >= '0' && line[j] <= '9') ++j;
+            std::string note;
+            if (j < line.size() && line[j] == '(') {
+                const size_t close = line.find(')', j);
+                note = line.substr(j + 1,
+                                   close == std::string::npos ? std::string::npos : close - j - 1);
+                j = close == std::string::npos ? line.size() : close + 1;
+            }
+            shown.emplace(std::stoi(h.first), std::stoi(line.substr(i, j - i)), note);
+            i = j;
+        }
+    }
+    return shown;
+}
+
+struct ModelTrip {
+    std::vector<int> stops;  // into the stations
+    std::vector<int> minutes;
+    int direction;
+    std::string headsign;
+};
+
+// Feeds of random trips on one route: a trunk, a branch leaving it, a loop, a short turn, a
+// trip visiting a station twice, each run either way at random times, some with a headsign
+// naming another place than their last stop. The model says, for each station, which timetables
+// it has, named after where most of their departures go (by headsign, else the last stop; of as
+// many, where the longer trips go, then the first by name), and which departures carry a note;
+// a station where nothing departs holds its arrivals. The route files must say the same.
+TEST(GtfsModel, TimetablesAreNamedAfterWhereMostOfTheirDeparturesGo) {
+    const std::vector<std::string> names = {"港町", "汐見", "三宮", "元町",
+                                            "春日", "西町", "東町", "北浜"};
+    const std::vector<std::string> elsewhere = {"新神戸", "谷上", "車庫前"};
+    const std::vector<std::vector<int>> patterns = {
+        {0, 1, 2, 3, 4, 5}, {0, 1, 2, 6, 7}, {0, 1, 2, 3, 0}, {1, 2, 3}, {0, 1, 2, 1, 6}};
+    std::mt19937 random(20260104);
+    for (int feedNumber = 0; feedNumber < 40; ++feedNumber) {
+        SCOPED_TRACE("feed " + std::to_string(feedNumber));
+        std::vector<ModelTrip> trips;
+        const int count = 1 + static_cast<int>(random() % 12);
+        const int patternCount = 1 + static_cast<int>(random() % patterns.size());
+        for (int t = 0; t < count; ++t) {
+            ModelTrip trip;
+            trip.stops = patterns[random() % patternCount];
+            trip.direction = static_cast<int>(random() % 2);
+            if (trip.direction == 1) std::reverse(trip.stops.begin(), trip.stops.end());
+            int minute = 5 * 60 + static_cast<int>(random() % (17 * 60));
+            for (size_t s = 0; s < trip.stops.size(); ++s) {
+                trip.minutes.push_back(minute);
+                minute += 2 + static_cast<int>(random() % 3);
+            }
+            if (random() % 4 == 0) trip.headsign = elsewhere[random() % elsewhere.size()];
+            trips.push_back(trip);
+        }
+        // The feed.
+        std::string stops = "stop_id,stop_name,stop_lat,stop_lon\n";
+        for (size_t s = 0; s < names.size(); ++s) {
+            stops += "S" + std::to_string(s) + "," + names[s] + ",34." +
+                     std::to_string(100 + random() % 800) + ",135." +
+                     std::to_string(100 + random() % 800) + "\n";
+        }
+        std::string tripRows = "route_id,service_id,trip_id,trip_headsign,direction_id\n";
+        std::string times = stopTimesHeader;
+        for (size_t t = 0; t < trips.size(); ++t) {
+            const std::string id = "T" + std::to_string(t);
+            tripRows += "R1,WK," + id + "," + trips[t].headsign + "," +
+                        std::to_string(trips[t].direction) + "\n";
+            for (size_t s = 0; s < trips[t].stops.size(); ++s) {
+                char time[16];
+                std::snprintf(time, sizeof time, "%02d:%02d:00", trips[t].minutes[s] / 60,
+                              trips[t].minutes[s] % 60);
+                times += id + "," + time + "," + time + ",S" + std::to_string(trips[t].stops[s]) +
+                         "," + std::to_string(s + 1) + "\n";
+            }
+        }
+        TempFolder folder;
+        const Converted got = convert(folder, with(baseFeed(), "stops.txt", stops, "trips.txt",
+                                                   tripRows, "stop_times.txt", times));
+        ASSERT_EQ(got.outcome, FeedOutcome::written) << got.warnings;
+        ASSERT_EQ(got.files.size(), 1u);
+
+        // The model.
+        std::map<std::string, size_t> reach;
+        std::map<std::pair<int, int>, std::vector<std::pair<int, std::string>>> groups;
+        std::map<int, std::set<int>> arrivals;
+        std::set<int> used;
+        for (const ModelTrip& trip : trips) {
+            const std::string sign =
+                trip.headsign.empty() ? names[trip.stops.back()] : trip.headsign;
+            reach[sign] = std::max(reach[sign], trip.stops.size());
+            for (size_t s = 0; s < trip.stops.size(); ++s) {
+                used.insert(trip.stops[s]);
+                if (s + 1 < trip.stops.size()) {
+                    groups[{trip.stops[s], trip.direction}].push_back({trip.minutes[s], sign});
+                } else {
+                    arrivals[trip.stops[s]].insert(trip.minutes[s]);
+                }
+                if (s > 0) arrivals[trip.stops[s]].insert(trip.minutes[s]);
+            }
+        }
+        std::map<std::pair<int, int>, std::string> usual;
+        for (const auto& g : groups) {
+            std::map<std::string, int> counts;
+            for (const auto& d : g.second) ++counts[d.second];
+            std::tuple<int, size_t, std::string> best{0, 0, ""};
+            for (const auto& c : counts) {
+                // Most departures, then the most stops, then the first name.
+                if (std::make_tuple(c.second, reach[c.first]) >
+                        std::make_tuple(std::get<0>(best), std::get<1>(best)) ||
+                    (c.second == std::get<0>(best) && reach[c.first] == std::get<1>(best) &&
+                     c.first < std::get<2>(best))) {
+                    best = std::make_tuple(c.second, reach[c.first], c.first);
+                }
+            }
+            usual[g.first] = std::get<2>(best);
+        }
+
+        const auto sections = sectionsOf(got.files[0]);
+        const auto& route = sections.at("路線");
+        EXPECT_EQ(route.at("駅数"), std::to_string(used.size())) << got.files[0];
+        for (int station : used) {
+            SCOPED_TRACE(names[station]);
+            ASSERT_TRUE(sections.count(names[station])) << got.files[0];
+            const auto& own = sections.at(names[station]);
+            std::map<std::string, Shown> expected;
+            for (int direction = 0; direction < 2; ++direction) {
+                const auto g = groups.find({station, direction});
+                if (g == groups.end()) continue;
+                const auto other = usual.find({station, 1 - direction});
+                const bool shared = other != usual.end() && other->second == usual[g->first];
+                const std::string name =
+                    names[station] + "平日" +
+                    (shared ? (direction == 0 ? "下り" : "上り") : usual[g->first] + "方面");
+                Shown& shown = expected[name];
+                for (const auto& d : g->second) {
+                    shown.emplace(d.first / 60, d.first % 60,
+                                  d.second == usual[g->first] ? "" : d.second);
+                }
+            }
+            if (expected.empty()) {
+                Shown& shown = expected[names[station] + "平日到着"];
+                for (int minute : arrivals[station]) shown.emplace(minute / 60, minute % 60, "");
+            }
+            std::map<std::string, Shown> written;
+            const int timetables = std::stoi(own.at("時刻表数"));
+            for (int t = 1; t <= timetables; ++t) {
+                char key[40];
+                std::snprintf(key, sizeof key, "時刻表%04d", t);
+                const std::string name = own.at(key);
+                written[name] = shownDepartures(sections.at(name));
+            }
+            EXPECT_EQ(written, expected) << got.files[0];
+        }
+    }
+}
+
 }  // namespace
