@@ -80,24 +80,24 @@ std::string lines(const std::vector<std::string>& keys) {
     return out;
 }
 
-std::string route(const std::vector<std::string>& stations) {
-    std::vector<std::string> keys = {"駅数=" + std::to_string(stations.size())};
-    for (size_t s = 0; s < stations.size(); ++s) {
+// A count key and the numbered keys after it: "駅数=2", "駅0001=...", "駅0002=...".
+std::string counted(const std::string& countKey, const char* numberedKey,
+                    const std::vector<std::string>& values) {
+    std::vector<std::string> keys = {countKey + "=" + std::to_string(values.size())};
+    for (size_t i = 0; i < values.size(); ++i) {
         char key[40];
-        std::snprintf(key, sizeof key, "駅%04zu=", s + 1);
-        keys.push_back(key + stations[s]);
+        std::snprintf(key, sizeof key, numberedKey, i + 1);
+        keys.push_back(key + values[i]);
     }
     return lines(keys);
 }
 
+std::string route(const std::vector<std::string>& stations) {
+    return counted("駅数", "駅%04zu=", stations);
+}
+
 std::string timetables(const std::vector<std::string>& names) {
-    std::vector<std::string> keys = {"時刻表数=" + std::to_string(names.size())};
-    for (size_t t = 0; t < names.size(); ++t) {
-        char key[40];
-        std::snprintf(key, sizeof key, "時刻表%04zu=", t + 1);
-        keys.push_back(key + names[t]);
-    }
-    return lines(keys);
+    return counted("時刻表数", "時刻表%04zu=", names);
 }
 
 // The lines of a section without its picture key, which depends on the files' names.
@@ -372,7 +372,7 @@ TEST(GtfsModel, TimetablesAreNamedAfterWhereMostOfTheirDeparturesGo) {
             tripRows += "R1,WK," + id + "," + trips[t].headsign + "," +
                         std::to_string(trips[t].direction) + "\n";
             for (size_t s = 0; s < trips[t].stops.size(); ++s) {
-                char time[16];
+                char time[32];
                 std::snprintf(time, sizeof time, "%02d:%02d:00", trips[t].minutes[s] / 60,
                               trips[t].minutes[s] % 60);
                 times += id + "," + time + "," + time + ",S" + std::to_string(trips[t].stops[s]) +
