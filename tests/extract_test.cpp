@@ -387,9 +387,11 @@ TEST(ExtractFiles, TheSampleComesBackAsOneRouteFileAndItsPictures) {
     EXPECT_EQ(extract.out, routeFile + "\n");
     EXPECT_EQ(entries(folder.file("new/ex")),
               (std::set<std::string>{
-                  "0001-みなと臨海線.tdf", "0001-みなと臨海線-route.bmp", "0001-みなと臨海線-001-station.bmp",
-                  "0001-みなと臨海線-001-001-guide.bmp", "0001-みなと臨海線-002-station.bmp", "0001-みなと臨海線-002-001-guide.bmp",
-                  "0001-みなと臨海線-002-002-guide.bmp", "0001-みなと臨海線-003-station.bmp", "0001-みなと臨海線-004-station.bmp"}));
+                  "0001-みなと臨海線.tdf", "0001-みなと臨海線-route.bmp",
+                  "0001-みなと臨海線-001-station.bmp", "0001-みなと臨海線-001-001-guide.bmp",
+                  "0001-みなと臨海線-002-station.bmp", "0001-みなと臨海線-002-001-guide.bmp",
+                  "0001-みなと臨海線-002-002-guide.bmp", "0001-みなと臨海線-003-station.bmp",
+                  "0001-みなと臨海線-004-station.bmp"}));
     // As a person writes it: code page 932, CRLF, the route's section first.
     const std::string text = readFile(folder.file(routeFile));
     const std::string head = cp932("[路線]\r\n路線名=みなと臨海線\r\n");
@@ -628,7 +630,8 @@ TEST(ExtractFiles, FilesOfTheSameNameAreReplacedAndLinksNeverWrittenThrough) {
     EXPECT_EQ(readFile(ex + "notes.txt"), "mine");
     EXPECT_FALSE(fs::is_symlink(ex + "0001-みなと臨海線-route.bmp"));
     EXPECT_FALSE(fs::is_symlink(ex + "0001-みなと臨海線-001-station.bmp"));
-    EXPECT_EQ(readFile(ex + "0001-みなと臨海線-route.bmp"), readFile(folder.file("ex/../ex/0001-みなと臨海線-route.bmp")));
+    EXPECT_EQ(readFile(ex + "0001-みなと臨海線-route.bmp"),
+              readFile(folder.file("ex/../ex/0001-みなと臨海線-route.bmp")));
     const std::set<std::string> left = entries(ex);
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.find(".tmp") != n.npos; }),
@@ -650,12 +653,14 @@ TEST(ExtractFiles, ANameHeldByAReadOnlyFileStopsBeforeAnythingChanges) {
     Outcome extract = run("extract --out ex StavoraDB.PDB", folder.path);
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.err,
-              "stavora: ex/0001-みなと臨海線-004-station.bmp: cannot be replaced (a folder or a read-only "
+              "stavora: ex/0001-みなと臨海線-004-station.bmp: cannot be replaced (a folder or a "
+              "read-only "
               "file holds the name)\n");
     EXPECT_EQ(readFile(held), "read-only");
     EXPECT_EQ(readFile(older), "older") << "written before the held name, never renamed";
     EXPECT_EQ(entries(folder.file("ex")),
-              (std::set<std::string>{"0001-みなと臨海線-004-station.bmp", "0001-みなと臨海線-route.bmp"}));
+              (std::set<std::string>{"0001-みなと臨海線-004-station.bmp",
+                                     "0001-みなと臨海線-route.bmp"}));
 }
 
 TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
