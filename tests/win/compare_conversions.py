@@ -477,7 +477,7 @@ def compare_gtfs(work, linux, windows):
     for number, (feed, again) in enumerate(runs, 1):
         folder = os.path.join(work, "gtfs%d" % number)
         reference = gtfs_files([linux], feed, os.path.join(folder, "linux"), again)
-        if again and len(reference[2]) != 2:
+        if again and len([line for line in reference[2] if line.startswith("out")]) != 2:
             failures += 1
             print("gtfs %d: the second run names %r, not the two earlier route files" %
                   (number, reference[2]))
