@@ -41,6 +41,7 @@ int gtfsCommand(const std::string& feed, const FeedChoice& choice, const std::st
     }
     for (const FeedProblem& note : result.notes) print(note, "note");
     for (const FeedProblem& warning : result.warnings) print(warning, "warning");
+    for (const FeedProblem& note : result.earlier) print(note, "note");
     if (outcome == FeedOutcome::notWritten) {
         print({result.writePath, 0, 0, result.writeError}, "error");
         return 1;

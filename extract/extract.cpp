@@ -49,11 +49,10 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
     FaithfulText memo;
     for (size_t r = 0; r < count; ++r) {
         RouteFileText& routeFile = routeFiles[r];
-        formRouteFile(tree.routes[r], r + 1, memo, routeFile);
-        const std::string path =
-            prefix + systemFileName(routeFileName(
-                         r + 1, count,
-                         std::string(tree.routes[r].name.data, tree.routes[r].name.length), memo));
+        const std::string stem = routeFileStem(
+            r + 1, count, std::string(tree.routes[r].name.data, tree.routes[r].name.length), memo);
+        formRouteFile(tree.routes[r], stem, memo, routeFile);
+        const std::string path = prefix + systemFileName(stem + ".tdf");
         std::stable_sort(
             routeFile.losses.begin(), routeFile.losses.end(),
             [](const RouteFileLoss& a, const RouteFileLoss& b) { return a.line < b.line; });
@@ -63,7 +62,8 @@ ExtractOutcome extractOrThrow(const uint8_t* data, size_t size, const std::strin
         result.routeFiles.push_back(path);
         outputs.push_back({path, std::move(routeFile.text), nullptr});
         for (const NamedPicture& picture : routeFile.pictures) {
-            outputs.push_back({prefix + picture.fileName, std::string(), &picture.picture});
+            outputs.push_back(
+                {prefix + systemFileName(picture.fileName), std::string(), &picture.picture});
         }
     }
     return writeRouteFileSet<ExtractOutcome>(folder, prefix, outputs, !result.warnings.empty(),

@@ -84,14 +84,19 @@ std::string safeNamePart(const std::string& name, FaithfulText& memo) {
     return out;
 }
 
-std::string routeFileName(size_t position, size_t count, const std::string& name,
+std::string routeFileStem(size_t position, size_t count, const std::string& name,
                           FaithfulText& memo) {
     int digits = 4;
     for (size_t limit = 10000; count >= limit && digits < 20; limit *= 10) ++digits;
     char number[32];
     std::snprintf(number, sizeof number, "%0*zu", digits, position);
     const std::string part = safeNamePart(name, memo);
-    return std::string(number) + (part.empty() ? "" : "-" + part) + ".tdf";
+    return std::string(number) + (part.empty() ? "" : "-" + part);
+}
+
+std::string routeFileName(size_t position, size_t count, const std::string& name,
+                          FaithfulText& memo) {
+    return routeFileStem(position, count, name, memo) + ".tdf";
 }
 
 std::string systemFileName(const std::string& cp932Name) {

@@ -23,8 +23,11 @@ std::string safeNamePart(const std::string& name);
 
 // The route file of the route at `position` (from 1) among `count`: "0001-NAME.tdf" (code page
 // 932), or "0001.tdf" when the name leaves nothing. The number has at least four digits, and as
-// many as `count` needs, so that sorted names keep the routes' order.
+// many as `count` needs, so that sorted names keep the routes' order. Its stem is the name
+// without ".tdf", which the names of its pictures start with (routefile/writer.h).
 std::string routeFileName(size_t position, size_t count, const std::string& name,
+                          FaithfulText& memo);
+std::string routeFileStem(size_t position, size_t count, const std::string& name,
                           FaithfulText& memo);
 
 // A file name made from code page 932 text, in the bytes the system's file functions take

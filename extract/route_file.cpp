@@ -70,7 +70,7 @@ struct ReadNameEqual {
 
 struct Former {
     FaithfulText& memo;
-    size_t position;  // the route's, from 1, which its pictures' names start with
+    const std::string& stem;  // the route file's name without ".tdf": its pictures' start
     std::vector<WrittenSection> sections;
     std::vector<SectionOwner> owners;  // by section
     // By the name as read: two names the reader takes for one find the same section.
@@ -429,7 +429,7 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         return;
     }
     f.owners[section].station = &station;
-    addPicture(f, section, keyStationMap, station.map, stationPictureName(f.position, number));
+    addPicture(f, section, keyStationMap, station.map, stationPictureName(f.stem, number));
     const size_t timetables =
         addCount(f, section, keyTimetableCount, station.timetables.size(), timetablesPerStation,
                  Subject{&what, N_("count of timetables"), 0, nullptr, ""});
@@ -449,7 +449,7 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
         addText(f, section, numberedKey(keyGuideNameFormat, g + 1), guide.name,
                 Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s name")});
         addPicture(f, section, numberedKey(keyGuidePictureFormat, g + 1), guide.picture,
-                   guidePictureName(f.position, number, g + 1));
+                   guidePictureName(f.stem, number, g + 1));
         addText(f, section, numberedKey(keyGuideTextFormat, g + 1), guide.text,
                 Subject{&what, N_("guide"), g + 1, nullptr, N_("{1}'s text")});
     }
@@ -461,14 +461,14 @@ void addStation(Former& f, const StationNode& station, size_t number, const std:
 
 }  // namespace
 
-void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo,
+void formRouteFile(const RouteNode& route, const std::string& stem, FaithfulText& memo,
                    RouteFileText& out) {
     out = RouteFileText();
-    Former f{memo, position, {}, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
+    Former f{memo, stem, {}, {}, {}, {}, &out.pictures, {}, {}, {}, {}};
     const size_t routeSection = sectionFor(f, keyRouteSection);
     addText(f, routeSection, keyRouteName, route.name,
             Subject{nullptr, N_("the route's name"), 0, nullptr, ""});
-    addPicture(f, routeSection, keyRouteMap, route.map, routePictureName(position));
+    addPicture(f, routeSection, keyRouteMap, route.map, routePictureName(stem));
     const size_t stations =
         addCount(f, routeSection, keyStationCount, route.stations.size(), stationsPerRoute,
                  Subject{nullptr, N_("the route's count of stations"), 0, nullptr, ""});

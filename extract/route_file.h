@@ -28,8 +28,10 @@ struct RouteFileText {
     std::vector<NamedPicture> pictures;
 };
 
-// Forms the route file of `route`, the route at `position` (from 1): its pictures are named
-// "RRRR-route.bmp", "RRRR-SSS-station.bmp" and "RRRR-SSS-GGG-guide.bmp" by the positions of the
-// route, the station and the guide, so no two pictures of a database share a name. Every loss
-// is named; the text is the closest file there is. Throws std::bad_alloc when memory runs out.
-void formRouteFile(const RouteNode& route, size_t position, FaithfulText& memo, RouteFileText& out);
+// Forms the route file of `route`, whose name without ".tdf" is `stem` (routeFileStem): its
+// pictures are named after it as routefile/writer.h names them ("STEM-route.bmp",
+// "STEM-SSS-station.bmp", "STEM-SSS-GGG-guide.bmp"), so no two pictures of a database share a
+// name. Every loss is named; the text is the closest file there is. Throws std::bad_alloc when
+// memory runs out.
+void formRouteFile(const RouteNode& route, const std::string& stem, FaithfulText& memo,
+                   RouteFileText& out);

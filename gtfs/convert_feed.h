@@ -13,6 +13,8 @@ struct FeedResult {
     FeedProblem error;                    // why nothing was written: a malformed feed
     std::string writeError, writePath;    // why nothing was written: a file that cannot be
     std::vector<std::string> routeFiles;  // the route files written, in the system's bytes
+    // The files of an earlier run in the folder that this run did not write, left as they were.
+    std::vector<FeedProblem> earlier;
 };
 
 enum class FeedOutcome {
@@ -23,7 +25,9 @@ enum class FeedOutcome {
 };
 
 // Reads the feed at `feedPath` (a zip or a folder), forms its routes as `choice` asks, and
-// writes them into `folder` (made when missing; empty for the current folder).
+// writes them into `folder` (made when missing; empty for the current folder). Route files and
+// pictures already there under the names these commands give ("NNNN-....tdf", ".bmp") that the
+// run did not write are named in `result.earlier`, never removed.
 FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
                         const std::string& folder, FeedResult& result);
 

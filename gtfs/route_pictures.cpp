@@ -3,7 +3,7 @@
 #include "gtfs/route_map.h"
 #include "routefile/writer.h"
 
-std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position) {
+std::vector<RoutePicture> routePictures(const LineRoute& route, const std::string& stem) {
     std::vector<std::vector<MapPoint>> lines;
     for (const std::vector<LinePoint>& line : route.lines) {
         lines.emplace_back();
@@ -16,9 +16,9 @@ std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position)
         const std::vector<uint8_t> bmp = drawRouteMap(lines, stations, marked);
         pictures.push_back({std::move(fileName), std::string(bmp.begin(), bmp.end())});
     };
-    picture(routePictureName(position), -1);
+    picture(routePictureName(stem), -1);
     for (size_t s = 0; s < route.stations.size(); ++s) {
-        picture(stationPictureName(position, s + 1), static_cast<int>(s));
+        picture(stationPictureName(stem, s + 1), static_cast<int>(s));
     }
     return pictures;
 }

@@ -8,10 +8,10 @@
 #include "gtfs/routes.h"
 
 struct RoutePicture {
-    std::string fileName;  // beside the route file, as routefile/writer.h names it
+    std::string fileName;  // beside the route file, as routefile/writer.h names it (code page 932)
     std::string bytes;     // a one-bit BMP
 };
 
-// The route's pictures, the route at `position` (from 1): its map and each station's, the same
-// drawing with that station marked.
-std::vector<RoutePicture> routePictures(const LineRoute& route, size_t position);
+// The route's pictures, named after its route file's name without ".tdf", `stem`: its map and
+// each station's, the same drawing with that station marked.
+std::vector<RoutePicture> routePictures(const LineRoute& route, const std::string& stem);

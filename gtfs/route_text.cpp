@@ -40,12 +40,12 @@ void addHours(WrittenSection& section, const LineTimetable& timetable,
 
 }  // namespace
 
-std::string routeFileText(const LineRoute& route, size_t position, const std::string& file,
+std::string routeFileText(const LineRoute& route, const std::string& stem, const std::string& file,
                           std::vector<FeedProblem>& warnings) {
     std::vector<WrittenSection> sections(1);
     sections[0].name = keyRouteSection;
     addText(sections[0], keyRouteName, route.name);
-    addKeyLine(sections[0], keyRouteMap, routePictureName(position));
+    addKeyLine(sections[0], keyRouteMap, routePictureName(stem));
     addKeyLine(sections[0], keyStationCount, std::to_string(route.stations.size()));
     for (size_t s = 0; s < route.stations.size(); ++s) {
         addText(sections[0], numberedKey(keyStationNameFormat, s + 1), route.stations[s].name);
@@ -56,7 +56,7 @@ std::string routeFileText(const LineRoute& route, size_t position, const std::st
         {
             WrittenSection& own = sections.back();
             own.name = station.name;
-            addKeyLine(own, keyStationMap, stationPictureName(position, s + 1));
+            addKeyLine(own, keyStationMap, stationPictureName(stem, s + 1));
             addKeyLine(own, keyTimetableCount, std::to_string(station.timetables.size()));
             for (size_t t = 0; t < station.timetables.size(); ++t) {
                 addText(own, numberedKey(keyTimetableNameFormat, t + 1),

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <deque>
 #include <map>
+#include <set>
 #include <tuple>
 
 #include "cp932/characters.h"
@@ -160,9 +161,12 @@ int positionIn(const Pattern& order, uint32_t station) {
     return found == order.end() ? -1 : static_cast<int>(found - order.begin());
 }
 
-// Places the stations of `pattern` that `order` lacks where their neighbours put them: after
-// the station before them on the pattern, or before the one after them; a pattern sharing no
-// station goes at the end. A pattern running the other way is read backwards first.
+// Places the stations of `pattern` that `order` lacks, each once (a loop's closing stop and a
+// stop visited twice are the station already placed). A pattern running the other way is read
+// backwards first. A run of new stations goes where the line has room for it: between two
+// stations next to each other in the order, before the order's first station or after its last;
+// a run leaving the line or joining it elsewhere is a branch, placed after every station of the
+// order, from the station it leaves outwards; a pattern sharing no station goes at the end.
 void placePattern(Pattern pattern, Pattern& order) {
     int rising = 0, falling = 0, previous = -1;
     for (uint32_t station : pattern) {
@@ -172,45 +176,67 @@ void placePattern(Pattern pattern, Pattern& order) {
         previous = at;
     }
     if (falling > rising) std::reverse(pattern.begin(), pattern.end());
-    std::vector<uint32_t> waiting;  // stations before the first one the order knows
-    int after = -1;                 // where the last known station is in the order
+    std::vector<uint32_t> run;  // new stations since the last one the order knows
+    int after = -1;             // where that known station is in the order
     for (uint32_t station : pattern) {
         const int at = positionIn(order, station);
-        if (at >= 0) {
-            order.insert(order.begin() + at, waiting.begin(), waiting.end());
-            after = at + static_cast<int>(waiting.size());
-            waiting.clear();
-        } else if (after >= 0) {
-            order.insert(order.begin() + ++after, station);
-        } else {
-            waiting.push_back(station);
+        if (at < 0) {
+            if (std::find(run.begin(), run.end(), station) == run.end()) run.push_back(station);
+            continue;
         }
+        if (!run.empty()) {
+            if (after >= 0 && at == after + 1) {
+                order.insert(order.begin() + at, run.begin(), run.end());
+            } else if (after < 0 && at == 0) {
+                order.insert(order.begin(), run.begin(), run.end());
+            } else if (after >= 0) {
+                order.insert(order.end(), run.begin(), run.end());
+            } else {
+                order.insert(order.end(), run.rbegin(), run.rend());
+            }
+            run.clear();
+        }
+        after = positionIn(order, station);
     }
-    order.insert(order.end(), waiting.begin(), waiting.end());
+    order.insert(order.end(), run.begin(), run.end());
 }
 
-// The stations of the line: the longest pattern's, then those of the others where they fit.
+// The stations of the line: the pattern of the most stations (of those, the one most trips run)
+// as its trunk, then those of the others where they fit.
 Pattern stationOrder(const std::vector<Trip>& trips) {
-    std::map<Pattern, size_t> seen;  // pattern -> first trip
-    std::vector<Pattern> patterns;
-    for (size_t t = 0; t < trips.size(); ++t) {
+    struct Run {
+        Pattern pattern;
+        size_t stations, trips;
+    };
+    std::map<Pattern, size_t> seen;  // pattern -> its place in `runs`
+    std::vector<Run> runs;
+    for (const Trip& trip : trips) {
         Pattern p;
-        for (const TripStop& s : trips[t].stops) p.push_back(s.station);
-        if (seen.emplace(p, t).second) patterns.push_back(std::move(p));
+        for (const TripStop& s : trip.stops) p.push_back(s.station);
+        const auto found = seen.emplace(p, runs.size());
+        if (!found.second) {
+            ++runs[found.first->second].trips;
+            continue;
+        }
+        Pattern distinct = p;
+        std::sort(distinct.begin(), distinct.end());
+        const size_t stations =
+            static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
+        runs.push_back({std::move(p), stations, 1});
     }
-    std::stable_sort(patterns.begin(), patterns.end(),
-                     [](const Pattern& a, const Pattern& b) { return a.size() > b.size(); });
+    std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
+        return a.stations != b.stations ? a.stations > b.stations : a.trips > b.trips;
+    });
     Pattern order;
-    for (const Pattern& p : patterns) placePattern(p, order);
+    for (const Run& r : runs) placePattern(r.pattern, order);
     return order;
 }
 
 // ---- Timetables -------------------------------------------------------------------------
 
 struct Departure {
-    int32_t time;          // seconds
-    uint32_t destination;  // the station its trip ends at
-    uint32_t trip;         // into the route's trips
+    int32_t time;  // seconds
+    uint32_t end;  // into the route's ends (RouteForming::ends)
 };
 
 // A timetable being gathered: a station's departures of one group of days and one direction.
@@ -223,14 +249,15 @@ struct Gathered {
     std::vector<std::pair<size_t, int32_t>> headways;
 };
 
-// The stop that names the end of a trip in a note: its headsign, else its last stop's name.
-std::string endName(const Feed& feed, uint32_t trip, uint32_t destination) {
-    const std::string& headsign = feed.tripTexts[feed.trips[trip].headsign];
-    return headsign.empty() ? feed.stops[destination].name : headsign;
-}
-
 std::string stationName(const FeedStop& stop) {
     return stop.name.empty() ? stop.id : stop.name;
+}
+
+// Where a trip goes, as its departures' timetables and notes name it: its headsign, else its
+// last stop's name.
+std::string endName(const Feed& feed, const Trip& trip) {
+    const std::string& headsign = feed.tripTexts[feed.trips[trip.index].headsign];
+    return headsign.empty() ? stationName(feed.stops[trip.stops.back().station]) : headsign;
 }
 
 // The note of a departure as an hour line can hold it: "(" and ")" as their full-width forms,
@@ -249,23 +276,15 @@ std::string noteText(const std::string& cp932) {
     return out;
 }
 
-// The most frequent of `values` (the smallest of those as frequent).
-template <class T>
-T mostFrequent(const std::vector<T>& values) {
-    std::map<T, size_t> counts;
-    for (const T& v : values) ++counts[v];
-    T best{};
-    size_t most = 0;
-    for (const auto& c : counts) {
-        if (c.second > most) {
-            best = c.first;
-            most = c.second;
-        }
-    }
-    return best;
-}
+constexpr uint32_t noNote = UINT32_MAX;  // an end's note not yet made
 
-constexpr uint32_t noNote = UINT32_MAX;  // a trip's note not yet looked for
+// A place the route's trips go to, by its name (UTF-8).
+struct End {
+    std::string name;
+    size_t reach = 0;        // the most stops of a trip going there
+    uint32_t count = 0;      // departures of the timetable being named; 0 between timetables
+    uint32_t note = noNote;  // into the route's notes
+};
 
 // The forming of one route: the feed and what is worked out of it once, and the route's own.
 struct RouteForming {
@@ -274,9 +293,9 @@ struct RouteForming {
     const std::vector<Trip>& trips;
     std::vector<FeedProblem>& warnings;
     std::vector<std::string> sections{keyRouteSection};
-    std::map<std::string, uint32_t> noteIndex;  // the route's notes by the end they name (UTF-8)
-    std::vector<uint32_t> endCounts;            // by stop, all 0 between timetables
-    std::vector<uint32_t> tripNotes;            // by trip: its note, or noNote
+    std::map<std::string, uint32_t> noteIndex;  // the route's notes by their text (UTF-8)
+    std::vector<End> ends;                      // where the route's trips go, each once
+    std::vector<uint32_t> tripEnds;             // by trip: into `ends`
     std::vector<uint64_t> placed;               // a timetable's departures, as placeOf makes them
 };
 
@@ -284,19 +303,37 @@ void warn(RouteForming& f, const std::string& text) {
     f.warnings.push_back({f.file, 0, 0, text});
 }
 
-// Where most departures end: of the stops ends most often at, the first in stops.txt.
+// Each trip's end among the route's ends.
+void findEnds(RouteForming& f) {
+    std::map<std::string, uint32_t> byName;
+    for (const Trip& trip : f.trips) {
+        std::string name = endName(f.feed, trip);
+        const auto found = byName.emplace(name, static_cast<uint32_t>(f.ends.size()));
+        if (found.second) f.ends.push_back({std::move(name)});
+        End& end = f.ends[found.first->second];
+        end.reach = std::max(end.reach, trip.stops.size());
+        f.tripEnds.push_back(found.first->second);
+    }
+}
+
+// Where most of `departures` go; of ends as frequent, the one the longer trips run to, then the
+// first by name, so that neither the order of the feed nor the times decide.
 uint32_t usualEnd(RouteForming& f, const std::vector<Departure>& departures) {
-    std::vector<uint32_t>& counts = f.endCounts;
-    for (const Departure& d : departures) ++counts[d.destination];
-    uint32_t usual = 0, most = 0;
+    for (const Departure& d : departures) ++f.ends[d.end].count;
+    uint32_t usual = UINT32_MAX;
     for (const Departure& d : departures) {
-        const uint32_t count = counts[d.destination];
-        if (count > most || (count == most && d.destination < usual)) {
-            usual = d.destination;
-            most = count;
+        const End& e = f.ends[d.end];
+        if (usual == UINT32_MAX) {
+            usual = d.end;
+            continue;
+        }
+        const End& u = f.ends[usual];
+        if (std::make_tuple(e.count, e.reach) > std::make_tuple(u.count, u.reach) ||
+            (e.count == u.count && e.reach == u.reach && e.name < u.name)) {
+            usual = d.end;
         }
     }
-    for (const Departure& d : departures) counts[d.destination] = 0;
+    for (const Departure& d : departures) f.ends[d.end].count = 0;
     return usual;
 }
 
@@ -330,11 +367,10 @@ uint64_t placeOf(int32_t time, uint32_t note) {
 }
 
 // The hours of a timetable from its departures: each in the hour key of its time, in time order,
-// a departure twice at one minute with one note once, at most 60 an hour; a note where the trip
-// ends elsewhere than most departures do.
-void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineRoute& route,
-               LineTimetable& out) {
-    const uint32_t usual = usualEnd(f, g.departures);
+// a departure twice at one minute with one note once, at most 60 an hour; a note where the
+// departure goes elsewhere than `usual`, the end the timetable is named after.
+void formHours(RouteForming& f, Gathered& g, uint32_t usual, const std::string& shownName,
+               LineRoute& route, LineTimetable& out) {
     std::vector<uint64_t>& placed = f.placed;
     placed.clear();
     placed.reserve(g.departures.size());
@@ -342,20 +378,15 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
     for (size_t at = 0; at < g.departures.size(); ++at) {
         const Departure& d = g.departures[at];
         uint32_t note = 0;
-        if (d.destination != usual) {
-            uint32_t& tripNote = f.tripNotes[d.trip];
-            if (tripNote == noNote) {
-                tripNote = noteNamed(f, route, shownName,
-                                     endName(f.feed, f.trips[d.trip].index, d.destination));
-            }
-            note = tripNote;
+        if (d.end != usual) {
+            End& end = f.ends[d.end];
+            if (end.note == noNote) end.note = noteNamed(f, route, shownName, end.name);
+            note = end.note;
         }
         if (headway != g.headways.end() && headway->first == at) {
             // Where a run by headway starts, its times are as often as its headway, not exact.
             std::string text = headwayText((headway++)->second);
-            if (d.destination != usual) {
-                text = endName(f.feed, f.trips[d.trip].index, d.destination) + "・" + text;
-            }
+            if (d.end != usual) text = f.ends[d.end].name + "・" + text;
             note = noteNamed(f, route, shownName, text);
         }
         placed.push_back(placeOf(d.time, note));
@@ -384,26 +415,6 @@ void formHours(RouteForming& f, Gathered& g, const std::string& shownName, LineR
                             {shownName, std::to_string(hour.size()), keyText,
                              std::to_string(hour.size() - departuresPerHour)}));
         hour.resize(departuresPerHour);
-    }
-}
-
-// The name a direction goes by: "X方面" after where most of its trips end, unless both
-// directions end mostly at one place; then 下り (0) and 上り (1).
-void directionNames(const Feed& feed, const std::vector<Trip>& trips,
-                    const std::vector<int>& directions, std::string names[2]) {
-    std::vector<uint32_t> ends[2];
-    for (size_t t = 0; t < trips.size(); ++t) {
-        ends[directions[t]].push_back(trips[t].stops.back().station);
-    }
-    uint32_t terminal[2] = {UINT32_MAX, UINT32_MAX};
-    for (int d = 0; d < 2; ++d) {
-        if (!ends[d].empty()) terminal[d] = mostFrequent(ends[d]);
-    }
-    const bool distinct = terminal[0] != terminal[1];
-    for (int d = 0; d < 2; ++d) {
-        names[d] = distinct && terminal[d] != UINT32_MAX
-                       ? stationName(feed.stops[terminal[d]]) + "方面"
-                       : (d == 0 ? "下り" : "上り");
     }
 }
 
@@ -438,13 +449,105 @@ std::string routeName(const FeedRoute& route) {
     return route.shortName + " " + route.longName;
 }
 
+// The timetables of a station: one per group of days and direction gathered there, named by the
+// station, the days and where most of its departures go ("X方面"); when both directions of one
+// group of days go mostly to one place (a loop run both ways), 下り (0) and 上り (1).
+void formTimetables(RouteForming& f, const std::string& shownStation, Gathered* groups,
+                    uint32_t count, LineRoute& route, LineStation& station) {
+    std::vector<uint32_t> usual(count, UINT32_MAX);
+    for (uint32_t g = 0; g < count; ++g) {
+        if (!groups[g].departures.empty()) usual[g] = usualEnd(f, groups[g].departures);
+    }
+    size_t formed = 0;
+    for (uint32_t g = 0; g < count; ++g) {
+        Gathered& gathered = groups[g];
+        if (gathered.departures.empty() || ++formed > timetablesPerStation) continue;
+        bool shared = false;
+        for (uint32_t other = 0; other < count; ++other) {
+            shared = shared || (other != g && usual[other] == usual[g] &&
+                                groups[other].days == gathered.days);
+        }
+        const std::string direction =
+            shared ? (gathered.direction == 0 ? "下り" : "上り") : f.ends[usual[g]].name + "方面";
+        const std::string shown = shownStation + daysName(gathered.days) + direction;
+        LineTimetable timetable;
+        timetable.name = uniqueName(
+            cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
+        formHours(f, gathered, usual[g], shown, route, timetable);
+        station.timetables.push_back(std::move(timetable));
+    }
+    if (formed > timetablesPerStation) {
+        warn(f, fillMessage(tr("the station \"{1}\" has {2} timetables, and a station holds 255: "
+                               "the {3} after the 255th are dropped"),
+                            {shownStation, std::to_string(formed),
+                             std::to_string(formed - timetablesPerStation)}));
+    }
+}
+
+// A station where nothing departs (where trips only end, or nobody is picked up) still needs a
+// timetable for the import: one per group of days holding the trips' arrivals there, named by
+// the station, the days and 到着, without notes (every arrival counted under end 0).
+void formArrivals(RouteForming& f, const std::string& shownStation, uint32_t stationStop,
+                  LineRoute& route, LineStation& station) {
+    std::map<int, Gathered> byDays;  // by daysRank: the direction is no part of the name
+    for (const Trip& trip : f.trips) {
+        const FeedTrip& feedTrip = f.feed.trips[trip.index];
+        const uint16_t days = f.feed.services[feedTrip.service].days;
+        const int32_t first = trip.stops.front().time;
+        for (size_t s = 1; s < trip.stops.size(); ++s) {
+            const TripStop& stop = trip.stops[s];
+            if (stop.station != stationStop || stop.time < 0) continue;
+            Gathered& g = byDays.emplace(daysRank(days), Gathered{days, 0, {}, {}}).first->second;
+            if (!feedTrip.byFrequency || first < 0) {
+                g.departures.push_back({stop.time, 0});
+                continue;
+            }
+            forEachRunDeparture(feedTrip.frequencies, stop.time - first,
+                                [&](int32_t time, int32_t) {
+                                    g.departures.push_back({time, 0});
+                                });
+        }
+    }
+    for (auto& days : byDays) {
+        if (station.timetables.size() == timetablesPerStation) break;
+        Gathered& g = days.second;
+        const std::string shown = shownStation + daysName(g.days) + "到着";
+        LineTimetable timetable;
+        timetable.name = uniqueName(
+            cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
+        formHours(f, g, 0, shown, route, timetable);
+        station.timetables.push_back(std::move(timetable));
+    }
+}
+
+// The drawing of a line without shapes: each pair of stations next to each other on a trip, once,
+// from the one earlier in the order, the stations without coordinates passed over. Only what
+// trains run is drawn: no line joins a branch's end to the trunk.
+void drawnSegments(const Feed& feed, const std::vector<Trip>& trips,
+                   const std::vector<int>& position, const std::vector<LinePoint>& places,
+                   std::vector<std::vector<LinePoint>>& lines) {
+    std::set<std::pair<int, int>> pairs;
+    for (const Trip& trip : trips) {
+        int last = -1;
+        for (const TripStop& stop : trip.stops) {
+            const int at = position[stop.station];
+            if (at < 0 || !feed.stops[stop.station].placed) continue;
+            if (last >= 0 && last != at) pairs.emplace(std::min(last, at), std::max(last, at));
+            last = at;
+        }
+    }
+    for (const auto& p : pairs) {
+        lines.push_back(
+            {places[static_cast<size_t>(p.first)], places[static_cast<size_t>(p.second)]});
+    }
+}
+
 void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     const Feed& feed = f.feed;
     const std::vector<Trip>& trips = f.trips;
     const std::string shownRoute = routeName(feedRoute);
     route.name = cp932Name(shownRoute, tr("the route's name"), f.file, f.warnings);
-    f.endCounts.assign(feed.stops.size(), 0);
-    f.tripNotes.assign(trips.size(), noNote);
+    findEnds(f);
     Pattern order = stationOrder(trips);
     if (order.size() > stationsPerRoute) {
         warn(f, fillMessage(
@@ -457,8 +560,6 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     std::vector<int> position(feed.stops.size(), -1);
     for (size_t s = 0; s < order.size(); ++s) position[order[s]] = static_cast<int>(s);
     const std::vector<int> directions = tripDirections(feed, trips, position);
-    std::string directionName[2];
-    directionNames(feed, trips, directions, directionName);
     for (size_t s = stationsPerRoute; s < order.size(); ++s) position[order[s]] = -1;
     order.resize(std::min(order.size(), stationsPerRoute));
 
@@ -473,14 +574,20 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     }
     uint32_t groups = 0;
     for (auto& group : groupOf) group.second = groups++;
+    std::vector<uint32_t> groupOfTrip;
+    std::vector<uint16_t> groupDays(groups);
+    for (size_t t = 0; t < trips.size(); ++t) {
+        const uint16_t days = feed.services[feed.trips[trips[t].index].service].days;
+        groupOfTrip.push_back(groupOf[std::make_tuple(daysRank(days), directions[t])]);
+        groupDays[groupOfTrip.back()] = days;
+    }
     // Each station's departures, by group: [station * groups + group].
     std::vector<Gathered> gathered(order.size() * groups);
     for (size_t t = 0; t < trips.size(); ++t) {
         const Trip& trip = trips[t];
         const FeedTrip& feedTrip = feed.trips[trip.index];
-        const uint16_t days = feed.services[feedTrip.service].days;
-        const uint32_t group = groupOf[std::make_tuple(daysRank(days), directions[t])];
-        const uint32_t destination = trip.stops.back().station;
+        const uint32_t group = groupOfTrip[t];
+        const uint32_t end = f.tripEnds[t];
         // A trip of frequencies.txt runs as its runs say, its stop times only spacing its stops.
         const int32_t first = trip.stops.front().time;
         const bool byFrequency = feedTrip.byFrequency && first >= 0;
@@ -490,11 +597,10 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
             const int at = position[stop.station];
             if (at < 0) continue;
             Gathered& g = gathered[static_cast<size_t>(at) * groups + group];
-            g.days = days;
+            g.days = groupDays[group];
             g.direction = directions[t];
-            const uint32_t tripAt = static_cast<uint32_t>(t);
             if (!byFrequency) {
-                g.departures.push_back({stop.time, destination, tripAt});
+                g.departures.push_back({stop.time, end});
                 continue;
             }
             forEachRunDeparture(feedTrip.frequencies, stop.time - first,
@@ -502,7 +608,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
                                     if (headway != 0) {
                                         g.headways.emplace_back(g.departures.size(), headway);
                                     }
-                                    g.departures.push_back({time, destination, tripAt});
+                                    g.departures.push_back({time, end});
                                 });
         }
     }
@@ -513,30 +619,16 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
         const std::string shownStation = stationName(feed.stops[order[s]]);
         station.name = uniqueName(
             cp932Name(shownStation, tr("the station's name"), f.file, f.warnings), f.sections);
-        size_t count = 0;
-        for (uint32_t group = 0; group < groups; ++group) {
-            Gathered& g = gathered[s * groups + group];
-            if (g.departures.empty() || ++count > timetablesPerStation) continue;
-            const std::string shown = shownStation + daysName(g.days) + directionName[g.direction];
-            LineTimetable timetable;
-            timetable.name = uniqueName(
-                cp932Name(shown, tr("the timetable's name"), f.file, f.warnings), f.sections);
-            formHours(f, g, shown, route, timetable);
-            station.timetables.push_back(std::move(timetable));
-        }
-        if (count > timetablesPerStation) {
-            warn(f, fillMessage(
-                        tr("the station \"{1}\" has {2} timetables, and a station holds 255: the "
-                           "{3} after the 255th are dropped"),
-                        {shownStation, std::to_string(count),
-                         std::to_string(count - timetablesPerStation)}));
+        formTimetables(f, shownStation, &gathered[s * groups], groups, route, station);
+        if (station.timetables.empty()) {
+            formArrivals(f, shownStation, order[s], route, station);
         }
         const FeedStop& place = feed.stops[order[s]];
         route.places.push_back(place.placed ? LinePoint{place.lat, place.lon} : LinePoint{0, 0});
         route.stations.push_back(std::move(station));
     }
 
-    // The drawing: the shapes the trips follow, else the stations in order.
+    // The drawing: the shapes the trips follow, else the segments the trips run.
     std::vector<uint32_t> drawn;  // into the feed's tripTexts
     for (const Trip& trip : trips) {
         const uint32_t shape = feed.trips[trip.index].shapeId;
@@ -548,13 +640,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
         for (const ShapePoint& p : found->second) line.push_back({p.lat, p.lon});
         route.lines.push_back(std::move(line));
     }
-    if (route.lines.empty()) {
-        std::vector<LinePoint> line;
-        for (size_t s = 0; s < order.size(); ++s) {
-            if (feed.stops[order[s]].placed) line.push_back(route.places[s]);
-        }
-        route.lines.push_back(std::move(line));
-    }
+    if (route.lines.empty()) drawnSegments(feed, trips, position, route.places, route.lines);
 }
 
 }  // namespace

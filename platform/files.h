@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct PlatformFile;
 
@@ -112,6 +113,9 @@ bool folderRemoveWritten(const char* folder);
 // and folders (folderRemoveWritten) of the temporary-name pattern whose process no longer runs.
 // Anything else is left alone.
 void folderRemoveLeftovers(const char* folder);
+// The names (system bytes) of the regular files in `folder` ("" for the current one), in no
+// order; none when it cannot be read.
+std::vector<std::string> folderFileNames(const char* folder);
 // Brings everything written in files made without syncOnClose in `folder`, and the folder's own
 // names, to the disk; false when that fails. (Windows brings each file to the disk when it is
 // closed.)

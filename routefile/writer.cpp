@@ -122,15 +122,14 @@ std::string writtenText(const std::vector<WrittenSection>& sections,
     return text;
 }
 
-std::string routePictureName(size_t route) {
-    return numbered("%04d-route.bmp", route);
+std::string routePictureName(const std::string& stem) {
+    return stem + "-route.bmp";
 }
 
-std::string stationPictureName(size_t route, size_t station) {
-    return numbered("%04d-", route) + numbered("%03d-station.bmp", station);
+std::string stationPictureName(const std::string& stem, size_t station) {
+    return stem + numbered("-%03d-station.bmp", station);
 }
 
-std::string guidePictureName(size_t route, size_t station, size_t guide) {
-    return numbered("%04d-", route) + numbered("%03d-", station) +
-           numbered("%03d-guide.bmp", guide);
+std::string guidePictureName(const std::string& stem, size_t station, size_t guide) {
+    return stem + numbered("-%03d-", station) + numbered("%03d-guide.bmp", guide);
 }

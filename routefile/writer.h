@@ -61,9 +61,11 @@ size_t writeHourLine(std::vector<HourDeparture>& departures, std::string& line);
 std::string writtenText(const std::vector<WrittenSection>& sections,
                         std::vector<size_t>* firstLines);
 
-// The pictures of the route at `route` (from 1), named so that no two of a database or a feed
-// share a name: "RRRR-route.bmp", "RRRR-SSS-station.bmp", "RRRR-SSS-GGG-guide.bmp" by the
-// positions of the route, the station and the guide (from 1).
-std::string routePictureName(size_t route);
-std::string stationPictureName(size_t route, size_t station);
-std::string guidePictureName(size_t route, size_t station, size_t guide);
+// The pictures beside the route file whose name without ".tdf" is `stem` (code page 932):
+// "STEM-route.bmp", "STEM-SSS-station.bmp" and "STEM-SSS-GGG-guide.bmp" by the positions of the
+// station and the guide (from 1). Each picture's name starts with its route file's, so no two
+// route files of a folder name one picture, and no later run that writes other route files
+// there leaves a route file naming a picture of another route.
+std::string routePictureName(const std::string& stem);
+std::string stationPictureName(const std::string& stem, size_t station);
+std::string guidePictureName(const std::string& stem, size_t station, size_t guide);

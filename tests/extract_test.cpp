@@ -387,9 +387,11 @@ TEST(ExtractFiles, TheSampleComesBackAsOneRouteFileAndItsPictures) {
     EXPECT_EQ(extract.out, routeFile + "\n");
     EXPECT_EQ(entries(folder.file("new/ex")),
               (std::set<std::string>{
-                  "0001-みなと臨海線.tdf", "0001-route.bmp", "0001-001-station.bmp",
-                  "0001-001-001-guide.bmp", "0001-002-station.bmp", "0001-002-001-guide.bmp",
-                  "0001-002-002-guide.bmp", "0001-003-station.bmp", "0001-004-station.bmp"}));
+                  "0001-みなと臨海線.tdf", "0001-みなと臨海線-route.bmp",
+                  "0001-みなと臨海線-001-station.bmp", "0001-みなと臨海線-001-001-guide.bmp",
+                  "0001-みなと臨海線-002-station.bmp", "0001-みなと臨海線-002-001-guide.bmp",
+                  "0001-みなと臨海線-002-002-guide.bmp", "0001-みなと臨海線-003-station.bmp",
+                  "0001-みなと臨海線-004-station.bmp"}));
     // As a person writes it: code page 932, CRLF, the route's section first.
     const std::string text = readFile(folder.file(routeFile));
     const std::string head = cp932("[路線]\r\n路線名=みなと臨海線\r\n");
@@ -397,7 +399,7 @@ TEST(ExtractFiles, TheSampleComesBackAsOneRouteFileAndItsPictures) {
     EXPECT_EQ(text.find('\n'), text.find("\r\n") + 1);
     EXPECT_NE(text.find(cp932("\r\n\r\n[港町平日上り]\r\n05=05 25 45\r\n")), std::string::npos);
     // The pictures are the sample's own, as a BMP reader other than the import sees them.
-    const std::string route = readFile(folder.file("new/ex/0001-route.bmp"));
+    const std::string route = readFile(folder.file("new/ex/0001-みなと臨海線-route.bmp"));
     EXPECT_EQ(route.compare(0, 2, "BM"), 0);
     EXPECT_EQ(static_cast<uint8_t>(route[28]), 1) << "one bit per pixel";
     TempFolder again;
@@ -615,8 +617,8 @@ TEST(ExtractFiles, FilesOfTheSameNameAreReplacedAndLinksNeverWrittenThrough) {
     fs::create_directories(ex);
     folder.write("ex/0001-みなと臨海線.tdf", "an older route file");
     folder.write("ex/notes.txt", "mine");
-    ASSERT_EQ(symlink(victim.c_str(), (ex + "0001-route.bmp").c_str()), 0);
-    ASSERT_EQ(symlink(victim.c_str(), (ex + "0001-001-station.bmp").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (ex + "0001-みなと臨海線-route.bmp").c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), (ex + "0001-みなと臨海線-001-station.bmp").c_str()), 0);
     // Where the temporary files go, links are waiting as well.
     for (int i = 0; i < 4; ++i) {
         const std::string name = ex + ".stavora-extract-" + std::to_string(i) + ".tmp";
@@ -626,9 +628,10 @@ TEST(ExtractFiles, FilesOfTheSameNameAreReplacedAndLinksNeverWrittenThrough) {
     EXPECT_EQ(extract.status, 0) << extract.err;
     EXPECT_EQ(readFile(victim), "keep me");
     EXPECT_EQ(readFile(ex + "notes.txt"), "mine");
-    EXPECT_FALSE(fs::is_symlink(ex + "0001-route.bmp"));
-    EXPECT_FALSE(fs::is_symlink(ex + "0001-001-station.bmp"));
-    EXPECT_EQ(readFile(ex + "0001-route.bmp"), readFile(folder.file("ex/../ex/0001-route.bmp")));
+    EXPECT_FALSE(fs::is_symlink(ex + "0001-みなと臨海線-route.bmp"));
+    EXPECT_FALSE(fs::is_symlink(ex + "0001-みなと臨海線-001-station.bmp"));
+    EXPECT_EQ(readFile(ex + "0001-みなと臨海線-route.bmp"),
+              readFile(folder.file("ex/../ex/0001-みなと臨海線-route.bmp")));
     const std::set<std::string> left = entries(ex);
     EXPECT_EQ(std::count_if(left.begin(), left.end(),
                             [](const std::string& n) { return n.find(".tmp") != n.npos; }),
@@ -644,18 +647,20 @@ TEST(ExtractFiles, ANameHeldByAReadOnlyFileStopsBeforeAnythingChanges) {
     TempFolder folder;
     sampleDatabase(folder);
     fs::create_directories(folder.file("ex"));
-    const std::string held = folder.write("ex/0001-004-station.bmp", "read-only");
+    const std::string held = folder.write("ex/0001-みなと臨海線-004-station.bmp", "read-only");
     ASSERT_EQ(chmod(held.c_str(), 0444), 0);
-    const std::string older = folder.write("ex/0001-route.bmp", "older");
+    const std::string older = folder.write("ex/0001-みなと臨海線-route.bmp", "older");
     Outcome extract = run("extract --out ex StavoraDB.PDB", folder.path);
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.err,
-              "stavora: ex/0001-004-station.bmp: cannot be replaced (a folder or a read-only "
+              "stavora: ex/0001-みなと臨海線-004-station.bmp: cannot be replaced (a folder or a "
+              "read-only "
               "file holds the name)\n");
     EXPECT_EQ(readFile(held), "read-only");
     EXPECT_EQ(readFile(older), "older") << "written before the held name, never renamed";
     EXPECT_EQ(entries(folder.file("ex")),
-              (std::set<std::string>{"0001-004-station.bmp", "0001-route.bmp"}));
+              (std::set<std::string>{"0001-みなと臨海線-004-station.bmp",
+                                     "0001-みなと臨海線-route.bmp"}));
 }
 
 TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
@@ -674,19 +679,19 @@ TEST(ExtractFiles, AFailedWriteOrReplaceLeavesTheFolderAsItWas) {
         SCOPED_TRACE(nth);
         fs::remove_all(folder.file("ex"));
         fs::create_directories(folder.file("ex"));
-        folder.write("ex/0001-route.bmp", "older");
+        folder.write("ex/0001-みなと臨海線-route.bmp", "older");
         failWriteAt(nth);
         EXPECT_EQ(extract("ex"), ExtractOutcome::notWritten);
         failWriteAt(0);
-        EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-route.bmp"});
-        EXPECT_TRUE(readFile(folder.file("ex/0001-route.bmp")) == "older");
+        EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-みなと臨海線-route.bmp"});
+        EXPECT_TRUE(readFile(folder.file("ex/0001-みなと臨海線-route.bmp")) == "older");
     }
     // The one rename, of the route map over the older one: the new files go again.
     failNextReplace(true);
     EXPECT_EQ(extract("ex"), ExtractOutcome::notWritten);
     failNextReplace(false);
-    EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-route.bmp"});
-    EXPECT_TRUE(readFile(folder.file("ex/0001-route.bmp")) == "older");
+    EXPECT_EQ(entries(folder.file("ex")), std::set<std::string>{"0001-みなと臨海線-route.bmp"});
+    EXPECT_TRUE(readFile(folder.file("ex/0001-みなと臨海線-route.bmp")) == "older");
     EXPECT_EQ(extract("ex"), ExtractOutcome::written);
     EXPECT_EQ(entries(folder.file("ex")), files);
 }

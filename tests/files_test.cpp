@@ -367,7 +367,8 @@ TEST(HostileFolderCommands, LinksUnderTheNamesTheyWriteAreReplaced) {
     } commands[] = {
         {"convert --out out minato.tdf", {"StavoraDB.PDB"}},
         {"dump --pictures out StavoraDB.PDB", {"0001-route.png", "0002-station.png"}},
-        {"extract --out out StavoraDB.PDB", {"0001-みなと臨海線.tdf", "0001-route.bmp"}},
+        {"extract --out out StavoraDB.PDB",
+         {"0001-みなと臨海線.tdf", "0001-みなと臨海線-route.bmp"}},
     };
     for (const auto& c : commands) {
         for (const LinkTo to : {LinkTo::file, LinkTo::folder, LinkTo::nowhere}) {

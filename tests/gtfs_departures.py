@@ -59,7 +59,6 @@ def service_weekdays(feed):
 def expected_departures(feed, station_orders):
     """{route position: {station name: [sorted departures of each timetable]}}"""
     stops = {row["stop_id"]: row for row in table(feed, "stops.txt")}
-    stop_rank = {sid: i for i, sid in enumerate(stops)}
 
     def station(stop_id):
         parent = stops[stop_id].get("parent_station", "")
@@ -99,6 +98,8 @@ def expected_departures(feed, station_orders):
         route_trips = by_route[route]
         given = all(trips[t].get("direction_id", "") in ("0", "1") for t, _ in route_trips)
         groups = collections.defaultdict(list)  # (station, days, direction) -> departures
+        arrivals = collections.defaultdict(list)  # (station, days) -> arrival times
+        reach = collections.defaultdict(int)  # where trips go -> the most stops of one
         for trip_id, visits in route_trips:
             trip = trips[trip_id]
             if given:
@@ -114,27 +115,37 @@ def expected_departures(feed, station_orders):
             if starts[trip_id]:
                 shifts = [(s - first, h if s == a and not exact else 0)
                           for a, b, h, exact in starts[trip_id] for s in range(a, b, h)]
-            end = visits[-1][0]
-            sign = trip.get("trip_headsign", "") or name(end)
+            # Where a trip goes: its headsign, else its last stop's name.
+            sign = trip.get("trip_headsign", "") or name(visits[-1][0])
+            reach[sign] = max(reach[sign], len(visits))
             for stop, t, picked in visits[:-1]:
                 if not picked:
                     continue
                 key = (stop, weekdays[trip["service_id"]], direction)
-                groups[key] += [(t + shift, end, sign, h) for shift, h in shifts]
+                groups[key] += [(t + shift, sign, h) for shift, h in shifts]
+            for stop, t, _ in visits[1:]:
+                arrivals[(stop, weekdays[trip["service_id"]])] += [t + s for s, _ in shifts]
         stations = collections.defaultdict(list)
         for (stop, _, _), departures in groups.items():
-            ends = collections.Counter(e for _, e, _, _ in departures)
-            most = max(ends.values())
-            usual = min((e for e in ends if ends[e] == most), key=lambda e: stop_rank[e])
+            # The timetable goes by where most of its departures go; of as many, where the
+            # longer trips go, then the first by name. The others carry a note.
+            ends = collections.Counter(e for _, e, _ in departures)
+            usual = min(ends, key=lambda e: (-ends[e], -reach[e], e))
             shown = set()
-            for t, e, sign, h in departures:
+            for t, e, h in departures:
                 hour = t // 3600 % 24
-                notes = [] if e == usual else [sign]
+                notes = [] if e == usual else [e]
                 if h:  # where a run by headway starts: as often as that, in whole minutes
                     notes.append("約%d秒毎" % h if h < 60 else "約%d分毎" % round_half_up(h / 60))
                 note = "・".join(notes).replace("(", "（").replace(")", "）")
                 shown.add((hour or 24, t // 60 % 60, note))
             stations[name(stop)].append(sorted(shown))
+        # A station where nothing departs holds its arrivals, a timetable for each group of days.
+        for (stop, _), times in arrivals.items():
+            if any(g[0] == stop for g in groups):
+                continue
+            stations[name(stop)].append(
+                sorted({(t // 3600 % 24 or 24, t // 60 % 60, "") for t in times}))
         result[position] = {s: sorted(tables) for s, tables in stations.items()}
     return result
 
@@ -195,7 +206,6 @@ def main():
     for position in sorted(expected):
         want, got = expected[position], written.get(position, ([], {}))[1]
         for s in sorted(set(want) | set(got)):
-            # A station without departures has no timetable.
             if want.get(s, []) != got.get(s, []):
                 print("%s, station %s:\n  expected %s\n  written  %s"
                       % (files[position - 1], s, want.get(s), got.get(s)))

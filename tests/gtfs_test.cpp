@@ -14,89 +14,10 @@
 #include "gtfs/id_index.h"
 #include "platform/files.h"
 #include "tests/cli_run.h"
+#include "tests/gtfs_feeds.h"
 #include "tests/support.h"
 
 namespace {
-
-using Tables = std::map<std::string, std::string>;
-
-// A line of three stations, 港町 - 汐見 - 三宮, one weekday service, a trip each way.
-Tables baseFeed() {
-    return {
-        {"agency.txt",
-         "agency_id,agency_name,agency_url,agency_timezone\nA,みなと交通,http://x,Asia/Tokyo\n"},
-        {"stops.txt",
-         "stop_id,stop_name,stop_lat,stop_lon\n"
-         "MIN,港町,34.68,135.18\nSHI,汐見,34.69,135.19\nSAN,三宮,34.70,135.20\n"},
-        {"routes.txt", "route_id,route_short_name,route_long_name,route_type\nR1,,みなと線,2\n"},
-        {"calendar.txt",
-         "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
-         "start_date,end_date\nWK,1,1,1,1,1,0,0,20260101,20261231\n"},
-        {"trips.txt",
-         "route_id,service_id,trip_id,trip_headsign,direction_id\n"
-         "R1,WK,T1,,0\nR1,WK,T2,,1\n"},
-        {"stop_times.txt",
-         "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n"
-         "T1,08:05:00,08:05:00,MIN,1\nT1,08:10:00,08:10:00,SHI,2\n"
-         "T1,08:15:00,08:15:00,SAN,3\n"
-         "T2,09:00:00,09:00:00,SAN,1\nT2,09:05:00,09:05:00,SHI,2\n"
-         "T2,09:10:00,09:10:00,MIN,3\n"},
-    };
-}
-
-struct Converted {
-    FeedOutcome outcome;
-    FeedResult result;
-    std::vector<std::string> files;  // each route file's text, in UTF-8
-    std::string warnings;            // every warning, one a line
-};
-
-Converted convert(const TempFolder& folder, const Tables& tables, const FeedChoice& choice = {}) {
-    for (const auto& t : tables) folder.write("feed/" + t.first, t.second);
-    Converted c;
-    c.outcome = convertFeed(folder.file("feed"), choice, folder.file("out"), c.result);
-    for (const std::string& path : c.result.routeFiles) c.files.push_back(utf8(readFile(path)));
-    for (const FeedProblem& w : c.result.warnings) c.warnings += w.text + "\n";
-    return c;
-}
-
-// The section `name` of a route file's text: its lines up to the next section.
-std::string section(const std::string& text, const std::string& name) {
-    const size_t at = text.find("[" + name + "]\r\n");
-    if (at == std::string::npos) return "(no section [" + name + "])";
-    const size_t start = at + name.size() + 4;
-    const size_t end = text.find("\r\n[", start);
-    std::string body =
-        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
-    return body;
-}
-
-Tables with(Tables tables, const std::string& file, const std::string& text) {
-    tables[file] = text;
-    return tables;
-}
-template <class... More>
-Tables with(Tables tables, const std::string& file, const std::string& text, More... more) {
-    return with(with(std::move(tables), file, text), more...);
-}
-
-// A case's name for the test's: its number and the ASCII words of its rule.
-template <class Case>
-std::string caseName(const ::testing::TestParamInfo<Case>& info) {
-    std::string name = std::to_string(info.index);
-    bool gap = true;
-    for (const char* p = info.param.rule; *p && name.size() < 48; ++p) {
-        const bool word =
-            (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') || (*p >= '0' && *p <= '9');
-        if (word && gap) name += '_';
-        if (word) name += *p;
-        gap = !word;
-    }
-    return name;
-}
-
-const char stopTimesHeader[] = "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n";
 
 // `count` departures in hour 08, one a minute from 08:00; those from `notedFrom` to before
 // `notedTo` go to another end, whose name is `end`, and carry it as their note.
@@ -182,14 +103,16 @@ TEST_P(GtfsSections, TheRouteFileHoldsWhatTheFeedSays) {
 
 const SectionCase sectionCases[] = {
     {"the route: its name, the stations in order", baseFeed(), "路線",
-     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002="
+     "汐見\r\n駅0003="
      "三宮"},
     {"a station: a timetable per direction with departures, named by where its trips end",
      baseFeed(), "汐見",
-     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=2\r\n時刻表0001="
+     "汐見平日三宮方面\r\n時刻表0002="
      "汐見平日港町方面"},
     {"the last stop of a trip has no departure of it", baseFeed(), "三宮",
-     "駅図=0001-003-station.bmp\r\n時刻表数=1\r\n時刻表0001=三宮平日港町方面"},
+     "駅図=0001-みなと線-003-station.bmp\r\n時刻表数=1\r\n時刻表0001=三宮平日港町方面"},
     {"departures in the hour lines", baseFeed(), "港町平日三宮方面", "08=05"},
     {"platforms with a parent_station are their station",
      with(with(baseFeed(), "stops.txt",
@@ -202,7 +125,8 @@ const SectionCase sectionCases[] = {
               "T1,08:15:00,08:15:00,SAN,3\nT2,09:00:00,09:00:00,SAN,1\n"
               "T2,09:05:00,09:05:00,SHI,2\nT2,09:10:00,09:10:00,MIN2,3\n"),
      "路線",
-     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002="
+     "汐見\r\n駅0003="
      "三宮"},
     {"CSV: quotes around commas, doubled quotes and a line break; CR LF; a byte-order mark; "
      "columns in another order, one unknown",
@@ -211,7 +135,7 @@ const SectionCase sectionCases[] = {
           "135.18,\"港町, 北\",Z,MIN,34.68\r\n135.19,\"汐\"\"見\"\"\",Z,SHI,34.69\r\n"
           "135.2,\"三\n宮\",Z,SAN,34.7\r\n"),
      "路線",
-     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=港町, "
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=港町, "
      "北\r\n駅0002=汐\"見\"\r\n駅0003=三 宮"},
     {"times as H:MM:SS; 00 and 24 in hour 24, in time order; past 24 wrapped",
      with(with(baseFeed(), "trips.txt",
@@ -232,7 +156,7 @@ const SectionCase sectionCases[] = {
           "T1,30,SAN,,08:15:00,\nT1,10,MIN,,08:05:00,\nT1,20,SHI,08:11:00,08:10:00,1\n"
           "T2,2,SHI,09:05:00,09:05:00,0\nT2,1,SAN,09:00:00,09:00:00,\n"
           "T2,3,MIN,09:10:00,09:10:00,\n"),
-     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+     "汐見", "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
     {"stops without times take them evenly between the times around them", untimedStops(),
      "元町平日三宮方面", "08=20"},
     {"the first stop without a time takes the first step after the time before it", untimedStops(),
@@ -242,7 +166,7 @@ const SectionCase sectionCases[] = {
           "trip_id,arrival_time,departure_time,stop_id,stop_sequence,pickup_type\n"
           "T1,08:05:00,08:05:00,MIN,1,\nT1,,,SHI,2,1\nT1,08:15:00,08:15:00,SAN,3,\n"
           "T2,09:00:00,09:00:00,SAN,1,\nT2,,,SHI,2,\nT2,09:10:00,09:10:00,MIN,3,\n"),
-     "汐見", "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
+     "汐見", "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日港町方面"},
     {"frequencies: every headway from start_time while before end_time; by headway (exact_times "
      "empty), its first departure noted",
      with(with(baseFeed(), "frequencies.txt",
@@ -298,16 +222,19 @@ const SectionCase sectionCases[] = {
                                         "T3,08:05:00,08:05:00,MIN,1\nT3,08:15:00,08:15:00,SAN,2\n"
                                         "T4,08:05:00,08:05:00,MIN,1\nT4,08:15:00,08:15:00,SAN,2\n"),
      "港町",
-     "駅図=0001-001-station.bmp\r\n時刻表数=4\r\n時刻表0001=港町土曜三宮方面\r\n時刻表0002="
+     "駅図=0001-みなと線-001-station.bmp\r\n時刻表数=4\r\n時刻表0001="
+     "港町土曜三宮方面\r\n時刻表0002="
      "港町日曜三宮方面\r\n"
      "時刻表0003=港町月三宮方面\r\n時刻表0004=港町土日三宮方面"},
     {"a direction without direction_id: where the trip ends",
      with(baseFeed(), "trips.txt", "route_id,service_id,trip_id\nR1,WK,T1\nR1,WK,T2\n"), "汐見",
-     "駅図=0001-002-station.bmp\r\n時刻表数=2\r\n時刻表0001=汐見平日三宮方面\r\n時刻表0002="
+     "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=2\r\n時刻表0001="
+     "汐見平日三宮方面\r\n時刻表0002="
      "汐見平日港町方面"},
     {"names of sections are unique as the import compares them, ignoring ASCII case",
      with(baseFeed(), "stops.txt", "stop_id,stop_name\nMIN,Port\nSHI,PORT\nSAN,三宮\n"), "路線",
-     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=Port\r\n駅0002=PORT 2\r\n"
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=Port\r\n駅0002=PORT "
+     "2\r\n"
      "駅0003=三宮"},
     {"an hour line longer than the import reads is written as short as it can be", longHourLine(),
      "港町平日三宮方面", compactHourLine()},
@@ -318,7 +245,8 @@ const SectionCase sectionCases[] = {
                "stop_id,stop_name\nMIN,\"\"\"港町\"\"\"\nSHI,'汐見'\nSAN,三宮\n"),
           "routes.txt", "route_id,route_short_name,route_long_name\nR1,,\"\"\"みなと線\"\"\"\n"),
      "路線",
-     "路線名=\"\"みなと線\"\"\r\n路線図=0001-route.bmp\r\n駅数=3\r\n駅0001=\"\"港町\"\"\r\n"
+     "路線名=\"\"みなと線\"\"\r\n路線図=0001-_みなと線_-route.bmp\r\n駅数=3\r\n駅0001="
+     "\"\"港町\"\"\r\n"
      "駅0002=\"'汐見'\"\r\n駅0003=三宮"},
     {"a stop of a shorter pattern is placed where its neighbours put it",
      with(with(baseFeed(), "stops.txt",
@@ -329,7 +257,8 @@ const SectionCase sectionCases[] = {
               "T2,09:00:00,09:00:00,SAN,1\nT2,09:03:00,09:03:00,MOT,2\n"
               "T2,09:05:00,09:05:00,SHI,3\n"),
      "路線",
-     "路線名=みなと線\r\n路線図=0001-route.bmp\r\n駅数=4\r\n駅0001=港町\r\n駅0002=汐見\r\n駅0003="
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=4\r\n駅0001=港町\r\n駅0002="
+     "汐見\r\n駅0003="
      "元町\r\n駅0004=三宮"},
 };
 
@@ -415,13 +344,13 @@ TEST(GtfsChoice, ADateTakesTheServicesRunningThatDayWithCalendarDates) {
     const Converted onHoliday = convert(a, feed, holiday);
     ASSERT_EQ(onHoliday.files.size(), 1u) << onHoliday.warnings;
     EXPECT_EQ(section(onHoliday.files[0], "汐見"),
-              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見月港町方面");
+              "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見月港町方面");
     FeedChoice weekday;
     ASSERT_TRUE(parseFeedDate("20260106", weekday.date));
     const Converted onWeekday = convert(b, feed, weekday);
     ASSERT_EQ(onWeekday.files.size(), 1u);
     EXPECT_EQ(section(onWeekday.files[0], "汐見"),
-              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+              "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
 }
 
 TEST(GtfsChoice, AServiceWhoseEveryDateIsRemovedAndADayWithoutServiceGiveNoTimetable) {
@@ -436,7 +365,7 @@ TEST(GtfsChoice, AServiceWhoseEveryDateIsRemovedAndADayWithoutServiceGiveNoTimet
     const Converted every = convert(a, feed);
     ASSERT_EQ(every.files.size(), 1u) << every.warnings;
     EXPECT_EQ(section(every.files[0], "汐見"),
-              "駅図=0001-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
+              "駅図=0001-みなと線-002-station.bmp\r\n時刻表数=1\r\n時刻表0001=汐見平日三宮方面");
     FeedChoice saturday;
     ASSERT_TRUE(parseFeedDate("20260110", saturday.date));
     const Converted none = convert(b, feed, saturday);
@@ -1031,6 +960,79 @@ TEST(GtfsCommand, TheImportReadsBackWhatTheFeedSays) {
         const Outcome dumped = run("dump db/StavoraDB.PDB", folder.path);
         EXPECT_NE(dumped.out.find(c.dumped), std::string::npos) << dumped.out;
     }
+}
+
+// The pictures each route file in `folder` names (路線図, 駅図), by the route file's name and the
+// picture's, with the picture's bytes; a name without its file has the bytes "(missing)".
+std::map<std::string, std::string> namedPictures(const std::string& folder) {
+    std::map<std::string, std::string> named;
+    for (const std::string& name : folderFileNames(folder.c_str())) {
+        if (name.size() < 4 || name.compare(name.size() - 4, 4, ".tdf") != 0) continue;
+        const std::string text = utf8(readFile(folder + "/" + name));
+        for (size_t at = 0; (at = text.find("図=", at)) != std::string::npos;) {
+            at += std::string("図=").size();
+            const std::string picture = text.substr(at, text.find("\r\n", at) - at);
+            const std::string path = folder + "/" + picture;
+            named[name + " " + picture] = fileExists(path) ? readFile(path) : "(missing)";
+        }
+    }
+    return named;
+}
+
+// A second run into the folder of the first, for one route only: the route files of the first
+// stay, each naming the pictures of its own route; they and any other picture of an earlier run
+// are named in notes, nothing removed; files of other names are left unsaid.
+TEST(GtfsCommand, ARunIntoTheFolderOfAnEarlierOneLeavesEveryRouteFileWithItsOwnPictures) {
+    TempFolder folder;
+    const Tables feed =
+        with(baseFeed(), "routes.txt",
+             "route_id,route_short_name,route_long_name\nR1,,みなと線\nR2,,山手線\n", "trips.txt",
+             "route_id,service_id,trip_id,direction_id\nR1,WK,T1,0\nR2,WK,T2,1\n", "stop_times.txt",
+             std::string(stopTimesHeader) +
+                 "T1,08:05:00,08:05:00,MIN,1\nT1,08:15:00,08:15:00,SAN,2\n"
+                 "T2,09:00:00,09:00:00,SAN,1\nT2,09:05:00,09:05:00,SHI,2\n"
+                 "T2,09:10:00,09:10:00,MIN,3\n");
+    for (const auto& t : feed) folder.write("feed/" + t.first, t.second);
+    setenv("STAVORA_TODAY", "20260601", 1);  // the feed's edition in force: nothing to note
+    const Outcome all = run("gtfs --out out feed", folder.path);
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out, "out/0001-みなと線.tdf\nout/0002-山手線.tdf\n");
+    EXPECT_EQ(all.err, "") << "a new folder holds no file of an earlier run";
+    const std::map<std::string, std::string> first = namedPictures(folder.file("out"));
+    EXPECT_EQ(first.size(), 7u);  // each route's map and its stations'
+    folder.write("out/0001-route.bmp", "a picture of an older naming");
+    folder.write("out/notes.txt", "mine");
+
+    const Outcome one = run("gtfs --route R2 --out out feed", folder.path);
+    EXPECT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(one.out, "out/0001-山手線.tdf\n");
+    EXPECT_EQ(one.err,
+              "out/0001-みなと線.tdf: note: a route file of an earlier run, left as it was with "
+              "the 3 pictures named after it: this run wrote none of them\n"
+              "out/0002-山手線.tdf: note: a route file of an earlier run, left as it was with the "
+              "4 pictures named after it: this run wrote none of them\n"
+              "out: note: pictures of an earlier run, left as they were: this run did not write "
+              "them: 0001-route.bmp\n");
+    const std::map<std::string, std::string> second = namedPictures(folder.file("out"));
+    for (const auto& picture : first) {
+        EXPECT_TRUE(second.at(picture.first) == picture.second) << picture.first;
+    }
+    // The route of the second run names pictures of its own drawing, the same as the first's.
+    EXPECT_TRUE(second.at("0001-山手線.tdf 0001-山手線-route.bmp") ==
+                first.at("0002-山手線.tdf 0002-山手線-route.bmp"));
+    EXPECT_TRUE(second.at("0001-山手線.tdf 0001-山手線-route.bmp") !=
+                first.at("0001-みなと線.tdf 0001-みなと線-route.bmp"));
+    EXPECT_EQ(second.size(), 11u);
+    EXPECT_EQ(readFile(folder.file("out/notes.txt")), "mine");
+    unsetenv("STAVORA_TODAY");
+    // The notes in the user's language.
+    const Outcome again = runSpeaking("LANG=ja_JP.UTF-8 STAVORA_TODAY=20260601",
+                                      "gtfs --route R2 --out out feed", folder.path);
+    EXPECT_NE(
+        again.err.find("out/0001-みなと線.tdf: note: 以前の実行の路線ﾌｧｲﾙと、その名の付いた"
+                       "画像3個です。今回はどれも書き込んでいないため、そのまま残しています\n"),
+        std::string::npos)
+        << again.err;
 }
 
 // Every route file written from the sample feed checks without a finding and converts without

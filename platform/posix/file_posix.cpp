@@ -285,6 +285,21 @@ bool folderRemoveWritten(const char* folder) {
     return ::rmdir(folder) == 0 || failed(false);
 }
 
+std::vector<std::string> folderFileNames(const char* folder) {
+    const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "/";
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder[0] == '\0' ? "." : folder);
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        struct stat st;
+        if (::lstat((prefix + entry->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            names.push_back(entry->d_name);
+        }
+    }
+    ::closedir(dir);
+    return names;
+}
+
 void folderRemoveLeftovers(const char* folder) {
     const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "/";
     DIR* dir = ::opendir(folder[0] == '\0' ? "." : folder);

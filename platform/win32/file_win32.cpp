@@ -301,6 +301,22 @@ bool folderRemoveWritten(const char* folder) {
     return RemoveDirectoryA(folder) != 0 || failed(false);
 }
 
+std::vector<std::string> folderFileNames(const char* folder) {
+    const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((prefix + "*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const DWORD attributes = found.dwFileAttributes;
+        if (!(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))) {
+            names.push_back(found.cFileName);
+        }
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
 void folderRemoveLeftovers(const char* folder) {
     const std::string prefix = folder[0] == '\0' ? std::string() : std::string(folder) + "\\";
     WIN32_FIND_DATAA found;

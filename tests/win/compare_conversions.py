@@ -396,10 +396,12 @@ def compare_messages(work, linux, windows):
     return failures
 
 
-def gtfs_files(command, feed, folder):
-    """Runs `gtfs --out out FEED` in `folder` over a copy of `feed` (a folder or a zip): the exit
-    status, the printed route files and the messages (Windows separators made Unix ones), and
-    every file written, by name and bytes."""
+def gtfs_files(command, feed, folder, again=None):
+    """Runs `gtfs --out out FEED` in `folder` over a copy of `feed` (a folder or a zip), and when
+    `again` gives options, a second run with them into the same folder: the exit status, the
+    printed route files and the messages of the last run (Windows separators made Unix ones; the
+    notes naming the files of the earlier run among them), and every file in the folder, by name
+    and bytes."""
     os.makedirs(folder)
     name = os.path.basename(feed)
     if os.path.isdir(feed):
@@ -408,10 +410,13 @@ def gtfs_files(command, feed, folder):
         shutil.copy(feed, os.path.join(folder, name))
     result = subprocess.run(command + ["gtfs", "--out", "out", name], cwd=folder,
                             capture_output=True)
+    if again:
+        result = subprocess.run(command + ["gtfs"] + again + ["--out", "out", name], cwd=folder,
+                                capture_output=True)
     out = result.stdout.decode("utf-8").replace("\\", "/")
     # Wine's own messages are not the program's.
     err = [line for line in result.stderr.decode("utf-8").replace("\\", "/").split("\n")
-           if line.startswith(name)]
+           if line.startswith((name, "out"))]
     files = {}
     written = os.path.join(folder, "out")
     for entry in sorted(os.listdir(written)) if os.path.isdir(written) else []:
@@ -466,13 +471,19 @@ def compare_gtfs(work, linux, windows):
             z.write(os.path.join(feeds, "minato-feed", entry), "minato-feed/" + entry)
     large = write_large_feed(os.path.join(work, "large-feed"))
     failures = 0
-    for number, feed in enumerate([os.path.join(feeds, "sample-feed-1"),
-                                   os.path.join(feeds, "minato-feed"), zipped, large], 1):
+    # The last: one route again into the folder of all, its notes naming the earlier files.
+    runs = [(os.path.join(feeds, "sample-feed-1"), None), (os.path.join(feeds, "minato-feed"), None),
+            (zipped, None), (large, None), (os.path.join(feeds, "minato-feed"), ["--route", "YM"])]
+    for number, (feed, again) in enumerate(runs, 1):
         folder = os.path.join(work, "gtfs%d" % number)
-        reference = gtfs_files([linux], feed, os.path.join(folder, "linux"))
+        reference = gtfs_files([linux], feed, os.path.join(folder, "linux"), again)
+        if again and len([line for line in reference[2] if line.startswith("out")]) != 2:
+            failures += 1
+            print("gtfs %d: the second run names %r, not the two earlier route files" %
+                  (number, reference[2]))
         for w in windows:
             label = build_name(w)
-            result = gtfs_files(["wine", w], feed, os.path.join(folder, label))
+            result = gtfs_files(["wine", w], feed, os.path.join(folder, label), again)
             names = ("exit status", "route files", "messages", "files")
             for what, mine, theirs in zip(names, result, reference):
                 if mine != theirs:
