@@ -41,6 +41,30 @@ std::string readProblemText(const ReadProblem& problem) {
     return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
 }
 
+std::string saveProblemText(const SaveProblem& problem) {
+    // By SaveFailure, in its order: the words, and whether the system's reason follows them.
+    static const struct {
+        const char* text;
+        bool withReason;
+    } words[] = {
+        {"", false},
+        {N_("cannot be opened"), true},
+        {N_("is not fixed: it is not a regular file"), false},
+        {N_("is not fixed: other names hold the same file (hard links), and a new file would "
+            "part them"),
+         false},
+        {N_("is not fixed: a new file could not be given its owner and group"), true},
+        {N_("cannot be written"), true},
+        {N_("is not fixed: another program changed it while it was being fixed"), false},
+        {N_("cannot be replaced"), true},
+    };
+    static_assert(sizeof words / sizeof words[0] == size_t(SaveFailure::cannotReplace) + 1,
+                  "words for every failure");
+    const auto& w = words[static_cast<size_t>(problem.failure)];
+    if (!w.text[0]) return std::string();
+    return w.withReason ? withReason(tr(w.text), problem.error) : tr(w.text);
+}
+
 std::string withReason(const std::string& text, unsigned long code) {
     if (code == 0) return text;
     std::string reason = systemReason(code);

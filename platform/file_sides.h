@@ -40,3 +40,22 @@ bool makeUnderTemporaryName(const char* target, char* temporary, size_t temporar
     setFileLastError(nameTakenError);
     return false;
 }
+
+// The file a user named, as fileSaveUserFile found it: where it is, its links resolved, and
+// what the file is, so that a new file can take its place.
+struct UserFile;
+// Finds the file at `path` through any links: null with `problem` set when it cannot be opened,
+// is not a regular file, has several hard links or is read-only (cannotReplace).
+UserFile* userFileOpen(const char* path, SaveProblem& problem);
+// The path of the file itself, no link in it.
+const char* userFilePath(const UserFile* user);
+// Gives `file`, the new content, the user file's mode, owner and group; false with `problem`
+// set when it cannot. (Windows: the replace keeps them.)
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem);
+// True when the user file's path still holds the file found, not a link or another file.
+bool userFileStillThere(const UserFile* user);
+// Puts `temporary` in the user file's place in one step; false when it cannot (fileLastError
+// says why). A test can make it fail (the fault gates).
+bool userFileReplace(const UserFile* user, const char* temporary);
+// Releases what userFileOpen took (null is ignored).
+void userFileClose(UserFile* user);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -378,6 +379,85 @@ bool fileReplace(const char* source, const char* target) {
         return false;
     }
     return std::rename(source, target) == 0 || failed(false);
+}
+
+struct UserFile {
+    std::string path;  // the file itself, every link resolved
+    struct stat found;
+};
+
+UserFile* userFileOpen(const char* path, SaveProblem& problem) {
+    char* resolved = ::realpath(path, nullptr);
+    if (!resolved) {
+        problem = {SaveFailure::cannotOpen, static_cast<unsigned long>(errno)};
+        return nullptr;
+    }
+    UserFile* user = new UserFile{resolved, {}};
+    std::free(resolved);
+    // Never through a link: one planted since the path was resolved is refused.
+    const int fd = ::open(user->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const bool known = fd >= 0 && ::fstat(fd, &user->found) == 0;
+    problem.error = known ? 0 : static_cast<unsigned long>(errno);
+    if (fd >= 0) ::close(fd);
+    const struct stat& st = user->found;
+    if (!known) {
+        problem.failure = SaveFailure::cannotOpen;
+    } else if (!S_ISREG(st.st_mode)) {
+        problem.failure = SaveFailure::notRegular;
+    } else if (st.st_nlink > 1) {
+        problem.failure = SaveFailure::hardLinked;
+    } else if ((st.st_mode & 0222) == 0) {
+        // Nobody may write to it: the user who made it read-only meant it to stay.
+        problem = {SaveFailure::cannotReplace, EACCES};
+    }
+    if (problem.failure == SaveFailure::none) return user;
+    delete user;
+    return nullptr;
+}
+
+const char* userFilePath(const UserFile* user) {
+    return user->path.c_str();
+}
+
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
+    const struct stat& st = user->found;
+    struct stat made;
+    if (::fstat(file->fd, &made) != 0) {
+        problem = {SaveFailure::cannotWrite, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    // Only the superuser may give a file away: anyone else's new file already has the owner
+    // when it is the same user (and the group when it is one of the user's), or cannot have it.
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+        ::fchown(file->fd, st.st_uid, st.st_gid) != 0) {
+        problem = {SaveFailure::ownerNotKept, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    if (::fchmod(file->fd, st.st_mode & 07777) != 0) {
+        problem = {SaveFailure::cannotWrite, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    return true;
+}
+
+bool userFileStillThere(const UserFile* user) {
+    struct stat now;
+    return ::lstat(user->path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+           now.st_dev == user->found.st_dev && now.st_ino == user->found.st_ino &&
+           now.st_nlink == 1;
+}
+
+bool userFileReplace(const UserFile* user, const char* temporary) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    // rename replaces the name itself, never through a link that might have come under it.
+    return std::rename(temporary, user->path.c_str()) == 0 || failed(false);
+}
+
+void userFileClose(UserFile* user) {
+    delete user;
 }
 
 bool fileRemove(const char* path) {

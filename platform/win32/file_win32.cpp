@@ -385,6 +385,22 @@ const DWORD replaceStepMs = 10;
 bool openElsewhere(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
+
+// Tries `move` until it succeeds, or fails for another reason than a file held open elsewhere
+// (`heldUp` tells one error from the others), or the time for a look is over.
+template <class Move, class HeldUp>
+bool whileHeldUp(Move move, HeldUp heldUp) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (move()) return true;
+        const DWORD error = GetLastError();
+        if (!heldUp(error) || GetTickCount() - start >= replaceHeldUpMs) {
+            setFileLastError(error);
+            return false;
+        }
+        Sleep(replaceStepMs);
+    }
+}
 }  // namespace
 
 bool fileReplace(const char* source, const char* target) {
@@ -399,18 +415,11 @@ bool fileReplace(const char* source, const char* target) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY) && !RemoveDirectoryA(target)) {
         return failed(false);
     }
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (!openElsewhere(error) || GetTickCount() - start >= replaceHeldUpMs) {
-            setFileLastError(error);
-            return false;
-        }
-        Sleep(replaceStepMs);
-    }
+    return whileHeldUp(
+        [&] {
+            return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        },
+        openElsewhere);
 }
 
 bool folderRename(const char* source, const char* target) {
@@ -420,17 +429,116 @@ bool folderRename(const char* source, const char* target) {
     }
     // Without MOVEFILE_REPLACE_EXISTING nothing under the name is replaced. A file another
     // program just opened inside the folder holds the rename up for a moment, as for a file.
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (MoveFileExA(source, target, MOVEFILE_WRITE_THROUGH)) return true;
-        const DWORD error = GetLastError();
-        if (!(openElsewhere(error) || error == ERROR_ACCESS_DENIED) ||
-            GetTickCount() - start >= replaceHeldUpMs) {
-            setFileLastError(error);
-            return false;
-        }
-        Sleep(replaceStepMs);
+    return whileHeldUp(
+        [&] { return MoveFileExA(source, target, MOVEFILE_WRITE_THROUGH); },
+        [](DWORD error) { return openElsewhere(error) || error == ERROR_ACCESS_DENIED; });
+}
+
+struct UserFile {
+    std::string path;  // the file itself, every link resolved
+    BY_HANDLE_FILE_INFORMATION found;
+};
+
+namespace {
+
+// Opens `path` only to look at what it is, sharing everything, a folder too; a link is looked at
+// itself with `openLink`, else followed.
+HANDLE openToLook(const char* path, bool openLink) {
+    return CreateFileA(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (openLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+        nullptr);
+}
+
+// The path of the file `handle` holds open, links resolved, as the A functions take it: "C:\..."
+// or "\\server\share\...". False when it has none or it does not fit.
+bool finalPath(HANDLE handle, std::string& path) {
+    char found[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, found, sizeof found,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return false;
+    if (length >= sizeof found) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
+    path.assign(found, length);
+    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) {
+        path.replace(0, 8, "\\\\");
+    } else if (path.compare(0, 4, "\\\\?\\") == 0) {
+        path.erase(0, 4);
+    }
+    return true;
+}
+
+}  // namespace
+
+UserFile* userFileOpen(const char* path, SaveProblem& problem) {
+    UserFile* user = new UserFile{std::string(), {}};
+    const HANDLE handle = openToLook(path, false);
+    const bool known = handle != INVALID_HANDLE_VALUE &&
+                       GetFileInformationByHandle(handle, &user->found) &&
+                       finalPath(handle, user->path);
+    problem.error = known ? 0 : GetLastError();
+    const bool onDisk = known && GetFileType(handle) == FILE_TYPE_DISK;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    const DWORD attributes = user->found.dwFileAttributes;
+    if (!known) {
+        problem.failure = SaveFailure::cannotOpen;
+    } else if (!onDisk || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        problem.failure = SaveFailure::notRegular;
+    } else if (user->found.nNumberOfLinks > 1) {
+        problem.failure = SaveFailure::hardLinked;
+    } else if (attributes & FILE_ATTRIBUTE_READONLY) {
+        // The user who made it read-only meant it to stay.
+        problem = {SaveFailure::cannotReplace, ERROR_ACCESS_DENIED};
+    }
+    if (problem.failure == SaveFailure::none) return user;
+    delete user;
+    return nullptr;
+}
+
+const char* userFilePath(const UserFile* user) {
+    return user->path.c_str();
+}
+
+bool userFileLend(const UserFile*, PlatformFile*, SaveProblem&) {
+    return true;  // ReplaceFile gives the new file the old one's attributes and access list
+}
+
+bool userFileStillThere(const UserFile* user) {
+    const HANDLE handle = openToLook(user->path.c_str(), true);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION now;
+    const bool known = GetFileInformationByHandle(handle, &now);
+    CloseHandle(handle);
+    const BY_HANDLE_FILE_INFORMATION& found = user->found;
+    return known &&
+           !(now.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           now.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+           now.nFileIndexHigh == found.nFileIndexHigh && now.nFileIndexLow == found.nFileIndexLow &&
+           now.nNumberOfLinks == 1;
+}
+
+bool userFileReplace(const UserFile* user, const char* temporary) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    const char* target = user->path.c_str();
+    if (whileHeldUp([&] { return ReplaceFileA(target, temporary, nullptr, 0, nullptr, nullptr); },
+                    openElsewhere)) {
+        return true;
+    }
+    // The old file went, and the new one could not take its name: it is given the name as a
+    // plain move, so that the file is there with the new content rather than not at all.
+    if (fileLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT && pathFree(target)) {
+        return MoveFileExA(temporary, target, MOVEFILE_WRITE_THROUGH) || failed(false);
+    }
+    return false;
+}
+
+void userFileClose(UserFile* user) {
+    delete user;
 }
 
 bool fileRemove(const char* path) {
