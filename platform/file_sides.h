@@ -22,6 +22,8 @@ uint64_t temporaryRandom();
 enum class TemporaryMade { made, taken, failed };
 // The system's error codes for a path too long and a name taken.
 extern const unsigned long nameTooLongError, nameTakenError;
+// The system's error code for a file nobody may write to.
+extern const unsigned long readOnlyError;
 // Tries fresh temporary names beside `target` (temporaryPath's, into `temporary`) until `make`
 // makes one; a name taken is passed over for the next, as random names are taken only when
 // planted. False when none was made (fileLastError says why).
@@ -44,9 +46,15 @@ bool makeUnderTemporaryName(const char* target, char* temporary, size_t temporar
 // The file a user named, as fileSaveUserFile found it: where it is, its links resolved, and
 // what the file is, so that a new file can take its place.
 struct UserFile;
-// Finds the file at `path` through any links: null with `problem` set when it cannot be opened,
-// is not a regular file, has several hard links or is read-only (cannotReplace).
-UserFile* userFileOpen(const char* path, SaveProblem& problem);
+// What the file a user named is, as userFileOpen found it.
+struct UserFileFacts {
+    bool regular;         // a file on a disk, not a folder, a device or a pipe
+    unsigned long links;  // the names that hold it
+    bool readOnly;
+};
+// Finds the file at `path` through any links, and what it is: null when it cannot be opened
+// (fileLastError says why).
+UserFile* userFileOpen(const char* path, UserFileFacts& facts);
 // The path of the file itself, no link in it.
 const char* userFilePath(const UserFile* user);
 // Gives `file`, the new content, the user file's mode, owner and group; false with `problem`

@@ -221,8 +221,18 @@ bool fileWriteWhole(const char* target, const void* data, size_t size) {
 bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const void* data,
                       size_t size, SaveProblem& problem) {
     problem = {SaveFailure::none, 0};
-    UserFile* user = userFileOpen(path, problem);
-    if (!user) return false;
+    UserFileFacts facts = {};
+    UserFile* user = userFileOpen(path, facts);
+    if (!user) return saveRefused(problem, SaveFailure::cannotOpen, fileLastError());
+    // A read-only file: the user who made it so meant it to stay.
+    const SaveFailure refused = !facts.regular    ? SaveFailure::notRegular
+                                : facts.links > 1 ? SaveFailure::hardLinked
+                                : facts.readOnly  ? SaveFailure::cannotReplace
+                                                  : SaveFailure::none;
+    if (refused != SaveFailure::none) {
+        userFileClose(user);
+        return saveRefused(problem, refused, facts.readOnly ? readOnlyError : 0);
+    }
     const char* target = userFilePath(user);
     folderRemoveLeftovers(splitLastName(target).folder.c_str());
     std::string temporary;

@@ -153,10 +153,11 @@ struct SaveProblem {
 // temporary name beside it, takes the file's mode, owner and group (on Windows its attributes
 // and access list), reaches the disk, and then takes the file's place in one step. Just before
 // that step the file is read again: unless it still holds the `readSize` bytes at `read`, what
-// the caller read, nothing is written. A file with several hard links is refused, as is one
-// whose owner or group a new file could not be given. Temporaries that killed runs left in the
-// file's folder are removed first. True, or false with `problem` saying why and the file, and
-// the folder but for those leftovers, as they were.
+// the caller read, nothing is written. A file with several hard links is refused, as are a
+// read-only one and one whose owner or group a new file could not be given (POSIX: only the
+// superuser gives a file away). Extended attributes and POSIX access lists are not carried over.
+// Temporaries that killed runs left in the file's folder are removed first. True, or false with
+// `problem` saying why and the file, and the folder but for those leftovers, as they were.
 bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const void* data,
                       size_t size, SaveProblem& problem);
 // Removes a file; false when it could not.

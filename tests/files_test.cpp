@@ -706,6 +706,11 @@ TEST(SaveUserFile, AHardLinkedFileIsRefusedAndBothNamesKeepTheirText) {
                               0),
               0u)
         << fixed.err;
+    const Outcome inJapanese =
+        runSpeaking("LANG=ja_JP.UTF-8", "check --fix route.tdf", folder.path);
+    EXPECT_NE(inJapanese.err.find("route.tdf: 直しません: 同じﾌｧｲﾙに別の名前(ﾊｰﾄﾞﾘﾝｸ)があり"),
+              std::string::npos)
+        << inJapanese.err;
     EXPECT_EQ(statOf(path).st_nlink, 2u);
     EXPECT_EQ(statOf(path).st_ino, statOf(folder.file("second.tdf")).st_ino);
     EXPECT_EQ(utf8(readFile(folder.file("second.tdf"))), unfixedRoute);

@@ -218,7 +218,8 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
-const unsigned long nameTooLongError = ENAMETOOLONG, nameTakenError = EEXIST;
+const unsigned long nameTooLongError = ENAMETOOLONG, nameTakenError = EEXIST,
+                    readOnlyError = EACCES;
 
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
@@ -386,33 +387,24 @@ struct UserFile {
     struct stat found;
 };
 
-UserFile* userFileOpen(const char* path, SaveProblem& problem) {
+UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
     char* resolved = ::realpath(path, nullptr);
-    if (!resolved) {
-        problem = {SaveFailure::cannotOpen, static_cast<unsigned long>(errno)};
-        return nullptr;
-    }
+    if (!resolved) return failed(nullptr);
     UserFile* user = new UserFile{resolved, {}};
     std::free(resolved);
     // Never through a link: one planted since the path was resolved is refused.
     const int fd = ::open(user->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     const bool known = fd >= 0 && ::fstat(fd, &user->found) == 0;
-    problem.error = known ? 0 : static_cast<unsigned long>(errno);
+    if (!known) setFileLastError(static_cast<unsigned long>(errno));
     if (fd >= 0) ::close(fd);
-    const struct stat& st = user->found;
     if (!known) {
-        problem.failure = SaveFailure::cannotOpen;
-    } else if (!S_ISREG(st.st_mode)) {
-        problem.failure = SaveFailure::notRegular;
-    } else if (st.st_nlink > 1) {
-        problem.failure = SaveFailure::hardLinked;
-    } else if ((st.st_mode & 0222) == 0) {
-        // Nobody may write to it: the user who made it read-only meant it to stay.
-        problem = {SaveFailure::cannotReplace, EACCES};
+        delete user;
+        return nullptr;
     }
-    if (problem.failure == SaveFailure::none) return user;
-    delete user;
-    return nullptr;
+    const struct stat& st = user->found;
+    facts = {S_ISREG(st.st_mode), static_cast<unsigned long>(st.st_nlink),
+             (st.st_mode & 0222) == 0};
+    return user;
 }
 
 const char* userFilePath(const UserFile* user) {

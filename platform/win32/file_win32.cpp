@@ -231,7 +231,7 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
 }
 
 const unsigned long nameTooLongError = ERROR_FILENAME_EXCED_RANGE,
-                    nameTakenError = ERROR_FILE_EXISTS;
+                    nameTakenError = ERROR_FILE_EXISTS, readOnlyError = ERROR_ACCESS_DENIED;
 
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
@@ -472,37 +472,40 @@ bool finalPath(HANDLE handle, std::string& path) {
 
 }  // namespace
 
-UserFile* userFileOpen(const char* path, SaveProblem& problem) {
+UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
     UserFile* user = new UserFile{std::string(), {}};
     const HANDLE handle = openToLook(path, false);
     const bool known = handle != INVALID_HANDLE_VALUE &&
                        GetFileInformationByHandle(handle, &user->found) &&
                        finalPath(handle, user->path);
-    problem.error = known ? 0 : GetLastError();
+    if (!known) setFileLastError(GetLastError());
     const bool onDisk = known && GetFileType(handle) == FILE_TYPE_DISK;
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    const DWORD attributes = user->found.dwFileAttributes;
     if (!known) {
-        problem.failure = SaveFailure::cannotOpen;
-    } else if (!onDisk || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        problem.failure = SaveFailure::notRegular;
-    } else if (user->found.nNumberOfLinks > 1) {
-        problem.failure = SaveFailure::hardLinked;
-    } else if (attributes & FILE_ATTRIBUTE_READONLY) {
-        // The user who made it read-only meant it to stay.
-        problem = {SaveFailure::cannotReplace, ERROR_ACCESS_DENIED};
+        delete user;
+        return nullptr;
     }
-    if (problem.failure == SaveFailure::none) return user;
-    delete user;
-    return nullptr;
+    const DWORD attributes = user->found.dwFileAttributes;
+    facts = {onDisk && !(attributes & FILE_ATTRIBUTE_DIRECTORY), user->found.nNumberOfLinks,
+             (attributes & FILE_ATTRIBUTE_READONLY) != 0};
+    return user;
 }
 
 const char* userFilePath(const UserFile* user) {
     return user->path.c_str();
 }
 
-bool userFileLend(const UserFile*, PlatformFile*, SaveProblem&) {
-    return true;  // ReplaceFile gives the new file the old one's attributes and access list
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
+    // ReplaceFile gives the new file the old one's access list and owner; the attributes, which
+    // not every system's ReplaceFile merges, are given here.
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = user->found.dwFileAttributes & kept;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(file->handle, FileBasicInfo, &basic, sizeof basic)) return true;
+    problem = {SaveFailure::cannotWrite, GetLastError()};
+    return false;
 }
 
 bool userFileStillThere(const UserFile* user) {
