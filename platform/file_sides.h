@@ -57,8 +57,8 @@ struct UserFileFacts {
 UserFile* userFileOpen(const char* path, UserFileFacts& facts);
 // The path of the file itself, no link in it.
 const char* userFilePath(const UserFile* user);
-// Gives `file`, the new content, the user file's mode, owner and group; false with `problem`
-// set when it cannot. (Windows: the replace keeps them.)
+// Gives `file`, still empty, the user file's owner, group and mode (on Windows its attributes;
+// the replace keeps its access list); false with `problem` set when it cannot.
 bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem);
 // True when the user file's path still holds the file found, not a link or another file.
 bool userFileStillThere(const UserFile* user);

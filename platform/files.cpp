@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/fault_gates.h"
@@ -145,10 +146,13 @@ bool writeBeside(UserFile* user, const void* data, size_t size, std::string& tem
         return saveRefused(problem, SaveFailure::cannotWrite, fileLastError());
     }
     temporary.resize(std::strlen(temporary.c_str()));
-    bool ok = writeAll(file, data, size);
-    if (!ok) problem = {SaveFailure::cannotWrite, fileLastError()};
-    // The owner goes before the mode: a change of owner clears the set-user-id bit.
-    ok = ok && userFileLend(user, file, problem);
+    // The mode before the content, so that the text of a file only its owner may read is never
+    // in one that others may.
+    bool ok = userFileLend(user, file, problem);
+    if (ok && !writeAll(file, data, size)) {
+        ok = false;
+        problem = {SaveFailure::cannotWrite, fileLastError()};
+    }
     if (!fileClose(file) && ok) {
         ok = false;
         problem = {SaveFailure::cannotWrite, fileLastError()};
@@ -224,13 +228,14 @@ bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const
     UserFileFacts facts = {};
     UserFile* user = userFileOpen(path, facts);
     if (!user) return saveRefused(problem, SaveFailure::cannotOpen, fileLastError());
+    // Released on every way out, memory running out in the folder's clean-up included.
+    const std::unique_ptr<UserFile, void (*)(UserFile*)> held(user, userFileClose);
     // A read-only file: the user who made it so meant it to stay.
     const SaveFailure refused = !facts.regular    ? SaveFailure::notRegular
                                 : facts.links > 1 ? SaveFailure::hardLinked
                                 : facts.readOnly  ? SaveFailure::cannotReplace
                                                   : SaveFailure::none;
     if (refused != SaveFailure::none) {
-        userFileClose(user);
         return saveRefused(problem, refused, facts.readOnly ? readOnlyError : 0);
     }
     const char* target = userFilePath(user);
@@ -248,6 +253,5 @@ bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const
         }
         if (!ok) fileRemove(temporary.c_str());
     }
-    userFileClose(user);
     return ok;
 }

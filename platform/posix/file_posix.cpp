@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -383,22 +382,25 @@ bool fileReplace(const char* source, const char* target) {
 }
 
 struct UserFile {
-    std::string path;  // the file itself, every link resolved
+    char path[PATH_MAX];  // the file itself, every link resolved
     struct stat found;
 };
 
 UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
-    char* resolved = ::realpath(path, nullptr);
-    if (!resolved) return failed(nullptr);
-    UserFile* user = new UserFile{resolved, {}};
-    std::free(resolved);
+    UserFile* user = static_cast<UserFile*>(zeroAlloc(sizeof(UserFile)));
+    if (!user) {
+        setFileLastError(ENOMEM);
+        return nullptr;
+    }
     // Never through a link: one planted since the path was resolved is refused.
-    const int fd = ::open(user->path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::realpath(path, user->path)
+                       ? ::open(user->path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
     const bool known = fd >= 0 && ::fstat(fd, &user->found) == 0;
     if (!known) setFileLastError(static_cast<unsigned long>(errno));
     if (fd >= 0) ::close(fd);
     if (!known) {
-        delete user;
+        zeroFree(user);
         return nullptr;
     }
     const struct stat& st = user->found;
@@ -408,7 +410,7 @@ UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
 }
 
 const char* userFilePath(const UserFile* user) {
-    return user->path.c_str();
+    return user->path;
 }
 
 bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
@@ -434,7 +436,7 @@ bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem
 
 bool userFileStillThere(const UserFile* user) {
     struct stat now;
-    return ::lstat(user->path.c_str(), &now) == 0 && S_ISREG(now.st_mode) &&
+    return ::lstat(user->path, &now) == 0 && S_ISREG(now.st_mode) &&
            now.st_dev == user->found.st_dev && now.st_ino == user->found.st_ino &&
            now.st_nlink == 1;
 }
@@ -445,11 +447,11 @@ bool userFileReplace(const UserFile* user, const char* temporary) {
         return false;
     }
     // rename replaces the name itself, never through a link that might have come under it.
-    return std::rename(temporary, user->path.c_str()) == 0 || failed(false);
+    return std::rename(temporary, user->path) == 0 || failed(false);
 }
 
 void userFileClose(UserFile* user) {
-    delete user;
+    zeroFree(user);
 }
 
 bool fileRemove(const char* path) {

@@ -435,7 +435,7 @@ bool folderRename(const char* source, const char* target) {
 }
 
 struct UserFile {
-    std::string path;  // the file itself, every link resolved
+    char path[MAX_PATH];  // the file itself, every link resolved
     BY_HANDLE_FILE_INFORMATION found;
 };
 
@@ -450,9 +450,10 @@ HANDLE openToLook(const char* path, bool openLink) {
         nullptr);
 }
 
-// The path of the file `handle` holds open, links resolved, as the A functions take it: "C:\..."
-// or "\\server\share\...". False when it has none or it does not fit.
-bool finalPath(HANDLE handle, std::string& path) {
+// The path of the file `handle` holds open, links resolved, as the A functions take it, into
+// `path` (MAX_PATH bytes): "C:\..." or "\\server\share\...". False when it has none or it
+// does not fit.
+bool finalPath(HANDLE handle, char* path) {
     char found[MAX_PATH];
     const DWORD length = GetFinalPathNameByHandleA(handle, found, sizeof found,
                                                    FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
@@ -461,11 +462,13 @@ bool finalPath(HANDLE handle, std::string& path) {
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return false;
     }
-    path.assign(found, length);
-    if (path.compare(0, 8, "\\\\?\\UNC\\") == 0) {
-        path.replace(0, 8, "\\\\");
-    } else if (path.compare(0, 4, "\\\\?\\") == 0) {
-        path.erase(0, 4);
+    const char unc[] = "\\\\?\\UNC\\", local[] = "\\\\?\\";
+    if (std::strncmp(found, unc, sizeof unc - 1) == 0) {
+        std::snprintf(path, MAX_PATH, "\\\\%s", found + sizeof unc - 1);
+    } else {
+        const size_t skip =
+            std::strncmp(found, local, sizeof local - 1) == 0 ? sizeof local - 1 : 0;
+        std::snprintf(path, MAX_PATH, "%s", found + skip);
     }
     return true;
 }
@@ -473,7 +476,11 @@ bool finalPath(HANDLE handle, std::string& path) {
 }  // namespace
 
 UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
-    UserFile* user = new UserFile{std::string(), {}};
+    UserFile* user = static_cast<UserFile*>(zeroAlloc(sizeof(UserFile)));
+    if (!user) {
+        setFileLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
     const HANDLE handle = openToLook(path, false);
     const bool known = handle != INVALID_HANDLE_VALUE &&
                        GetFileInformationByHandle(handle, &user->found) &&
@@ -482,7 +489,7 @@ UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
     const bool onDisk = known && GetFileType(handle) == FILE_TYPE_DISK;
     if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
     if (!known) {
-        delete user;
+        zeroFree(user);
         return nullptr;
     }
     const DWORD attributes = user->found.dwFileAttributes;
@@ -492,7 +499,7 @@ UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
 }
 
 const char* userFilePath(const UserFile* user) {
-    return user->path.c_str();
+    return user->path;
 }
 
 bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
@@ -509,7 +516,7 @@ bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem
 }
 
 bool userFileStillThere(const UserFile* user) {
-    const HANDLE handle = openToLook(user->path.c_str(), true);
+    const HANDLE handle = openToLook(user->path, true);
     if (handle == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION now;
     const bool known = GetFileInformationByHandle(handle, &now);
@@ -527,7 +534,7 @@ bool userFileReplace(const UserFile* user, const char* temporary) {
         setFileLastError(0);
         return false;
     }
-    const char* target = user->path.c_str();
+    const char* target = user->path;
     if (whileHeldUp([&] { return ReplaceFileA(target, temporary, nullptr, 0, nullptr, nullptr); },
                     openElsewhere)) {
         return true;
@@ -541,7 +548,7 @@ bool userFileReplace(const UserFile* user, const char* temporary) {
 }
 
 void userFileClose(UserFile* user) {
-    delete user;
+    zeroFree(user);
 }
 
 bool fileRemove(const char* path) {
