@@ -67,10 +67,14 @@ bool fixFileOnce(const char* path, const std::string& shown, size_t& made, std::
         problem = tr("is fixed only in code page 932, and it starts with a byte-order mark");
         return false;
     }
+    const std::string asRead = bytes;
     const size_t fixed = fixRound(path, shown, bytes);
     if (fixed == 0) return false;
-    if (!fileWriteWhole(path, bytes.data(), bytes.size())) {
-        problem = withReason(tr("cannot be written"), fileLastError());
+    // Saved as an editor saves the file: what a link points to, its mode and owner kept, and
+    // nothing written when another program changed it since it was read.
+    SaveProblem saving;
+    if (!fileSaveUserFile(path, asRead.data(), asRead.size(), bytes.data(), bytes.size(), saving)) {
+        problem = saveProblemText(saving);
         return false;
     }
     made += fixed;

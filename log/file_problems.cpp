@@ -17,14 +17,22 @@ std::string capText(uint64_t cap) {
     return fillMessage(tr("{1} bytes"), {std::to_string(cap)});
 }
 
+// The words for one failure of the file layer, and whether the system's reason follows them.
+struct FailureWords {
+    const char* text;
+    bool withReason;
+};
+
+std::string failureText(const FailureWords& words, unsigned long error) {
+    if (!words.text[0]) return std::string();
+    return words.withReason ? withReason(tr(words.text), error) : tr(words.text);
+}
+
 }  // namespace
 
 std::string readProblemText(const ReadProblem& problem) {
-    // By ReadFailure, in its order: the words, and whether the system's reason follows them.
-    static const struct {
-        const char* text;
-        bool withReason;
-    } words[] = {
+    // By ReadFailure, in its order.
+    static const FailureWords words[] = {
         {"", false},
         {N_("cannot be opened"), true},
         {N_("cannot be read: it is a folder"), false},
@@ -38,7 +46,26 @@ std::string readProblemText(const ReadProblem& problem) {
     const auto& w = words[static_cast<size_t>(problem.failure)];
     if (problem.failure == ReadFailure::overCap)
         return fillMessage(tr(w.text), {capText(problem.cap)});
-    return w.withReason ? withReason(tr(w.text), problem.error) : w.text[0] ? tr(w.text) : "";
+    return failureText(w, problem.error);
+}
+
+std::string saveProblemText(const SaveProblem& problem) {
+    // By SaveFailure, in its order.
+    static const FailureWords words[] = {
+        {"", false},
+        {N_("cannot be opened"), true},
+        {N_("is not fixed: it is not a regular file"), false},
+        {N_("is not fixed: other names hold the same file (hard links), and a new file would "
+            "part them"),
+         false},
+        {N_("is not fixed: a new file could not be given its owner and group"), true},
+        {N_("cannot be written"), true},
+        {N_("is not fixed: another program changed it while it was being fixed"), false},
+        {N_("cannot be replaced"), true},
+    };
+    static_assert(sizeof words / sizeof words[0] == size_t(SaveFailure::cannotReplace) + 1,
+                  "words for every failure");
+    return failureText(words[static_cast<size_t>(problem.failure)], problem.error);
 }
 
 std::string withReason(const std::string& text, unsigned long code) {

@@ -2,7 +2,7 @@
 
 #include "platform/memory.h"
 
-FaultGates faultGates = {0, 0, 0, 0, 0, 0, 0, nullptr};
+FaultGates faultGates = {0, 0, 0, 0, 0, 0, 0, nullptr, nullptr};
 
 // Each call takes its own number, so that one call, and only one, meets the number that fails.
 bool allocationPermitted() {

@@ -22,6 +22,8 @@ uint64_t temporaryRandom();
 enum class TemporaryMade { made, taken, failed };
 // The system's error codes for a path too long and a name taken.
 extern const unsigned long nameTooLongError, nameTakenError;
+// The system's error code for a file nobody may write to.
+extern const unsigned long readOnlyError;
 // Tries fresh temporary names beside `target` (temporaryPath's, into `temporary`) until `make`
 // makes one; a name taken is passed over for the next, as random names are taken only when
 // planted. False when none was made (fileLastError says why).
@@ -40,3 +42,28 @@ bool makeUnderTemporaryName(const char* target, char* temporary, size_t temporar
     setFileLastError(nameTakenError);
     return false;
 }
+
+// The file a user named, as fileSaveUserFile found it: where it is, its links resolved, and
+// what the file is, so that a new file can take its place.
+struct UserFile;
+// What the file a user named is, as userFileOpen found it.
+struct UserFileFacts {
+    bool regular;         // a file on a disk, not a folder, a device or a pipe
+    unsigned long links;  // the names that hold it
+    bool readOnly;
+};
+// Finds the file at `path` through any links, and what it is: null when it cannot be opened
+// (fileLastError says why).
+UserFile* userFileOpen(const char* path, UserFileFacts& facts);
+// The path of the file itself, no link in it.
+const char* userFilePath(const UserFile* user);
+// Gives `file`, still empty, the user file's owner, group and mode (on Windows its attributes;
+// the replace keeps its access list); false with `problem` set when it cannot.
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem);
+// True when the user file's path still holds the file found, not a link or another file.
+bool userFileStillThere(const UserFile* user);
+// Puts `temporary` in the user file's place in one step; false when it cannot (fileLastError
+// says why). A test can make it fail (the fault gates).
+bool userFileReplace(const UserFile* user, const char* temporary);
+// Releases what userFileOpen took (null is ignored).
+void userFileClose(UserFile* user);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
+#include <string>
 
 #include "platform/fault_gates.h"
 #include "platform/file_sides.h"
@@ -104,6 +106,61 @@ bool readStream(PlatformFile* file, uint64_t cap, WholeFile& out, ReadProblem& p
     return true;
 }
 
+// Writes all `size` bytes in steps fileWrite takes; false at the first that fails.
+bool writeAll(PlatformFile* file, const void* data, size_t size) {
+    const unsigned char* bytes = static_cast<const unsigned char*>(data);
+    for (size_t done = 0; done < size;) {
+        const uint32_t step = static_cast<uint32_t>(std::min<size_t>(size - done, readStep));
+        if (!fileWrite(file, bytes + done, step)) return false;
+        done += step;
+    }
+    return true;
+}
+
+bool saveRefused(SaveProblem& problem, SaveFailure failure, unsigned long error) {
+    problem = {failure, error};
+    return false;
+}
+
+// True when the file at `path` holds exactly the `size` bytes at `expected`.
+bool fileHolds(const char* path, const void* expected, size_t size) {
+    WholeFile now;
+    ReadProblem problem;
+    if (!fileReadWhole(path, size, WholeFileSource::fileOnly, now, problem)) return false;
+    const bool same = now.size == size && std::memcmp(now.bytes, expected, size) == 0;
+    zeroFree(now.bytes);
+    return same;
+}
+
+// The new content under a temporary name beside the user file, with its mode, owner and group,
+// on the disk: true with its name in `temporary`, or false with `problem` set and nothing left.
+bool writeBeside(UserFile* user, const void* data, size_t size, std::string& temporary,
+                 SaveProblem& problem) {
+    const char* target = userFilePath(user);
+    temporary.assign(std::strlen(target) + temporaryPathExtra, '\0');
+    bool outOfMemory = false;
+    PlatformFile* file =
+        fileCreateTemporary(target, &temporary[0], temporary.size(), true, &outOfMemory);
+    if (!file) {
+        if (outOfMemory) fileRemove(temporary.c_str());
+        return saveRefused(problem, SaveFailure::cannotWrite, fileLastError());
+    }
+    temporary.resize(std::strlen(temporary.c_str()));
+    // The mode before the content, so that the text of a file only its owner may read is never
+    // in one that others may.
+    bool ok = userFileLend(user, file, problem);
+    if (ok && !writeAll(file, data, size)) {
+        ok = false;
+        problem = {SaveFailure::cannotWrite, fileLastError()};
+    }
+    if (!fileClose(file) && ok) {
+        ok = false;
+        problem = {SaveFailure::cannotWrite, fileLastError()};
+    }
+    if (!ok) fileRemove(temporary.c_str());
+    return ok;
+}
+
 }  // namespace
 
 void setFileLastError(unsigned long code) {
@@ -145,12 +202,9 @@ bool fileWriteWhole(const char* target, const void* data, size_t size) {
     PlatformFile* file = fileCreateTemporary(target, temporary, room, true, &outOfMemory);
     bool ok = file != nullptr;
     unsigned long error = ok ? 0 : fileLastError();
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    for (size_t done = 0; ok && done < size;) {
-        const uint32_t step = static_cast<uint32_t>(std::min<size_t>(size - done, readStep));
-        ok = fileWrite(file, bytes + done, step);
-        if (!ok) error = fileLastError();
-        done += step;
+    if (ok && !writeAll(file, data, size)) {
+        ok = false;
+        error = fileLastError();
     }
     if (file && !fileClose(file) && ok) {
         ok = false;
@@ -165,5 +219,39 @@ bool fileWriteWhole(const char* target, const void* data, size_t size) {
         setFileLastError(error);
     }
     zeroFree(temporary);
+    return ok;
+}
+
+bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const void* data,
+                      size_t size, SaveProblem& problem) {
+    problem = {SaveFailure::none, 0};
+    UserFileFacts facts = {};
+    UserFile* user = userFileOpen(path, facts);
+    if (!user) return saveRefused(problem, SaveFailure::cannotOpen, fileLastError());
+    // Released on every way out, memory running out in the folder's clean-up included.
+    const std::unique_ptr<UserFile, void (*)(UserFile*)> held(user, userFileClose);
+    // A read-only file: the user who made it so meant it to stay.
+    const SaveFailure refused = !facts.regular    ? SaveFailure::notRegular
+                                : facts.links > 1 ? SaveFailure::hardLinked
+                                : facts.readOnly  ? SaveFailure::cannotReplace
+                                                  : SaveFailure::none;
+    if (refused != SaveFailure::none) {
+        return saveRefused(problem, refused, facts.readOnly ? readOnlyError : 0);
+    }
+    const char* target = userFilePath(user);
+    folderRemoveLeftovers(splitLastName(target).folder.c_str());
+    std::string temporary;
+    bool ok = writeBeside(user, data, size, temporary, problem);
+    if (ok) {
+        if (faultGates.beforeUserFileReplaced) faultGates.beforeUserFileReplaced.load()(target);
+        // Still the same file holding what was read: an edit made meanwhile is never lost. (One
+        // made between this look and the replace, a moment, still would be.)
+        if (!userFileStillThere(user) || !fileHolds(target, read, readSize)) {
+            ok = saveRefused(problem, SaveFailure::changed, 0);
+        } else if (!userFileReplace(user, temporary.c_str())) {
+            ok = saveRefused(problem, SaveFailure::cannotReplace, fileLastError());
+        }
+        if (!ok) fileRemove(temporary.c_str());
+    }
     return ok;
 }

@@ -132,6 +132,34 @@ bool fileReplace(const char* source, const char* target);
 // Writes `target` whole, the one way (a temporary file brought to the disk, then put in place);
 // false, with nothing left behind and the old file as it was, when it cannot.
 bool fileWriteWhole(const char* target, const void* data, size_t size);
+// Why fileSaveUserFile saved nothing: what, and the system's error code (0 when it gave none).
+enum class SaveFailure {
+    none,
+    cannotOpen,     // the file, or what its link points to, cannot be opened
+    notRegular,     // a folder, a device or a pipe holds the name
+    hardLinked,     // other names hold the same file: a new file in its place would split them
+    ownerNotKept,   // a new file could not be given the file's owner and group
+    cannotWrite,    // the new file beside it could not be made, written or brought to the disk
+    changed,        // another program changed the file since it was read
+    cannotReplace,  // the new file could not be put in the old one's place
+};
+struct SaveProblem {
+    SaveFailure failure;
+    unsigned long error;
+};
+
+// Saves `data` into the file the user named at `path`, as a careful editor saves: a symbolic
+// link is followed and what it points to is saved, the link kept; the new content goes under a
+// temporary name beside it, takes the file's mode, owner and group (on Windows its attributes
+// and access list), reaches the disk, and then takes the file's place in one step. Just before
+// that step the file is read again: unless it still holds the `readSize` bytes at `read`, what
+// the caller read, nothing is written. A file with several hard links is refused, as are a
+// read-only one and one whose owner or group a new file could not be given (POSIX: only the
+// superuser gives a file away). Extended attributes and POSIX access lists are not carried over.
+// Temporaries that killed runs left in the file's folder are removed first. True, or false with
+// `problem` saying why and the file, and the folder but for those leftovers, as they were.
+bool fileSaveUserFile(const char* path, const void* read, size_t readSize, const void* data,
+                      size_t size, SaveProblem& problem);
 // Removes a file; false when it could not.
 bool fileRemove(const char* path);
 // Makes the folder `path` and any missing folders above it; true when `path` is a folder

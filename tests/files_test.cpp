@@ -1,10 +1,12 @@
 // The one reader of a whole file and the one writer of an output file, over real files: what is
 // read and what is refused, links planted under every name a command writes, folders that
-// cannot be made, a rename failing half-way, and runs killed at every step.
+// cannot be made, a rename failing half-way, runs killed at every step, and a route file the user
+// named saved as an editor saves it.
 #include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "check/fix_file.h"
 #include "cli/picture_png.h"
 #include "export/pdb_writer.h"
 #include "extract/extract.h"
@@ -614,6 +617,206 @@ TEST(KilledRuns, AKilledConversionLeavesTheOldDatabaseOrTheNewAndTheNextRunClean
         const Outcome again = run("convert --out out minato.tdf", folder.path);
         EXPECT_EQ(again.status, 0) << again.err;
         EXPECT_EQ(snapshot(folder.file("out")), fresh) << "the new database and no leftover";
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving a route file the user named (check --fix)
+
+// A route file with one certain fix: its name's closing quote.
+const char unfixedRoute[] = "[路線]\n路線名='みなと線\n駅数=0\n";
+const char fixedRoute[] = "[路線]\n路線名='みなと線'\n駅数=0\n";
+
+struct stat statOf(const std::string& path) {
+    struct stat st = {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+// A link's target is fixed and the link stays a link to it, in the same words.
+TEST(SaveUserFile, ALinkIsKeptAndWhatItPointsToFixed) {
+    TempFolder folder;
+    const std::string real = folder.write("real/route.tdf", cp932(unfixedRoute));
+    ASSERT_EQ(::symlink("real/route.tdf", folder.file("link.tdf").c_str()), 0);
+    const Outcome fixed = run("check --fix link.tdf", folder.path);
+    EXPECT_EQ(fixed.err, "stavora: link.tdf: 1 fixes written\n");
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.tdf")));
+    EXPECT_EQ(fs::read_symlink(folder.file("link.tdf")).string(), "real/route.tdf");
+    EXPECT_EQ(utf8(readFile(real)), fixedRoute);
+    EXPECT_EQ(temporaryFiles(folder.path), std::vector<std::string>{});
+    EXPECT_EQ(temporaryFiles(folder.file("real")), std::vector<std::string>{});
+}
+
+// The fixed file keeps the mode it had, and (run by the superuser) its owner and group.
+TEST(SaveUserFile, ModeOwnerAndGroupAreKept) {
+    for (const mode_t mode : {0600, 0640, 0755, 02770}) {
+        SCOPED_TRACE(mode);
+        TempFolder folder;
+        const std::string path = folder.write("route.tdf", cp932(unfixedRoute));
+        // The owner before the mode: a change of owner clears the set-group-id bit.
+        const bool superuser = ::geteuid() == 0;
+        if (superuser) {
+            ASSERT_EQ(::chown(path.c_str(), 65534, 65533), 0);
+        }
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        EXPECT_EQ(run("check --fix route.tdf", folder.path).err,
+                  "stavora: route.tdf: 1 fixes written\n");
+        EXPECT_EQ(utf8(readFile(path)), fixedRoute);
+        const struct stat st = statOf(path);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        if (superuser) {
+            EXPECT_EQ(st.st_uid, 65534u);
+            EXPECT_EQ(st.st_gid, 65533u);
+        }
+    }
+}
+
+// A user who cannot give a new file the old one's owner leaves the file as it was, told why.
+TEST(SaveUserFile, AnOwnerThatCannotBeKeptLeavesTheFileUnfixed) {
+    if (::geteuid() != 0 || std::system("setpriv --help >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "needs the superuser and setpriv to run as another user";
+    TempFolder folder;
+    ASSERT_EQ(::chmod(folder.path.c_str(), 0777), 0);
+    const std::string path = folder.write("route.tdf", cp932(unfixedRoute));
+    ASSERT_EQ(::chown(path.c_str(), 65533, 65533), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+    const Outcome asNobody =
+        runShell("cd '" + folder.path +
+                     "' && setpriv --reuid=65534 --regid=65534 "
+                     "--clear-groups '" STAVORA_CLI "' check --fix route.tdf",
+                 folder.path + "/../stderr-" + std::to_string(::getpid()) + ".txt");
+    EXPECT_EQ(asNobody.err.rfind("stavora: route.tdf: is not fixed: a new file could not be "
+                                 "given its owner and group: Operation not permitted\n",
+                                 0),
+              0u)
+        << asNobody.err;
+    EXPECT_EQ(utf8(readFile(path)), unfixedRoute);
+    EXPECT_EQ(statOf(path).st_uid, 65533u);
+    EXPECT_EQ(temporaryFiles(folder.path), std::vector<std::string>{});
+}
+
+// A file with a second name is refused with the reason: both names keep the same old text.
+TEST(SaveUserFile, AHardLinkedFileIsRefusedAndBothNamesKeepTheirText) {
+    TempFolder folder;
+    const std::string path = folder.write("route.tdf", cp932(unfixedRoute));
+    ASSERT_EQ(::link(path.c_str(), folder.file("second.tdf").c_str()), 0);
+    const Outcome fixed = run("check --fix route.tdf", folder.path);
+    EXPECT_EQ(fixed.err.rfind("stavora: route.tdf: is not fixed: other names hold the same file "
+                              "(hard links), and a new file would part them\n",
+                              0),
+              0u)
+        << fixed.err;
+    const Outcome inJapanese =
+        runSpeaking("LANG=ja_JP.UTF-8", "check --fix route.tdf", folder.path);
+    EXPECT_NE(inJapanese.err.find("route.tdf: 直しません: 同じﾌｧｲﾙに別の名前(ﾊｰﾄﾞﾘﾝｸ)があり"),
+              std::string::npos)
+        << inJapanese.err;
+    EXPECT_EQ(statOf(path).st_nlink, 2u);
+    EXPECT_EQ(statOf(path).st_ino, statOf(folder.file("second.tdf")).st_ino);
+    EXPECT_EQ(utf8(readFile(folder.file("second.tdf"))), unfixedRoute);
+    EXPECT_EQ(temporaryFiles(folder.path), std::vector<std::string>{});
+}
+
+// What another program does to the file between its reading and its replacing.
+std::string changedText;
+void editInPlace(const char* path) {
+    std::FILE* file = std::fopen(path, "wb");
+    std::fwrite(changedText.data(), 1, changedText.size(), file);
+    std::fclose(file);
+}
+void saveAsAnEditorDoes(const char* path) {
+    const std::string fresh = std::string(path) + ".editor";
+    std::FILE* file = std::fopen(fresh.c_str(), "wb");
+    std::fwrite(changedText.data(), 1, changedText.size(), file);
+    std::fclose(file);
+    std::rename(fresh.c_str(), path);
+}
+
+// An edit made while the fix is worked out is never lost: the fix is refused, nothing written,
+// whether the other program wrote into the file or put a new one in its place, even one with
+// the same text.
+TEST(SaveUserFile, AFileChangedDuringTheFixIsLeftAsTheOtherProgramMadeIt) {
+    const struct {
+        const char* name;
+        void (*change)(const char*);
+        std::string text;
+    } cases[] = {
+        {"written into", editInPlace, cp932("[路線]\n路線名='他の線\n駅数=0\n")},
+        {"the same length", editInPlace, cp932("[路線]\n路線名='みなと駅\n駅数=0\n")},
+        {"replaced", saveAsAnEditorDoes, cp932("[路線]\n路線名='他の線\n駅数=0\n")},
+        {"replaced, the same text", saveAsAnEditorDoes, cp932(unfixedRoute)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const std::string path = folder.write("route.tdf", cp932(unfixedRoute));
+        changedText = c.text;
+        beforeUserFileReplaced(c.change);
+        std::string problem;
+        EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u);
+        beforeUserFileReplaced(nullptr);
+        EXPECT_EQ(problem, "is not fixed: another program changed it while it was being fixed");
+        EXPECT_EQ(readFile(path), c.text);
+        EXPECT_EQ(temporaryFiles(folder.path), std::vector<std::string>{});
+    }
+}
+
+// A write or a replace that fails leaves the file as it was and nothing beside it.
+TEST(SaveUserFile, AFailedWriteOrReplaceLeavesTheFileAsItWas) {
+    const struct {
+        void (*fail)(unsigned long);
+        const char* problem;
+    } cases[] = {{failWriteAt, "cannot be written"}, {failReplaceAt, "cannot be replaced"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.problem);
+        TempFolder folder;
+        const std::string path = folder.write("route.tdf", cp932(unfixedRoute));
+        ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+        c.fail(1);
+        std::string problem;
+        EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u);
+        c.fail(0);
+        EXPECT_EQ(problem, c.problem);
+        EXPECT_EQ(utf8(readFile(path)), unfixedRoute);
+        EXPECT_EQ(statOf(path).st_mode & 07777, 0600u);
+        EXPECT_EQ(temporaryFiles(folder.path), std::vector<std::string>{});
+    }
+}
+
+// The process id of a process that has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+// A killed fix's temporary beside the file (or beside what its link points to) goes with the
+// next fix; that of a process still running, and names of other programs, stay.
+TEST(SaveUserFile, TheNextFixRemovesTheTemporariesOfKilledRunsOnly) {
+    TempFolder folder;
+    const std::string dead = ".stavora-" + std::to_string(endedProcess()) + "-00000000000000a1.tmp";
+    const std::string live = ".stavora-" + std::to_string(::getpid()) + "-00000000000000a2.tmp";
+    const std::vector<std::string> others = {".stavora-notes.tmp", "stavora-1-00000000000000a3.tmp",
+                                             ".stavora-1-00000000000000a4.txt"};
+    for (const char* at : {"", "real/"}) {
+        folder.write(std::string(at) + dead, "half a route file");
+        folder.write(std::string(at) + live, "a route file being written");
+        for (const std::string& other : others) folder.write(std::string(at) + other, "other");
+    }
+    folder.write("real/route.tdf", cp932(unfixedRoute));
+    ASSERT_EQ(::symlink("real/route.tdf", folder.file("link.tdf").c_str()), 0);
+    const std::string route = folder.write("route.tdf", cp932(unfixedRoute));
+    for (const char* name : {"route.tdf", "link.tdf"}) {
+        EXPECT_EQ(run(std::string("check --fix ") + name, folder.path).err,
+                  std::string("stavora: ") + name + ": 1 fixes written\n");
+    }
+    for (const char* at : {"", "real/"}) {
+        SCOPED_TRACE(at);
+        EXPECT_FALSE(fileExists(folder.file(at + dead)));
+        EXPECT_EQ(readFile(folder.file(at + live)), "a route file being written");
+        for (const std::string& other : others) EXPECT_TRUE(fileExists(folder.file(at + other)));
     }
 }
 

@@ -217,7 +217,8 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
     return n > 0 && static_cast<size_t>(n) < outSize;
 }
 
-const unsigned long nameTooLongError = ENAMETOOLONG, nameTakenError = EEXIST;
+const unsigned long nameTooLongError = ENAMETOOLONG, nameTakenError = EEXIST,
+                    readOnlyError = EACCES;
 
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
@@ -378,6 +379,79 @@ bool fileReplace(const char* source, const char* target) {
         return false;
     }
     return std::rename(source, target) == 0 || failed(false);
+}
+
+struct UserFile {
+    char path[PATH_MAX];  // the file itself, every link resolved
+    struct stat found;
+};
+
+UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
+    UserFile* user = static_cast<UserFile*>(zeroAlloc(sizeof(UserFile)));
+    if (!user) {
+        setFileLastError(ENOMEM);
+        return nullptr;
+    }
+    // Never through a link: one planted since the path was resolved is refused.
+    const int fd = ::realpath(path, user->path)
+                       ? ::open(user->path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC)
+                       : -1;
+    const bool known = fd >= 0 && ::fstat(fd, &user->found) == 0;
+    if (!known) setFileLastError(static_cast<unsigned long>(errno));
+    if (fd >= 0) ::close(fd);
+    if (!known) {
+        zeroFree(user);
+        return nullptr;
+    }
+    const struct stat& st = user->found;
+    facts = {S_ISREG(st.st_mode), static_cast<unsigned long>(st.st_nlink),
+             (st.st_mode & 0222) == 0};
+    return user;
+}
+
+const char* userFilePath(const UserFile* user) {
+    return user->path;
+}
+
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
+    const struct stat& st = user->found;
+    struct stat made;
+    if (::fstat(file->fd, &made) != 0) {
+        problem = {SaveFailure::cannotWrite, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    // Only the superuser may give a file away: anyone else's new file already has the owner
+    // when it is the same user (and the group when it is one of the user's), or cannot have it.
+    if ((made.st_uid != st.st_uid || made.st_gid != st.st_gid) &&
+        ::fchown(file->fd, st.st_uid, st.st_gid) != 0) {
+        problem = {SaveFailure::ownerNotKept, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    if (::fchmod(file->fd, st.st_mode & 07777) != 0) {
+        problem = {SaveFailure::cannotWrite, static_cast<unsigned long>(errno)};
+        return false;
+    }
+    return true;
+}
+
+bool userFileStillThere(const UserFile* user) {
+    struct stat now;
+    return ::lstat(user->path, &now) == 0 && S_ISREG(now.st_mode) &&
+           now.st_dev == user->found.st_dev && now.st_ino == user->found.st_ino &&
+           now.st_nlink == 1;
+}
+
+bool userFileReplace(const UserFile* user, const char* temporary) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    // rename replaces the name itself, never through a link that might have come under it.
+    return std::rename(temporary, user->path) == 0 || failed(false);
+}
+
+void userFileClose(UserFile* user) {
+    zeroFree(user);
 }
 
 bool fileRemove(const char* path) {

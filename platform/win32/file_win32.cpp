@@ -231,7 +231,7 @@ bool temporaryPath(const char* target, uint64_t random, char* out, size_t outSiz
 }
 
 const unsigned long nameTooLongError = ERROR_FILENAME_EXCED_RANGE,
-                    nameTakenError = ERROR_FILE_EXISTS;
+                    nameTakenError = ERROR_FILE_EXISTS, readOnlyError = ERROR_ACCESS_DENIED;
 
 PlatformFile* fileCreateTemporary(const char* target, char* temporary, size_t temporarySize,
                                   bool syncOnClose, bool* outOfMemory) {
@@ -385,6 +385,22 @@ const DWORD replaceStepMs = 10;
 bool openElsewhere(DWORD error) {
     return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
 }
+
+// Tries `move` until it succeeds, or fails for another reason than a file held open elsewhere
+// (`heldUp` tells one error from the others), or the time for a look is over.
+template <class Move, class HeldUp>
+bool whileHeldUp(Move move, HeldUp heldUp) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (move()) return true;
+        const DWORD error = GetLastError();
+        if (!heldUp(error) || GetTickCount() - start >= replaceHeldUpMs) {
+            setFileLastError(error);
+            return false;
+        }
+        Sleep(replaceStepMs);
+    }
+}
 }  // namespace
 
 bool fileReplace(const char* source, const char* target) {
@@ -399,18 +415,11 @@ bool fileReplace(const char* source, const char* target) {
         (attributes & FILE_ATTRIBUTE_DIRECTORY) && !RemoveDirectoryA(target)) {
         return failed(false);
     }
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return true;
-        }
-        const DWORD error = GetLastError();
-        if (!openElsewhere(error) || GetTickCount() - start >= replaceHeldUpMs) {
-            setFileLastError(error);
-            return false;
-        }
-        Sleep(replaceStepMs);
-    }
+    return whileHeldUp(
+        [&] {
+            return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        },
+        openElsewhere);
 }
 
 bool folderRename(const char* source, const char* target) {
@@ -420,17 +429,126 @@ bool folderRename(const char* source, const char* target) {
     }
     // Without MOVEFILE_REPLACE_EXISTING nothing under the name is replaced. A file another
     // program just opened inside the folder holds the rename up for a moment, as for a file.
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (MoveFileExA(source, target, MOVEFILE_WRITE_THROUGH)) return true;
-        const DWORD error = GetLastError();
-        if (!(openElsewhere(error) || error == ERROR_ACCESS_DENIED) ||
-            GetTickCount() - start >= replaceHeldUpMs) {
-            setFileLastError(error);
-            return false;
-        }
-        Sleep(replaceStepMs);
+    return whileHeldUp(
+        [&] { return MoveFileExA(source, target, MOVEFILE_WRITE_THROUGH); },
+        [](DWORD error) { return openElsewhere(error) || error == ERROR_ACCESS_DENIED; });
+}
+
+struct UserFile {
+    char path[MAX_PATH];  // the file itself, every link resolved
+    BY_HANDLE_FILE_INFORMATION found;
+};
+
+namespace {
+
+// Opens `path` only to look at what it is, sharing everything, a folder too; a link is looked at
+// itself with `openLink`, else followed.
+HANDLE openToLook(const char* path, bool openLink) {
+    return CreateFileA(
+        path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | (openLink ? FILE_FLAG_OPEN_REPARSE_POINT : 0),
+        nullptr);
+}
+
+// The path of the file `handle` holds open, links resolved, as the A functions take it, into
+// `path` (MAX_PATH bytes): "C:\..." or "\\server\share\...". False when it has none or it
+// does not fit.
+bool finalPath(HANDLE handle, char* path) {
+    char found[MAX_PATH];
+    const DWORD length = GetFinalPathNameByHandleA(handle, found, sizeof found,
+                                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0) return false;
+    if (length >= sizeof found) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return false;
     }
+    const char unc[] = "\\\\?\\UNC\\", local[] = "\\\\?\\";
+    if (std::strncmp(found, unc, sizeof unc - 1) == 0) {
+        std::snprintf(path, MAX_PATH, "\\\\%s", found + sizeof unc - 1);
+    } else {
+        const size_t skip =
+            std::strncmp(found, local, sizeof local - 1) == 0 ? sizeof local - 1 : 0;
+        std::snprintf(path, MAX_PATH, "%s", found + skip);
+    }
+    return true;
+}
+
+}  // namespace
+
+UserFile* userFileOpen(const char* path, UserFileFacts& facts) {
+    UserFile* user = static_cast<UserFile*>(zeroAlloc(sizeof(UserFile)));
+    if (!user) {
+        setFileLastError(ERROR_NOT_ENOUGH_MEMORY);
+        return nullptr;
+    }
+    const HANDLE handle = openToLook(path, false);
+    const bool known = handle != INVALID_HANDLE_VALUE &&
+                       GetFileInformationByHandle(handle, &user->found) &&
+                       finalPath(handle, user->path);
+    if (!known) setFileLastError(GetLastError());
+    const bool onDisk = known && GetFileType(handle) == FILE_TYPE_DISK;
+    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    if (!known) {
+        zeroFree(user);
+        return nullptr;
+    }
+    const DWORD attributes = user->found.dwFileAttributes;
+    facts = {onDisk && !(attributes & FILE_ATTRIBUTE_DIRECTORY), user->found.nNumberOfLinks,
+             (attributes & FILE_ATTRIBUTE_READONLY) != 0};
+    return user;
+}
+
+const char* userFilePath(const UserFile* user) {
+    return user->path;
+}
+
+bool userFileLend(const UserFile* user, PlatformFile* file, SaveProblem& problem) {
+    // ReplaceFile gives the new file the old one's access list and owner; the attributes, which
+    // not every system's ReplaceFile merges, are given here.
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                       FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+    FILE_BASIC_INFO basic = {};
+    basic.FileAttributes = user->found.dwFileAttributes & kept;
+    if (basic.FileAttributes == 0) basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
+    if (SetFileInformationByHandle(file->handle, FileBasicInfo, &basic, sizeof basic)) return true;
+    problem = {SaveFailure::cannotWrite, GetLastError()};
+    return false;
+}
+
+bool userFileStillThere(const UserFile* user) {
+    const HANDLE handle = openToLook(user->path, true);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION now;
+    const bool known = GetFileInformationByHandle(handle, &now);
+    CloseHandle(handle);
+    const BY_HANDLE_FILE_INFORMATION& found = user->found;
+    return known &&
+           !(now.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) &&
+           now.dwVolumeSerialNumber == found.dwVolumeSerialNumber &&
+           now.nFileIndexHigh == found.nFileIndexHigh && now.nFileIndexLow == found.nFileIndexLow &&
+           now.nNumberOfLinks == 1;
+}
+
+bool userFileReplace(const UserFile* user, const char* temporary) {
+    if (replaceMadeToFail()) {
+        setFileLastError(0);
+        return false;
+    }
+    const char* target = user->path;
+    if (whileHeldUp([&] { return ReplaceFileA(target, temporary, nullptr, 0, nullptr, nullptr); },
+                    openElsewhere)) {
+        return true;
+    }
+    // The old file went, and the new one could not take its name: it is given the name as a
+    // plain move, so that the file is there with the new content rather than not at all.
+    if (fileLastError() == ERROR_UNABLE_TO_MOVE_REPLACEMENT && pathFree(target)) {
+        return MoveFileExA(temporary, target, MOVEFILE_WRITE_THROUGH) || failed(false);
+    }
+    return false;
+}
+
+void userFileClose(UserFile* user) {
+    zeroFree(user);
 }
 
 bool fileRemove(const char* path) {

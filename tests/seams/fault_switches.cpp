@@ -29,3 +29,7 @@ void foreseeTemporaryNames(uint64_t seed) {
 void holdLspChecks(void (*taken)(int64_t version)) {
     faultGates.checkTaken = taken;
 }
+
+void beforeUserFileReplaced(void (*hook)(const char* path)) {
+    faultGates.beforeUserFileReplaced = hook;
+}

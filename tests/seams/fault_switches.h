@@ -21,3 +21,6 @@ void foreseeTemporaryNames(uint64_t seed);
 // The language server's checking thread calls `taken` with the version of each text it is
 // about to check, and checks it once `taken` returns; null turns it off.
 void holdLspChecks(void (*taken)(int64_t version));
+// `hook` is called with the path of the file fileSaveUserFile is about to replace, after the new
+// content is written beside it and before the file is compared with what was read (null: none).
+void beforeUserFileReplaced(void (*hook)(const char* path));

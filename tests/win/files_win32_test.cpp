@@ -1,6 +1,7 @@
 // What the Win32 file layer must refuse or bound: pipes, devices and folders named as pictures or
 // route files, pictures padded far past their rows, database names that cannot be replaced, and a
-// replaced database that is exactly the new one.
+// replaced database that is exactly the new one, and a route file the user named saved as an
+// editor saves it.
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
@@ -402,6 +403,83 @@ TEST(Win32SpecialFiles, UnixLinksUnderEveryNameAreNeverWrittenThrough) {
             }
         }
     }
+}
+
+// What another program writes into the file between its reading and its replacing.
+void editInPlace(const char* path) {
+    writeFile(path, "another program's text");
+}
+
+// The process id of a process that has ended.
+DWORD endedProcess() {
+    std::string command = "cmd.exe /c exit 0";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process;
+    if (!CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                        nullptr, &startup, &process)) {
+        return 0;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return process.dwProcessId;
+}
+
+// A route file saved: the new text in place, a hidden file still hidden, the temporary of a run
+// that ended removed and this one's kept; a file with a second name, or one another program
+// changed since it was read, refused and left as it was.
+TEST(Win32SaveUserFile, SavedInPlaceOrRefusedWithTheReason) {
+    TempFolder folder;
+    const std::string route = folder.path() + "\\route.tdf";
+    const std::string old = "[route]\r\nname='line\r\n", fixed = "[route]\r\nname='line'\r\n";
+    const DWORD ended = endedProcess();
+    ASSERT_NE(ended, 0u);
+    const std::string dead = ".stavora-" + std::to_string(ended) + "-00000000000000a1.tmp";
+    const std::string live =
+        ".stavora-" + std::to_string(GetCurrentProcessId()) + "-00000000000000a2.tmp";
+    writeFile(folder.path() + "\\" + dead, "half");
+    writeFile(folder.path() + "\\" + live, "being written");
+    writeFile(route, old);
+    SetFileAttributesA(route.c_str(), FILE_ATTRIBUTE_HIDDEN);
+    SaveProblem problem;
+    EXPECT_TRUE(fileSaveUserFile(route.c_str(), old.data(), old.size(), fixed.data(), fixed.size(),
+                                 problem));
+    EXPECT_EQ(readFile(route), fixed);
+    EXPECT_NE(GetFileAttributesA(route.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(temporaryFilesIn(folder.path()), std::vector<std::string>{live});
+    SetFileAttributesA(route.c_str(), FILE_ATTRIBUTE_NORMAL);
+
+    const std::string second = folder.path() + "\\second.tdf";
+    ASSERT_TRUE(CreateHardLinkA(second.c_str(), route.c_str(), nullptr));
+    EXPECT_FALSE(fileSaveUserFile(route.c_str(), fixed.data(), fixed.size(), old.data(), old.size(),
+                                  problem));
+    EXPECT_EQ(problem.failure, SaveFailure::hardLinked);
+    EXPECT_EQ(readFile(second), fixed);
+    ASSERT_TRUE(DeleteFileA(second.c_str()));
+
+    beforeUserFileReplaced(editInPlace);
+    EXPECT_FALSE(fileSaveUserFile(route.c_str(), fixed.data(), fixed.size(), old.data(), old.size(),
+                                  problem));
+    beforeUserFileReplaced(nullptr);
+    EXPECT_EQ(problem.failure, SaveFailure::changed);
+    EXPECT_EQ(readFile(route), "another program's text");
+    EXPECT_EQ(temporaryFilesIn(folder.path()), std::vector<std::string>{live});
+}
+
+// Through a Unix link (under Wine), what it points to is saved and the link stays a link.
+TEST(Win32SaveUserFile, ALinkIsKeptAndWhatItPointsToSaved) {
+    if (unixPath("C:\\").empty()) GTEST_SKIP() << "not under Wine";
+    TempFolder folder, markers;
+    const std::string real = folder.path() + "\\real.tdf", link = folder.path() + "\\link.tdf";
+    writeFile(real, "old");
+    ASSERT_TRUE(unixLink(unixPath(real), unixPath(link), markers.path() + "\\made"));
+    SaveProblem problem;
+    EXPECT_TRUE(fileSaveUserFile(link.c_str(), "old", 3, "new", 3, problem)) << problem.error;
+    EXPECT_EQ(readFile(real), "new");
+    // A file in the link's place would have left what it points to as it was.
+    EXPECT_EQ(readFile(link), "new");
+    EXPECT_TRUE(temporaryFilesIn(folder.path()).empty());
 }
 
 }  // namespace
