@@ -18,7 +18,9 @@ size_t fixRound(const char* path, const std::string& shown, std::string& bytes) 
     buildRouteModelOfBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                            model);
     CheckRun run;
-    const FileFindings found = checkRouteFile(path, shown, run);
+    // The findings of the bytes the model is of, not of the file read again.
+    const FileFindings found = checkRouteBytes(
+        path, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), shown, run);
     // A fix goes in whole or not at all: one touching what an earlier fix changes waits for
     // the next round (the same fix twice, from two findings, goes in once).
     std::vector<RouteEdit> edits;

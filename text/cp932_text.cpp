@@ -66,6 +66,12 @@ bool putForm(uint16_t unit, Out& out) {
     return true;
 }
 
+// How many bytes of ASCII start at `at` of a text of `size` bytes whose byte there is ASCII: a
+// word's worth at a time where eight bytes are left, else one.
+size_t asciiFrom(const unsigned char* bytes, size_t at, size_t size) {
+    return at + 8 <= size ? asciiRun(bytes + at) : 1;
+}
+
 struct BufferOut {
     char* at;
     void push(char c) { *at++ = c; }
@@ -96,7 +102,7 @@ Cp932Text utf8ToCp932(std::string_view utf8) {
     bool learned = false;
     for (size_t at = 0; at < utf8.size();) {
         if (bytes[at] < 0x80) {
-            const size_t run = at + 8 <= utf8.size() ? asciiRun(bytes + at) : 1;
+            const size_t run = asciiFrom(bytes, at, utf8.size());
             text.bytes.append(utf8.data() + at, run);
             at += run;
             continue;
@@ -115,7 +121,7 @@ Cp932Text utf8ToCp932(std::string_view utf8) {
             learnForms([&](auto ask) {
                 for (size_t from = at; from < utf8.size();) {
                     if (bytes[from] < 0x80) {
-                        from += from + 8 <= utf8.size() ? asciiRun(bytes + from) : 1;
+                        from += asciiFrom(bytes, from, utf8.size());
                         continue;
                     }
                     const Utf8Character next = decodeUtf8(utf8, from);
