@@ -66,6 +66,17 @@ inline std::string section(const std::string& text, const std::string& name) {
     return body;
 }
 
+// The lines of a section without its picture key, which depends on the files' names.
+inline std::string withoutPicture(std::string body) {
+    for (const char* key : {"路線図=", "駅図="}) {
+        const size_t at = body.find(key);
+        if (at == std::string::npos) continue;
+        const size_t end = body.find("\r\n", at);
+        body.erase(at, end == std::string::npos ? std::string::npos : end - at + 2);
+    }
+    return body;
+}
+
 inline Tables with(Tables tables, const std::string& file, const std::string& text) {
     tables[file] = text;
     return tables;

@@ -100,17 +100,6 @@ std::string timetables(const std::vector<std::string>& names) {
     return counted("時刻表数", "時刻表%04zu=", names);
 }
 
-// The lines of a section without its picture key, which depends on the files' names.
-std::string withoutPicture(std::string body) {
-    for (const char* key : {"路線図=", "駅図="}) {
-        const size_t at = body.find(key);
-        if (at == std::string::npos) continue;
-        const size_t end = body.find("\r\n", at);
-        body.erase(at, end == std::string::npos ? std::string::npos : end - at + 2);
-    }
-    return body;
-}
-
 class GtfsShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(GtfsShape, TheRouteFileHoldsTheLineAsItsTrainsRunIt) {
