@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtfs/convert_feed.h"
+#include "tests/cli_run.h"
 #include "tests/support.h"
 
 using Tables = std::map<std::string, std::string>;
@@ -52,6 +53,18 @@ inline Converted convert(const TempFolder& folder, const Tables& tables,
     for (const std::string& path : c.result.routeFiles) c.files.push_back(utf8(readFile(path)));
     for (const FeedProblem& w : c.result.warnings) c.warnings += w.text + "\n";
     return c;
+}
+
+// The route files a feed was converted into, out/*.tdf in `folder`: `check` finds nothing in
+// them and `convert` says nothing about them.
+inline void expectCheckedAndConvertedQuietly(const TempFolder& folder) {
+    const Outcome checked = run("check out/*.tdf", folder.path);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "");
+    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
+    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
+    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
+    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
 }
 
 // The section `name` of a route file's text: its lines up to the next section.

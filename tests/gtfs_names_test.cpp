@@ -85,13 +85,7 @@ TEST_P(GtfsNames, TheRouteFileIsNamedInTheLanguageAskedFor) {
     } else {
         EXPECT_EQ(notes, "");
     }
-    const Outcome checked = run("check out/*.tdf", folder.path);
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_EQ(checked.out, "");
-    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
-    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
-    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
-    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+    expectCheckedAndConvertedQuietly(folder);
 }
 
 const NameCase nameCases[] = {

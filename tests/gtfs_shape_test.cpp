@@ -113,14 +113,7 @@ TEST_P(GtfsShape, TheRouteFileHoldsTheLineAsItsTrainsRunIt) {
         if (s.first == "路線") body = body.substr(body.find("駅数="));
         EXPECT_EQ(body, s.second) << "[" << s.first << "]\n" << got.files[0];
     }
-    // Every such route file checks without a finding and converts without a notice.
-    const Outcome checked = run("check out/*.tdf", folder.path);
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_EQ(checked.out, "");
-    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
-    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
-    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
-    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+    expectCheckedAndConvertedQuietly(folder);
 }
 
 const ShapeCase shapeCases[] = {
