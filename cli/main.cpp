@@ -106,8 +106,8 @@ const char extractHelp[] =
        "      after a warning, and when the database is refused or a file cannot be\n"
        "      written (then nothing is written).\n");
 const char gtfsHelp[] =
-    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions] [--language LANG]\n"
-       "       [--out DIR] FEED\n"
+    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions]\n"
+       "       [--language LANG] [--out DIR] FEED\n"
        "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
        "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
        "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
