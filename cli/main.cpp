@@ -47,7 +47,7 @@ const char usageText[] =
        "       stavora dump [--pictures DIR] FILE.PDB\n"
        "       stavora extract [--out DIR] FILE.PDB\n"
        "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions]\n"
-       "                    [--out DIR] FEED\n"
+       "                    [--language LANG] [--out DIR] FEED\n"
        "       stavora lsp\n"
        "       stavora --help | --version\n");
 
@@ -106,7 +106,8 @@ const char extractHelp[] =
        "      after a warning, and when the database is refused or a file cannot be\n"
        "      written (then nothing is written).\n");
 const char gtfsHelp[] =
-    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions] [--out DIR] FEED\n"
+    N_("  gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions]\n"
+       "       [--language LANG] [--out DIR] FEED\n"
        "      Turns a GTFS feed (a zip, or a folder of its .txt tables) into one route\n"
        "      file per route that has trips, NNNN-NAME.tdf, with its route map and\n"
        "      station maps as one-bit BMPs, into DIR (made when missing; the current\n"
@@ -119,7 +120,10 @@ const char gtfsHelp[] =
        "      the other are editions, never merged: the one in force today is written\n"
        "      (the next one when none is; STAVORA_TODAY=YYYYMMDD sets today), named as\n"
        "      FEED: note: TEXT when there are others; --date takes the services running\n"
-       "      that day; --list-editions prints the editions and writes nothing. Each\n"
+       "      that day; --list-editions prints the editions and writes nothing.\n"
+       "      Stations, routes and headsigns are named in LANG (ja by default; en, ...)\n"
+       "      where translations.txt gives names in it, else by the feed's own names,\n"
+       "      a note saying so when --language asked for that language. Each\n"
        "      route file written is printed; what the files cannot hold is named as\n"
        "      FEED: warning: TEXT. Feeds are published by operators (look for \"GTFS\"\n"
        "      or \"GTFS-JP\" on their open-data pages).\n"
@@ -327,6 +331,7 @@ int gtfs(const Arguments& args) {
     }
     std::string problem;
     if (!feedToday(choice.today, problem)) return refused("gtfs", problem);
+    choice.language = args.values[4];
     if (args.given[3]) return gtfsEditionsCommand(args.operands[0], choice.today);
     return gtfsCommand(args.operands[0], choice, args.values[2]);
 }
@@ -343,7 +348,7 @@ const struct {
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
     {"gtfs",
-     {{"--route", true}, {"--date"}, {"--out"}, {"--list-editions", false, true}},
+     {{"--route", true}, {"--date"}, {"--out"}, {"--list-editions", false, true}, {"--language"}},
      gtfsHelp,
      gtfs},
     {"lsp", {}, lspHelp, lsp},

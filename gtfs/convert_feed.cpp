@@ -50,6 +50,12 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
         }
     };
     result.notes = editionNotes(feed.editions, feed.edition, choice, feedPath);
+    if (!feed.namesInLanguage) {
+        result.notes.push_back({feedPath, 0, 0,
+                                fillMessage(tr("the feed has no names in \"{1}\": the route "
+                                               "files carry its own names"),
+                                            {choice.language})});
+    }
     formRoutes(feed, feedPath, result.warnings, counted, made);
     feed = Feed();  // the rows are in the files now: let them go before the files are written
 

@@ -12,6 +12,7 @@
 #include "gtfs/service_days.h"
 #include "gtfs/table_blocks.h"
 #include "gtfs/table_read.h"
+#include "gtfs/translations.h"
 #include "log/language.h"
 #include "platform/threads.h"
 
@@ -98,7 +99,16 @@ struct FeedRead {
     FeedProblem& error;
     std::vector<FeedProblem>& warnings;
     IdIndex stopIds, routeIds, serviceIds, tripIds, tripTexts;
+    FeedTranslations names;  // in the language of choice.language
 };
+
+// A stop's and a trip's headsign's name in the language asked for.
+std::string_view stopNameOf(const FeedRead& r, std::string_view id, std::string_view name) {
+    return translatedName(r.names, NamedField::stopName, id, name);
+}
+std::string_view headsignOf(const FeedRead& r, std::string_view id, std::string_view headsign) {
+    return translatedName(r.names, NamedField::tripHeadsign, id, headsign);
+}
 
 // The place of `text` in the feed's tripTexts, added there when new; 0 for an empty one.
 uint32_t tripText(FeedRead& r, std::string_view text) {
@@ -125,7 +135,7 @@ bool readStops(FeedRead& r) {
                                         return t.failAt(row, id, tr("stop_id is empty"));
                                     FeedStop stop;
                                     stop.id = std::string(row[id]);
-                                    stop.name = std::string(row[name]);
+                                    stop.name = std::string(stopNameOf(r, row[id], row[name]));
                                     stop.placed = parseCoordinate(row[lat], stop.lat) &&
                                                   parseCoordinate(row[lon], stop.lon);
                                     stop.parentId = std::string(row[parent]);
@@ -160,15 +170,22 @@ bool readRoutes(FeedRead& r) {
                   [&](const TableRow& row) {
                       FeedRoute route;
                       route.id = std::string(row[id]);
-                      route.shortName = std::string(row[shortName]);
-                      route.longName = std::string(row[longName]);
+                      route.shortName = std::string(translatedName(
+                          r.names, NamedField::routeShortName, row[id], row[shortName]));
+                      route.longName = std::string(translatedName(
+                          r.names, NamedField::routeLongName, row[id], row[longName]));
                       if (!r.choice.routes.empty()) {
                           route.chosen = false;
+                          // By the names of the feed or those of the route files.
+                          const std::string_view names[] = {row[shortName], row[longName],
+                                                            route.shortName, route.longName};
                           for (size_t n = 0; n < r.choice.routes.size(); ++n) {
                               const std::string& wanted = r.choice.routes[n];
-                              if (wanted == route.id ||
-                                  (!route.shortName.empty() && wanted == route.shortName) ||
-                                  (!route.longName.empty() && wanted == route.longName)) {
+                              bool matches = wanted == route.id;
+                              for (std::string_view name : names) {
+                                  matches = matches || (!name.empty() && wanted == name);
+                              }
+                              if (matches) {
                                   route.chosen = true;
                                   named[n] = true;
                               }
@@ -291,7 +308,7 @@ bool readTrips(FeedRead& r) {
                           noService.add(row[id]);
                           return true;
                       }
-                      trip.headsign = tripText(r, row[headsign]);
+                      trip.headsign = tripText(r, headsignOf(r, row[id], row[headsign]));
                       trip.direction = row[direction] == "0" ? 0 : row[direction] == "1" ? 1 : -1;
                       trip.shapeId = tripText(r, row[shape]);
                       trip.chosen = r.feed.routes[trip.route].chosen &&
@@ -558,7 +575,10 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
         error = {source.path, 0, 0, tr("the feed has neither calendar.txt nor calendar_dates.txt")};
         return false;
     }
-    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}};
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}};
+    const std::string& language = choice.language.empty() ? defaultNameLanguage : choice.language;
+    if (!readTranslations(source, language, r.names, error)) return false;
+    feed.namesInLanguage = r.names.found || choice.language.empty();
     if (!readStops(r) || !readRoutes(r) || !readCalendar(r) || !readCalendarDates(r)) return false;
     chooseServices(r);
     return readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
@@ -568,7 +588,7 @@ bool readFeedEditions(const FeedSource& source, Feed& feed, FeedProblem& error) 
     feed = Feed();
     const FeedChoice choice;
     std::vector<FeedProblem> warnings;
-    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}};
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}};
     if (!readCalendar(r) || !readCalendarDates(r)) return false;
     feed.editions = findEditions(feed.services);
     return true;

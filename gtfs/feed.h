@@ -89,6 +89,7 @@ struct Feed {
     // the rows twice.
     std::deque<StopTimeRow> stopTimes;
     std::unordered_map<std::string, std::vector<ShapePoint>> shapes;  // of the chosen trips
+    bool namesInLanguage = true;  // false: the feed has no names in the language asked for
 };
 
 // What to take of the feed.
@@ -96,6 +97,9 @@ struct FeedChoice {
     std::vector<std::string> routes;  // route_id, route_short_name or route_long_name; all if empty
     int32_t date = -1;                // days since 1970-01-01; -1: the whole edition
     int32_t today = -1;               // days since 1970-01-01, choosing the edition; -1: unknown
+    // The language of the names (translations.txt), a BCP 47 tag: "ja", "en"; empty for
+    // Japanese, not asked for, so that a feed without Japanese names is no note's matter.
+    std::string language;
 };
 
 // A warning of the feed's own, in UTF-8.

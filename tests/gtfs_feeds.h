@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "gtfs/convert_feed.h"
+#include "tests/cli_run.h"
 #include "tests/support.h"
 
 using Tables = std::map<std::string, std::string>;
@@ -54,6 +55,18 @@ inline Converted convert(const TempFolder& folder, const Tables& tables,
     return c;
 }
 
+// The route files a feed was converted into, out/*.tdf in `folder`: `check` finds nothing in
+// them and `convert` says nothing about them.
+inline void expectCheckedAndConvertedQuietly(const TempFolder& folder) {
+    const Outcome checked = run("check out/*.tdf", folder.path);
+    EXPECT_EQ(checked.status, 0) << checked.out;
+    EXPECT_EQ(checked.out, "");
+    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
+    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
+    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
+    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+}
+
 // The section `name` of a route file's text: its lines up to the next section.
 inline std::string section(const std::string& text, const std::string& name) {
     const size_t at = text.find("[" + name + "]\r\n");
@@ -63,6 +76,17 @@ inline std::string section(const std::string& text, const std::string& name) {
     std::string body =
         text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     while (!body.empty() && (body.back() == '\n' || body.back() == '\r')) body.pop_back();
+    return body;
+}
+
+// The lines of a section without its picture key, which depends on the files' names.
+inline std::string withoutPicture(std::string body) {
+    for (const char* key : {"路線図=", "駅図="}) {
+        const size_t at = body.find(key);
+        if (at == std::string::npos) continue;
+        const size_t end = body.find("\r\n", at);
+        body.erase(at, end == std::string::npos ? std::string::npos : end - at + 2);
+    }
     return body;
 }
 

@@ -100,17 +100,6 @@ std::string timetables(const std::vector<std::string>& names) {
     return counted("時刻表数", "時刻表%04zu=", names);
 }
 
-// The lines of a section without its picture key, which depends on the files' names.
-std::string withoutPicture(std::string body) {
-    for (const char* key : {"路線図=", "駅図="}) {
-        const size_t at = body.find(key);
-        if (at == std::string::npos) continue;
-        const size_t end = body.find("\r\n", at);
-        body.erase(at, end == std::string::npos ? std::string::npos : end - at + 2);
-    }
-    return body;
-}
-
 class GtfsShape : public ::testing::TestWithParam<ShapeCase> {};
 
 TEST_P(GtfsShape, TheRouteFileHoldsTheLineAsItsTrainsRunIt) {
@@ -124,14 +113,7 @@ TEST_P(GtfsShape, TheRouteFileHoldsTheLineAsItsTrainsRunIt) {
         if (s.first == "路線") body = body.substr(body.find("駅数="));
         EXPECT_EQ(body, s.second) << "[" << s.first << "]\n" << got.files[0];
     }
-    // Every such route file checks without a finding and converts without a notice.
-    const Outcome checked = run("check out/*.tdf", folder.path);
-    EXPECT_EQ(checked.status, 0) << checked.out;
-    EXPECT_EQ(checked.out, "");
-    const Outcome converted = run("convert --out db out/*.tdf", folder.path);
-    EXPECT_EQ(converted.status, 0) << converted.out << converted.err;
-    EXPECT_EQ(converted.out.find("通知"), std::string::npos) << converted.out;
-    EXPECT_EQ(converted.err.find("warning"), std::string::npos) << converted.err;
+    expectCheckedAndConvertedQuietly(folder);
 }
 
 const ShapeCase shapeCases[] = {

@@ -686,6 +686,21 @@ const MalformedCase malformedCases[] = {
      with(baseFeed(), "frequencies.txt",
           "trip_id,start_time,end_time,headway_secs,exact_times\nT1,19:00:00,20:00:00,600,2\n"),
      "frequencies.txt", 2, 26, "exact_times \"2\" is neither 0 nor 1"},
+    {"a NUL byte in translations.txt",
+     with(baseFeed(), "translations.txt",
+          "trans_id,lang,translation\n港町,en,Minato" + std::string(1, '\0') + "machi\n"),
+     "translations.txt", 2, 13, "a NUL byte in a field"},
+    {"translations.txt of neither form",
+     with(baseFeed(), "translations.txt", "name,language,translation\n港町,en,Minatomachi\n"),
+     "translations.txt", 1, 1, "neither table_name"},
+    {"translations.txt of the GTFS form without a column it needs",
+     with(baseFeed(), "translations.txt", "table_name,field_name,translation\nstops,stop_name,x\n"),
+     "translations.txt", 1, 1, "the required column language is missing"},
+    {"a translation of a name that names neither its record nor the text, in any language",
+     with(baseFeed(), "translations.txt",
+          "table_name,field_name,language,translation,record_id,field_value\n"
+          "stops,stop_name,ja,港町,MIN,\nstops,stop_name,ko,미나토,,\n"),
+     "translations.txt", 3, 1, "names neither the record"},
     {"a required file missing",
      [] {
          Tables t = baseFeed();

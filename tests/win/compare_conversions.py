@@ -10,8 +10,10 @@ and convert back to the database; has each check every run's route files (`stavo
 check`, in the compilers' form and as JSON), which must give the same findings and exit status;
 has each run with a reader of standard output that went away, which must exit 141 quietly
 with the database still written; and has each turn the sample GTFS feeds (tests/gtfs, as
-folders and as a zip) into route files (`stavora gtfs`), which must give the same files, byte for
-byte, the same messages and exit status; and has each speak Japanese and English as the user's
+folders and as a zip), a feed of loops, branches, frequencies, editions and holidays, and a feed
+named through translations.txt into route files (`stavora gtfs`, with --date, --list-editions,
+--language and STAVORA_TODAY), which must give the same files, byte for byte, the same messages
+and exit status; and has each speak Japanese and English as the user's
 settings ask, which must give the same bytes. The runs before that speak the caller's language
 (scripts/wine-env.sh: Japanese).
 
@@ -396,23 +398,27 @@ def compare_messages(work, linux, windows):
     return failures
 
 
-def gtfs_files(command, feed, folder, again=None):
-    """Runs `gtfs --out out FEED` in `folder` over a copy of `feed` (a folder or a zip), and when
-    `again` gives options, a second run with them into the same folder: the exit status, the
-    printed route files and the messages of the last run (Windows separators made Unix ones; the
-    notes naming the files of the earlier run among them), and every file in the folder, by name
-    and bytes."""
+def gtfs_files(command, feed, folder, again=None, options=(), today=None):
+    """Runs `gtfs OPTIONS --out out FEED` in `folder` over a copy of `feed` (a folder or a zip),
+    as on the day `today` (STAVORA_TODAY, YYYYMMDD) when given, and when `again` gives options, a
+    second run with them into the same folder: the exit status, the printed route files and the
+    messages of the last run (Windows separators made Unix ones; the notes naming the files of
+    the earlier run among them), and every file in the folder, by name and bytes."""
     os.makedirs(folder)
     name = os.path.basename(feed)
     if os.path.isdir(feed):
         shutil.copytree(feed, os.path.join(folder, name))
     else:
         shutil.copy(feed, os.path.join(folder, name))
-    result = subprocess.run(command + ["gtfs", "--out", "out", name], cwd=folder,
-                            capture_output=True)
+    env = dict(os.environ)
+    env.pop("STAVORA_TODAY", None)
+    if today:
+        env["STAVORA_TODAY"] = today
+    result = subprocess.run(command + ["gtfs"] + list(options) + ["--out", "out", name],
+                            cwd=folder, capture_output=True, env=env)
     if again:
         result = subprocess.run(command + ["gtfs"] + again + ["--out", "out", name], cwd=folder,
-                                capture_output=True)
+                                capture_output=True, env=env)
     out = result.stdout.decode("utf-8").replace("\\", "/")
     # Wine's own messages are not the program's.
     err = [line for line in result.stderr.decode("utf-8").replace("\\", "/").split("\n")
@@ -460,6 +466,111 @@ def write_large_feed(folder):
     return folder
 
 
+def write_feed(folder, tables):
+    """Writes the feed `tables` (each a table's lines) into `folder`, lines ending in LF."""
+    os.makedirs(folder)
+    for name, lines in tables.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(("\n".join(lines) + "\n").encode("utf-8"))
+    return folder
+
+
+# Japan's public holidays of 2026 that fall from Monday to Friday, which the awkward feed moves
+# from its weekday services to its weekend one.
+WEEKDAY_HOLIDAYS_2026 = ("20260101", "20260112", "20260211", "20260223", "20260320",
+                         "20260429", "20260504", "20260505", "20260506", "20260720",
+                         "20260811", "20260921", "20260922", "20260923", "20261012",
+                         "20261103", "20261123")
+
+
+def write_awkward_feed(folder):
+    """A feed of the rules the small feeds of the tests hold one by one: a loop, a branch,
+    frequencies by headway (exact_times 0) and by schedule (1); two editions of the weekday
+    services (January to March, April on) and a weekend service that takes over every national
+    holiday through calendar_dates.txt; names in English with their Japanese in translations.txt
+    (the GTFS form, by record_id and by field_value)."""
+    trips = {  # trip: (route, service, headsign, stops and times)
+        "L1": ("LOOP", "WK", "", "A 08:00 B 08:05 C 08:10 D 08:15 A 08:20"),
+        "L2": ("LOOP", "WK2", "", "A 08:30 B 08:35 C 08:40 D 08:45 A 08:50"),
+        "L3": ("LOOP", "WE", "", "A 09:00 B 09:05 C 09:10 D 09:15 A 09:20"),
+        "B1": ("BR", "WK2", "Chiyo", "A 07:00 B 07:05 C 07:10"),
+        "B2": ("BR", "WK2", "", "A 07:30 B 07:35 E 07:40 F 07:45"),
+        "B3": ("BR", "WK2", "", "A 07:50 B 07:55 C 08:00"),
+        "B4": ("BR", "WE", "", "F 10:00 E 10:05 B 10:10 A 10:15"),
+        "B5": ("BR", "WK", "", "A 11:00 B 11:05 E 11:10 F 11:15"),
+        "F1": ("FQ", "WK2", "", "A 06:00 B 06:04"),
+        "F2": ("FQ", "WK2", "", "B 12:00 A 12:04"),
+        "F3": ("FQ", "WE", "", "A 06:00 B 06:04"),
+    }
+    tables = {
+        "agency.txt": ["agency_id,agency_name,agency_url,agency_timezone",
+                       "K,Kobe Transit,http://x,Asia/Tokyo"],
+        "stops.txt": ["stop_id,stop_name,stop_lat,stop_lon",
+                      "A,Ashiya,34.70,135.00", "B,Bando,34.70,135.10", "C,Chiyo,34.70,135.20",
+                      "D,Daikai,34.75,135.15", "E,Ebisu,34.80,135.10", "F,Fujimi,34.90,135.10"],
+        "routes.txt": ["route_id,route_short_name,route_long_name,route_type",
+                       "LOOP,,Loop Line,2", "BR,,Branch Line,2", "FQ,,Frequent Line,3"],
+        "calendar.txt": ["service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+                         "start_date,end_date",
+                         "WK,1,1,1,1,1,0,0,20260101,20260331",
+                         "WK2,1,1,1,1,1,0,0,20260401,20261231",
+                         "WE,0,0,0,0,0,1,1,20260101,20261231"],
+        "calendar_dates.txt": ["service_id,date,exception_type"],
+        "trips.txt": ["route_id,service_id,trip_id,trip_headsign,direction_id"],
+        "stop_times.txt": ["trip_id,arrival_time,departure_time,stop_id,stop_sequence"],
+        "frequencies.txt": ["trip_id,start_time,end_time,headway_secs,exact_times",
+                            "F1,06:00:00,08:00:00,600,0", "F2,12:00:00,13:00:00,900,1",
+                            "F3,06:00:00,07:00:00,1200,"],
+        "translations.txt": ["table_name,field_name,language,translation,record_id,"
+                             "record_sub_id,field_value",
+                             "stops,stop_name,ja,芦屋,A,,", "stops,stop_name,ja,坂東,,,Bando",
+                             "stops,stop_name,ja,千代,,,Chiyo", "stops,stop_name,ja,大開,D,,",
+                             "stops,stop_name,ja,恵比須,,,Ebisu",
+                             "stops,stop_name,ja,富士見,,,Fujimi",
+                             "stops,stop_name,en,Ashiya,A,,",
+                             "routes,route_long_name,ja,環状線,LOOP,,",
+                             "routes,route_long_name,ja,支線,,,Branch Line",
+                             "routes,route_long_name,ja,頻発線,FQ,,",
+                             "trips,trip_headsign,ja,千代,,,Chiyo"],
+    }
+    for day in WEEKDAY_HOLIDAYS_2026:
+        weekday = "WK" if day < "20260401" else "WK2"
+        tables["calendar_dates.txt"] += ["%s,%s,2" % (weekday, day), "WE,%s,1" % day]
+    for trip, (route, service, headsign, stops) in trips.items():
+        direction = "1" if trip in ("B4", "F2") else "0"
+        tables["trips.txt"].append("%s,%s,%s,%s,%s" % (route, service, trip, headsign, direction))
+        words = stops.split()
+        for sequence, (stop, time) in enumerate(zip(words[::2], words[1::2]), 1):
+            tables["stop_times.txt"].append("%s,%s:00,%s:00,%s,%d" %
+                                            (trip, time, time, stop, sequence))
+    return write_feed(folder, tables)
+
+
+def write_gtfs_jp_feed(folder):
+    """A feed named in Japanese, its English names in translations.txt's GTFS-JP form."""
+    return write_feed(folder, {
+        "agency.txt": ["agency_id,agency_name,agency_url,agency_timezone",
+                       "A,みなと交通,http://x,Asia/Tokyo"],
+        "feed_info.txt": ["feed_publisher_name,feed_publisher_url,feed_lang",
+                          "みなと交通,http://x,ja"],
+        "stops.txt": ["stop_id,stop_name,stop_lat,stop_lon",
+                      "MIN,港町,34.68,135.18", "SHI,汐見,34.69,135.19", "SAN,三宮,34.70,135.20"],
+        "routes.txt": ["route_id,route_short_name,route_long_name,route_type",
+                       "R1,,みなと線,2"],
+        "calendar.txt": ["service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,"
+                         "start_date,end_date", "WK,1,1,1,1,1,0,0,20260101,20261231"],
+        "trips.txt": ["route_id,service_id,trip_id,trip_headsign,direction_id",
+                      "R1,WK,T1,三宮,0", "R1,WK,T2,,1"],
+        "stop_times.txt": ["trip_id,arrival_time,departure_time,stop_id,stop_sequence",
+                           "T1,08:05:00,08:05:00,MIN,1", "T1,08:10:00,08:10:00,SHI,2",
+                           "T1,08:15:00,08:15:00,SAN,3", "T2,09:00:00,09:00:00,SAN,1",
+                           "T2,09:05:00,09:05:00,SHI,2", "T2,09:10:00,09:10:00,MIN,3"],
+        "translations.txt": ["trans_id,lang,translation", "港町,en,Minatomachi",
+                             "汐見,en,Shiomi", "三宮,en,Sannomiya", "みなと線,en,Minato Line",
+                             "港町,ja-Hrkt,みなとまち"],
+    })
+
+
 def compare_gtfs(work, linux, windows):
     """`stavora gtfs` on the sample feeds, as folders and as a zip, and on a feed large enough to
     be read in blocks on threads: every converter writes the same route files and pictures, byte
@@ -470,20 +581,49 @@ def compare_gtfs(work, linux, windows):
         for entry in sorted(os.listdir(os.path.join(feeds, "minato-feed"))):
             z.write(os.path.join(feeds, "minato-feed", entry), "minato-feed/" + entry)
     large = write_large_feed(os.path.join(work, "large-feed"))
+    awkward = write_awkward_feed(os.path.join(work, "awkward-feed"))
+    japanese = write_gtfs_jp_feed(os.path.join(work, "gtfs-jp-feed"))
     failures = 0
-    # The last: one route again into the folder of all, its notes naming the earlier files.
-    runs = [(os.path.join(feeds, "sample-feed-1"), None), (os.path.join(feeds, "minato-feed"), None),
-            (zipped, None), (large, None), (os.path.join(feeds, "minato-feed"), ["--route", "YM"])]
-    for number, (feed, again) in enumerate(runs, 1):
+    # Each: the feed, the options of a second run into the folder of the first (its notes naming
+    # the earlier files), the options of the first, today, and what the Linux run must say (in
+    # its messages, the printed files or a file's bytes), so that no run agrees by failing alike.
+    runs = [(os.path.join(feeds, "sample-feed-1"), None, (), None, ()),
+            (os.path.join(feeds, "minato-feed"), None, (), None, ()),
+            (zipped, None, (), None, ()), (large, None, (), None, ()),
+            (os.path.join(feeds, "minato-feed"), ["--route", "YM"], (), None, ()),
+            # The edition in force, April on, the other named: 土休日 with every holiday, pictures
+            # of three routes.
+            (awkward, None, (), "20260601",
+             ("2026-01-01", "2026-03-31", "0001-環状線.tdf",
+              "0002-支線-route.bmp", cp932("芦屋土休日"), cp932("約10分毎"))),
+            # Before April the first edition, the branch's trains of then.
+            (awkward, None, (), "20260201", ("2026-04-01", "0002-支線.tdf")),
+            (awkward, None, ("--date", "20260211"), "20260601", (cp932("芦屋土休日"),)),
+            (awkward, None, ("--list-editions",), "20260601",
+             ("2026-01-01", "2026-04-01", "--date")),
+            # Every service ended: the last edition, said so.
+            (awkward, None, (), "20270105", ("2026-12-31",)),
+            (japanese, None, ("--language", "en"), None, ("0001-Minato Line.tdf",)),
+            (japanese, None, ("--language", "ko"), None, ('"ko"', "0001-みなと線.tdf"))]
+    for number, (feed, again, options, today, said) in enumerate(runs, 1):
         folder = os.path.join(work, "gtfs%d" % number)
-        reference = gtfs_files([linux], feed, os.path.join(folder, "linux"), again)
+        reference = gtfs_files([linux], feed, os.path.join(folder, "linux"), again, options,
+                               today)
         if again and len([line for line in reference[2] if line.startswith("out")]) != 2:
             failures += 1
             print("gtfs %d: the second run names %r, not the two earlier route files" %
                   (number, reference[2]))
+        everything = ("\n".join(reference[2]) + reference[1] + "\n".join(reference[3])).encode()
+        for text in said:
+            found = text.encode() if isinstance(text, str) else text
+            if found not in everything and not any(found in b for b in reference[3].values()):
+                failures += 1
+                print("gtfs %d (%s %s): Linux does not say %r" %
+                      (number, os.path.basename(feed), " ".join(options), text))
         for w in windows:
             label = build_name(w)
-            result = gtfs_files(["wine", w], feed, os.path.join(folder, label), again)
+            result = gtfs_files(["wine", w], feed, os.path.join(folder, label), again, options,
+                                today)
             names = ("exit status", "route files", "messages", "files")
             for what, mine, theirs in zip(names, result, reference):
                 if mine != theirs:
@@ -495,8 +635,9 @@ def compare_gtfs(work, linux, windows):
                         for name in sorted(set(mine) & set(theirs)):
                             if mine[name] != theirs[name]:
                                 print("  %s differs" % name)
-        print("gtfs %d (%s): %d files, exit %d" % (number, os.path.basename(feed),
-                                                 len(reference[3]), reference[0]))
+        print("gtfs %d (%s%s): %d files, exit %d" %
+              (number, os.path.basename(feed), "".join(" " + o for o in options),
+               len(reference[3]), reference[0]))
     return failures
 
 
