@@ -8,9 +8,11 @@
 #include "check/fix_file.h"
 #include "check/fixes.h"
 #include "check/route_model.h"
+#include "import/route_reader.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/features_handlers.h"
+#include "store/route.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 #include "text/cp932_text.h"
@@ -183,17 +185,90 @@ TEST(LspFeatures, RenameChangesTheHeaderAndEveryValueNamingIt) {
     text = edited(d, renameFeature(d, params, utf16));
     EXPECT_NE(text.find("駅0002=\"汐見台\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[汐見台]\r\n"), std::string::npos) << text;
-    // Names refused: taken by a section (case aside) or a station, empty, or not one the
-    // reader reads back as written.
-    for (const char* refused : {"新町", "港町", "", " 汐見", "汐[見", "\"汐見\"", "😀"}) {
+    // Names refused, each for its reason (tests/lsp/rename.jsonl has them all): taken by a
+    // section (case aside) or a station, empty, or not one the reader reads back as written.
+    for (const char* refused : {"新町", "港町", "", " 汐見", "\"汐見\"", "😀"}) {
         SCOPED_TRACE(refused);
         params["newName"] = refused;
-        EXPECT_THROW(renameFeature(d, params, utf16), std::invalid_argument);
+        EXPECT_THROW(renameFeature(d, params, utf16), FeatureRefusal);
     }
     params = request(d, at(d, "路線名=", 10));
     params["newName"] = "x";
-    EXPECT_THROW(renameFeature(d, params, utf16), std::invalid_argument);
+    EXPECT_THROW(renameFeature(d, params, utf16), FeatureRefusal);
     EXPECT_TRUE(prepareRenameFeature(d, params, utf16).is_null());
+}
+
+class RenameReadBack : public ReportTest {
+protected:
+    TempFolder folder;
+    // The stations of the route file `text` (UTF-8) as the import reads it: each station's name,
+    // then each of its timetables' name and hours.
+    std::vector<std::string> imported(const std::string& text) {
+        const size_t before = registryCount();
+        const std::string path = folder.write("route.tdf", cp932(text));
+        EXPECT_TRUE(importRouteFile(path.c_str())) << text;
+        std::vector<std::string> out;
+        const Route* route = registryCount() > before ? routeAt(before) : nullptr;
+        for (size_t s = 0; route && s < route->stationCount; ++s) {
+            const Station& station = route->stations[s];
+            out.push_back(counted(station.name));
+            for (size_t t = 0; t < station.timetableCount; ++t) {
+                out.push_back(counted(station.timetables[t].name) + ": " +
+                              timetableText(station.timetables[t]));
+            }
+        }
+        return out;
+    }
+    static std::string counted(const CountedString* s) {
+        return std::string(countedText(s), countedLength(s));
+    }
+};
+
+// A rename applied and saved reads back with the same timetables under the new name: names the
+// route file holds as written, "[", "]" and "=" among them, at the most bytes a name keeps.
+TEST_F(RenameReadBack, TheSavedFileReadsTheSameTimetables) {
+    const std::string text =
+        "[路線]\r\n路線名=みなと線\r\n駅数=2\r\n駅0001=港町\r\n駅0002=\"汐見\"\r\n"
+        "[港町]\r\n時刻表数=2\r\n時刻表0001=港町平日\r\n時刻表0002=港町休日\r\n"
+        "[港町平日]\r\n08=05 25(快速) 45\r\n23=03(終電)\r\n[港町休日]\r\n09=10 40\r\n"
+        "[汐見]\r\n時刻表数=1\r\n時刻表0001=汐見平日\r\n[汐見平日]\r\n07=00 30\r\n";
+    const std::vector<std::string> original = imported(text);
+    ASSERT_EQ(original.size(), 5u);
+    ASSERT_EQ(original[1], cp932("港町平日: 8: 5 25(快速) 45\n23: 3(終電)"));
+    const LspDocument d = document(text);
+    const struct {
+        const char* needle;  // the renamed name, where the rename is asked
+        size_t skip;
+        const char* name;
+        size_t line;  // its line among the imported ones
+    } cases[] = {
+        {"駅0001=港町", 10, "港中央", 0},
+        {"駅0001=港町", 10, "a]b", 0},
+        {"駅0001=港町", 10, "[港", 0},
+        {"駅0001=港町", 10, "港=町]", 0},
+        {"駅0001=港町", 10, "\"港", 0},
+        {"駅0001=港町", 10, "　港　", 0},    // full-width blanks stay
+        {"駅0001=港町", 10, "ｺｳ表ソー", 0},  // second bytes 0x5C and 0x5B
+        {"駅0002=\"汐見", 12, "汐見\"", 3},
+        {"駅0002=\"汐見", 12, "Ab'", 3},
+        {"[港町休日]", 1, "休日]=[", 2},
+    };
+    std::string longest;
+    while (longest.size() + 3 <= 255) longest += "港";
+    longest += "x";  // 255 bytes in code page 932
+    for (const auto& c : cases) {
+        for (const std::string& name : {std::string(c.name), longest}) {
+            SCOPED_TRACE(name);
+            json params = request(d, at(d, c.needle, c.skip));
+            params["newName"] = name;
+            const std::vector<std::string> renamed =
+                imported(edited(d, renameFeature(d, params, utf16)));
+            std::vector<std::string> expected = original;
+            const std::string old = c.line == 2 ? cp932("港町休日") : expected[c.line];
+            expected[c.line].replace(0, old.size(), cp932(name));
+            EXPECT_EQ(renamed, expected);
+        }
+    }
 }
 
 TEST(LspFeatures, SymbolsAreTheRouteItsStationsAndTheirTimetablesAndGuides) {
