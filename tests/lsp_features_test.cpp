@@ -254,8 +254,9 @@ TEST_F(RenameReadBack, TheSavedFileReadsTheSameTimetables) {
         {"[港町休日]", 1, "休日]=[", 2},
     };
     std::string longest;
-    while (longest.size() + 3 <= 255) longest += "港";
-    longest += "x";  // 255 bytes in code page 932
+    for (int i = 0; i < 127; ++i) longest += "港";
+    longest += "x";
+    ASSERT_EQ(cp932(longest).size(), 255u);
     for (const auto& c : cases) {
         for (const std::string& name : {std::string(c.name), longest}) {
             SCOPED_TRACE(name);
@@ -416,6 +417,54 @@ TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
     const LspDocument named = document("[路線]\n駅数=2\n駅0001=港町\n駅0002=汐見\n[港町]\n[");
     offered = labels(completionFeature(named, request(named, at(named, "\n[", 2, 1)), utf16));
     EXPECT_EQ(offered, std::vector<std::string>{"汐見"});
+}
+
+// An item's edit covers what is being typed at the place, whatever the cursor has after it: a
+// whole value (within its quotes), a key up to its "=", a header's name up to its "]".
+TEST(LspFeatures, CompletionReplacesWhatIsBeingTyped) {
+    TempFolder folder;
+    folder.write("a.bmp", monoBmp({"#."}));
+    folder.write(" lead.bmp", monoBmp({"#."}));
+    folder.write("text.bmp", "not a picture");
+    const LspDocument d = document(
+        "[路線]\n駅数=2\n駅0001=港町\n駅0002=\"汐見\"\n[港町]\n駅図= abc \n時刻表数=1\n"
+        "時刻表0001=x\n[汐見]\n[新町]\n[予備]\n",
+        folder.file("route.tdf"));
+    const struct {
+        const char* needle;
+        size_t skip;
+        const char* covered;
+        std::vector<std::string> newTexts;
+    } cases[] = {
+        {"駅0001=港町", 11, "港町", {"新町", "予備"}},
+        {"駅0002=\"汐見", 12, "汐見", {"新町", "予備"}},
+        {"駅図= abc", 9, "abc", {"\" lead.bmp\"", "a.bmp"}},
+        {"駅図= abc", 7, " abc", {"\" lead.bmp\"", "a.bmp"}},  // before the blank
+        {"[新町]", 4, "新町", {"x"}},
+        {"[予備]", 8, "予備]", {"x]"}},  // after the "]"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.needle) + " +" + std::to_string(c.skip));
+        const json items =
+            completionFeature(d, request(d, at(d, c.needle, c.skip)), utf16)["items"];
+        std::vector<std::string> newTexts;
+        for (const json& item : items) {
+            newTexts.push_back(item["textEdit"]["newText"]);
+            EXPECT_EQ(covered(d, item["textEdit"]["range"]), c.covered);
+        }
+        EXPECT_EQ(newTexts, c.newTexts);
+    }
+    // A key: up to its "=", which stays; without one, the "=" comes with the key.
+    const json keys = completionFeature(d, request(d, at(d, "駅図=", 3)), utf16)["items"];
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(covered(d, keys[0]["textEdit"]["range"]), "駅図");
+    EXPECT_EQ(keys[0]["textEdit"]["newText"], keys[0]["label"]);
+    // In UTF-8 units the range counts bytes.
+    const LspContext utf8{PositionEncoding::utf8};
+    const json value =
+        completionFeature(d, request(d, at(d, "駅0001=港町", 11, 0, utf8)), utf8)["items"][0];
+    EXPECT_EQ(value["textEdit"]["range"]["start"]["character"], 8);
+    EXPECT_EQ(value["textEdit"]["range"]["end"]["character"], 14);
 }
 
 // Each fix as the finding's code and place give it, and the text it changes.
