@@ -11,6 +11,7 @@
 #include "lsp/features_lsp.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "profile/profile_names.h"
 #include "routefile/writer.h"
 #include "text/cp932_text.h"
@@ -176,9 +177,8 @@ struct Picture {
 std::vector<Picture> picturesBeside(const LspDocument& document) {
     std::vector<Picture> pictures;
     if (document.path.empty()) return pictures;
-    const size_t slash = document.path.find_last_of("/\\");
-    const std::string folder =
-        slash == std::string::npos ? std::string() : document.path.substr(0, slash + 1);
+    std::string folder = splitLastName(document.path).folder;
+    if (folder.size() > 1) folder.pop_back();  // the separator before the route file's name
     for (const std::string& name : folderFileNames(folder.c_str())) {
         if (!endsWithBmp(name)) continue;
         const std::string written = writtenName(name);
