@@ -459,6 +459,16 @@ TEST(LspFeatures, CompletionReplacesWhatIsBeingTyped) {
     ASSERT_FALSE(keys.empty());
     EXPECT_EQ(covered(d, keys[0]["textEdit"]["range"]), "駅図");
     EXPECT_EQ(keys[0]["textEdit"]["newText"], keys[0]["label"]);
+    // A trigger opens only its own place: a "[" or a second "=" typed in a value gets nothing,
+    // where the same place asked for gets the sections nothing reads.
+    const LspDocument typed = document("[路線]\n駅数=2\n駅0001=a[\n駅0002=a=\n[港]\n");
+    for (const char* trigger : {"[", "="}) {
+        SCOPED_TRACE(trigger);
+        json params = request(typed, at(typed, std::string("a") + trigger, 2));
+        EXPECT_EQ(labels(completionFeature(typed, params, utf16)), std::vector<std::string>{"港"});
+        params["context"] = {{"triggerKind", 2}, {"triggerCharacter", trigger}};
+        EXPECT_EQ(completionFeature(typed, params, utf16)["items"], json::array());
+    }
     // In UTF-8 units the range counts bytes.
     const LspContext utf8{PositionEncoding::utf8};
     const json value =
