@@ -11,7 +11,6 @@
 #include "lsp/features_lsp.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "profile/profile_names.h"
 #include "routefile/writer.h"
 #include "text/cp932_text.h"
@@ -177,7 +176,7 @@ struct Picture {
 std::vector<Picture> picturesBeside(const LspDocument& document) {
     std::vector<Picture> pictures;
     if (document.path.empty()) return pictures;
-    std::string folder = splitLastName(document.path).folder;
+    std::string folder = documentFolder(document);
     if (folder.size() > 1) folder.pop_back();  // the separator before the route file's name
     for (const std::string& name : folderFileNames(folder.c_str())) {
         if (!endsWithBmp(name)) continue;
