@@ -116,27 +116,48 @@ bool completesThisText(const LspDocument& document, const RouteModel& model, con
     return !trigger || characterBefore(model.index.text, typing) == trigger;
 }
 
-// Names a value or a header may take: the sections nothing reads (for a value), the names that
-// read no section (for a header).
-void nameItems(const LspDocument& document, const RouteModel& model, bool header,
-               TextRange replaced, bool closed, const LspContext& context, json& items) {
+// The names a header may take: those of stations and timetables that read no section.
+void headerNameItems(const LspDocument& document, const RouteModel& model, TextRange replaced,
+                     bool closed, const LspContext& context, json& items) {
     std::set<std::string> offered;
-    if (header) {
-        for (const RouteItem& named : model.items) {
-            if ((named.kind != ItemKind::station && named.kind != ItemKind::timetable) ||
-                named.section != profileNotFound || named.name.empty() ||
-                !offered.insert(named.name).second)
-                continue;
-            items.push_back(item(document, model, named.name,
-                                 closed ? named.name : named.name + "]", completionReference,
-                                 tr(named.kind == ItemKind::station ? N_("a station's name")
-                                                                    : N_("a timetable's name")),
-                                 replaced, context));
-        }
-        return;
+    for (const RouteItem& named : model.items) {
+        if ((named.kind != ItemKind::station && named.kind != ItemKind::timetable) ||
+            named.section != profileNotFound || named.name.empty() ||
+            !offered.insert(named.name).second)
+            continue;
+        items.push_back(item(
+            document, model, named.name, closed ? named.name : named.name + "]",
+            completionReference,
+            tr(named.kind == ItemKind::station ? N_("a station's name") : N_("a timetable's name")),
+            replaced, context));
     }
+}
+
+// Whether section `s` holds a key only a section of another role than `role` holds (an hour
+// line, for a station's section).
+bool holdsOtherKeys(const RouteModel& model, ProfileEntry s, SectionRole role) {
+    const ProfileSection& section = model.index.sections[s];
+    for (ProfileEntry k = section.firstKey; k < section.firstKey + section.keyCount; ++k) {
+        const std::string name = keyName(model, k);
+        unsigned number = 0;
+        if (keyFormOf(name, role, false, number)) continue;
+        for (const SectionRole other : {SectionRole::station, SectionRole::timetable}) {
+            if (other != role && keyFormOf(name, other, false, number)) return true;
+        }
+    }
+    return false;
+}
+
+// The names a station's or timetable's name (a value read by a section of `role`) may take: the
+// sections nothing reads, but those holding another kind's keys (a timetable's hour lines are no
+// station's).
+void sectionNameItems(const LspDocument& document, const RouteModel& model, SectionRole role,
+                      TextRange replaced, const LspContext& context, json& items) {
+    std::set<std::string> offered;
     for (ProfileEntry s = 1; s < model.index.sections.size(); ++s) {
-        if (model.roles[s] != SectionRole::none || !model.index.sections[s].findable) continue;
+        if (model.roles[s] != SectionRole::none || !model.index.sections[s].findable ||
+            holdsOtherKeys(model, s, role))
+            continue;
         const std::string name = sectionName(model, s);
         if (name.empty() || !offered.insert(name).second) continue;
         items.push_back(item(document, model, name, name, completionReference,
@@ -238,8 +259,8 @@ json headerItems(const LspDocument& document, const RouteModel& model, const Typ
     const bool closed = close < typing.line.end;
     const size_t end = closed ? close : lastNonBlankEnd(text, typing.at, typing.line.end);
     json items = json::array();
-    nameItems(document, model, true, {typing.first + 1, std::max(end, typing.at)}, closed, context,
-              items);
+    headerNameItems(document, model, {typing.first + 1, std::max(end, typing.at)}, closed, context,
+                    items);
     return answer(items);
 }
 
@@ -276,7 +297,10 @@ json valueItems(const LspDocument& document, const RouteModel& model, const Typi
     if (form->value == KeyValue::picture) {
         pictureItems(document, model, {start, end}, quoted, context, items);
     } else if (form->value == KeyValue::text && form->width > 0 && form->suffix[0] == '\0') {
-        nameItems(document, model, false, {start, end}, false, context, items);
+        // 駅NNNN names a station's section, 時刻表NNNN a timetable's.
+        const SectionRole named =
+            form->role == SectionRole::route ? SectionRole::station : SectionRole::timetable;
+        sectionNameItems(document, model, named, {start, end}, context, items);
     }
     return answer(items);
 }

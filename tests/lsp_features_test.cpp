@@ -394,6 +394,7 @@ bool has(const std::vector<std::string>& labels, const std::string& label) {
 TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
     std::string text = route;
     text.insert(text.find("[汐見]"), "09=15(\r\n");
+    text += "[予備時刻]\r\n08=10\r\n[予備駅]\r\n駅図=x.bmp\r\n";
     const LspDocument d = document(text);
     // In a timetable: the hours not written yet.
     std::vector<std::string> offered =
@@ -407,9 +408,12 @@ TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
                 has(offered, "周辺案内0001案内図"));
     EXPECT_FALSE(has(offered, "時刻表数") || has(offered, "時刻表0001") ||
                  has(offered, "時刻表0003"));
-    // A station's name: the sections nothing reads; a note: those the hour lines use.
+    // A station's or timetable's name: the sections nothing reads, but those holding the other
+    // kind's keys; a note: those the hour lines use.
     offered = labels(completionFeature(d, request(d, at(d, "駅0001=", 10)), utf16));
-    EXPECT_EQ(offered, std::vector<std::string>{"新町"});
+    EXPECT_EQ(offered, (std::vector<std::string>{"新町", "予備駅"}));
+    offered = labels(completionFeature(d, request(d, at(d, "時刻表0001=", 14)), utf16));
+    EXPECT_EQ(offered, (std::vector<std::string>{"新町", "予備時刻"}));
     const json notes = completionFeature(d, request(d, at(d, "09=15(", 6)), utf16);
     EXPECT_EQ(labels(notes), (std::vector<std::string>{"快速", "終電"}));
     EXPECT_EQ(notes["items"][0]["textEdit"]["newText"], "快速)");
