@@ -13,6 +13,7 @@
 #include "lsp/uri.h"
 #include "platform/command_line.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 
 namespace {
 
@@ -103,6 +104,10 @@ bool isFile(const std::string& path) {
 
 }  // namespace
 
+std::string documentFolder(const LspDocument& document) {
+    return splitLastName(document.path).folder;
+}
+
 std::string picturePath(const LspDocument& document, const std::string& written) {
     if (document.path.empty() || written.empty()) return std::string();
     PlatformFile* file = fileOpenPicture(document.path.c_str(), written.c_str());
@@ -118,9 +123,7 @@ std::string picturePath(const LspDocument& document, const std::string& written)
         at += length;
     }
     if (!asWritten.empty() && asWritten[0] == '/') return asWritten;
-    const size_t slash = document.path.find_last_of("/\\");
-    const std::string folder =
-        slash == std::string::npos ? std::string() : document.path.substr(0, slash + 1);
+    const std::string folder = documentFolder(document);
     // Windows names files in code page 932, as the value is written.
     if (commandLineIsCp932) return folder + asWritten;
     const std::string utf8 = folder + cp932ToUtf8Text(asWritten);

@@ -30,6 +30,9 @@ nlohmann::json textEditJson(const LspDocument& document, const RouteModel& model
 
 // The file: uri of a local path as the program names files (code page 932 on Windows).
 std::string pathFileUri(const std::string& path);
+// The folder of the local file the document is, ending in its separator ("" for the current
+// folder, or when the document is no local file).
+std::string documentFolder(const LspDocument& document);
 // The local path of the picture file that `written` (a value, code page 932) names, relative to
 // the document's folder as the import takes it; empty when the document is no local file or no
 // file is there.

@@ -1,11 +1,13 @@
 // Definition, references, document links, document symbols and rename: the places the route's
 // names and picture paths lead to.
+#include <cstdio>
 #include <stdexcept>
 
 #include "log/language.h"
 #include "lsp/features_handlers.h"
 #include "lsp/features_lsp.h"
 #include "profile/profile_names.h"
+#include "store/route.h"
 #include "text/cp932_text.h"
 
 using nlohmann::json;
@@ -184,23 +186,48 @@ size_t renamedItem(const LspDocument& document, const RouteModel& model, const j
                    const LspContext& context) {
     const size_t item = namedItemAt(model, requestOffset(document, model, params, context));
     if (item == SIZE_MAX)
-        throw std::invalid_argument(tr("only a station's or a timetable's name can be renamed"));
+        throw FeatureRefusal(tr("Only a station's or a timetable's name can be renamed"));
     return item;
 }
 
-// Why `name` (code page 932) cannot be a section's name as written, or null.
-const char* unfitName(const std::string& name, size_t lacking) {
-    if (name.empty()) return N_("the new name is empty");
-    if (lacking > 0) return N_("the new name has a character without a code page 932 form");
-    if (name.find_first_of("[]=\r\n") != std::string::npos)
-        return N_("the new name holds \"[\", \"]\", \"=\" or a line break");
+std::string codePoint(uint32_t code) {
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", static_cast<unsigned>(code));
+    return text;
+}
+
+// Why the new name (`converted`, in code page 932) could not be a name the route file holds and
+// reads back as written, in the user's language; empty when it could. The name goes into its
+// section's header, read up to the line's last "]", and into values, read from the key's first
+// "=" to the line's end: "[", "]" and "=" end neither, but a line break or a zero byte does.
+std::string unfitName(const Cp932Text& converted) {
+    const std::string& name = converted.bytes;
+    if (name.empty()) return tr("The new name is empty");
+    if (!converted.lacking.empty()) {
+        return fillMessage(tr("The new name has a character without a code page 932 form: {1}"),
+                           {codePoint(converted.lacking[0])});
+    }
     const Span trim = trimmed(name.data(), 0, name.size());
     if (trim.start != 0 || trim.end != name.size())
-        return N_("the new name starts or ends with a blank, which the reader trims");
-    if (name[0] == '"' || name[0] == '\'' || name.back() == '"' || name.back() == '\'')
-        return N_("the new name starts or ends with a quote");
-    if (name.size() >= profileBufferSize) return N_("the new name is longer than 258 bytes");
-    return nullptr;
+        return tr("The new name starts or ends with a blank, which the reader takes away");
+    // Below 0x20 and 0x7F no byte is the second half of a character.
+    for (const char c : name) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return fillMessage(tr("The new name holds the control character {1}, which a name "
+                                  "in the route file cannot hold"),
+                               {codePoint(byte)});
+        }
+    }
+    const char first = name[0];
+    if (name.size() >= 2 && (first == '"' || first == '\'') && name.back() == first)
+        return tr("The new name is in quotes, which the reader takes away from a value");
+    if (name.size() > textMaxBytes) {
+        return fillMessage(tr("The new name is {1} bytes long in code page 932; a name is read "
+                              "up to 255 bytes"),
+                           {std::to_string(name.size())});
+    }
+    return std::string();
 }
 
 }  // namespace
@@ -227,15 +254,15 @@ json renameFeature(const LspDocument& document, const json& params, const LspCon
         throw std::invalid_argument("the rename has no newName");
     const Cp932Text converted = utf8ToCp932(params["newName"].get<std::string>());
     const std::string& name = converted.bytes;
-    if (const char* why = unfitName(name, converted.lacking.size()))
-        throw std::invalid_argument(tr(why));
+    const std::string unfit = unfitName(converted);
+    if (!unfit.empty()) throw FeatureRefusal(unfit);
     // Another section of that name (ASCII case aside) would be read in its place.
     const ProfileIndex& index = model->index;
     for (ProfileEntry s = 1; s < index.sections.size(); ++s) {
         const TextRange range = sectionNameRange(*model, s);
         if (s != renamed.section && namesEqual(index.text.data() + range.start,
                                                range.end - range.start, name.data(), name.size()))
-            throw std::invalid_argument(tr("a section of that name is already in the file"));
+            throw FeatureRefusal(tr("A section of that name is already in the file"));
     }
     // Nor may another station or timetable be named so: both would read one section.
     for (const RouteItem& other : model->items) {
@@ -243,8 +270,7 @@ json renameFeature(const LspDocument& document, const json& params, const LspCon
             continue;
         if (hasSection(renamed) && other.section == renamed.section) continue;
         if (namesEqual(other.name.data(), other.name.size(), name.data(), name.size()))
-            throw std::invalid_argument(
-                tr("a station or timetable of that name is already in the file"));
+            throw FeatureRefusal(tr("A station or timetable of that name is already in the file"));
     }
     json edits = json::array();
     if (renamed.section != profileNotFound && hasSection(renamed))

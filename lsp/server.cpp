@@ -377,6 +377,8 @@ void Server::answer(Request& request) {
         }
         const LspContext context{encoding_};
         respond(request.id, request.feature->handler(*request.document, request.params, context));
+    } catch (const FeatureRefusal& refusal) {
+        fail(request.id, invalidParams, refusal.what());
     } catch (const std::invalid_argument&) {
         fail(request.id, invalidParams, tr("The parameters do not fit the method"));
     } catch (const Json::exception&) {

@@ -8,9 +8,11 @@
 #include "check/fix_file.h"
 #include "check/fixes.h"
 #include "check/route_model.h"
+#include "import/route_reader.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/features_handlers.h"
+#include "store/route.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
 #include "text/cp932_text.h"
@@ -183,17 +185,91 @@ TEST(LspFeatures, RenameChangesTheHeaderAndEveryValueNamingIt) {
     text = edited(d, renameFeature(d, params, utf16));
     EXPECT_NE(text.find("駅0002=\"汐見台\"\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("[汐見台]\r\n"), std::string::npos) << text;
-    // Names refused: taken by a section (case aside) or a station, empty, or not one the
-    // reader reads back as written.
-    for (const char* refused : {"新町", "港町", "", " 汐見", "汐[見", "\"汐見\"", "😀"}) {
+    // Names refused, each for its reason (tests/lsp/rename.jsonl has them all): taken by a
+    // section (case aside) or a station, empty, or not one the reader reads back as written.
+    for (const char* refused : {"新町", "港町", "", " 汐見", "\"汐見\"", "😀"}) {
         SCOPED_TRACE(refused);
         params["newName"] = refused;
-        EXPECT_THROW(renameFeature(d, params, utf16), std::invalid_argument);
+        EXPECT_THROW(renameFeature(d, params, utf16), FeatureRefusal);
     }
     params = request(d, at(d, "路線名=", 10));
     params["newName"] = "x";
-    EXPECT_THROW(renameFeature(d, params, utf16), std::invalid_argument);
+    EXPECT_THROW(renameFeature(d, params, utf16), FeatureRefusal);
     EXPECT_TRUE(prepareRenameFeature(d, params, utf16).is_null());
+}
+
+class RenameReadBack : public ReportTest {
+protected:
+    TempFolder folder;
+    // The stations of the route file `text` (UTF-8) as the import reads it: each station's name,
+    // then each of its timetables' name and hours.
+    std::vector<std::string> imported(const std::string& text) {
+        const size_t before = registryCount();
+        const std::string path = folder.write("route.tdf", cp932(text));
+        EXPECT_TRUE(importRouteFile(path.c_str())) << text;
+        std::vector<std::string> out;
+        const Route* route = registryCount() > before ? routeAt(before) : nullptr;
+        for (size_t s = 0; route && s < route->stationCount; ++s) {
+            const Station& station = route->stations[s];
+            out.push_back(counted(station.name));
+            for (size_t t = 0; t < station.timetableCount; ++t) {
+                out.push_back(counted(station.timetables[t].name) + ": " +
+                              timetableText(station.timetables[t]));
+            }
+        }
+        return out;
+    }
+    static std::string counted(const CountedString* s) {
+        return std::string(countedText(s), countedLength(s));
+    }
+};
+
+// A rename applied and saved reads back with the same timetables under the new name: names the
+// route file holds as written, "[", "]" and "=" among them, at the most bytes a name keeps.
+TEST_F(RenameReadBack, TheSavedFileReadsTheSameTimetables) {
+    const std::string text =
+        "[路線]\r\n路線名=みなと線\r\n駅数=2\r\n駅0001=港町\r\n駅0002=\"汐見\"\r\n"
+        "[港町]\r\n時刻表数=2\r\n時刻表0001=港町平日\r\n時刻表0002=港町休日\r\n"
+        "[港町平日]\r\n08=05 25(快速) 45\r\n23=03(終電)\r\n[港町休日]\r\n09=10 40\r\n"
+        "[汐見]\r\n時刻表数=1\r\n時刻表0001=汐見平日\r\n[汐見平日]\r\n07=00 30\r\n";
+    const std::vector<std::string> original = imported(text);
+    ASSERT_EQ(original.size(), 5u);
+    ASSERT_EQ(original[1], cp932("港町平日: 8: 5 25(快速) 45\n23: 3(終電)"));
+    const LspDocument d = document(text);
+    const struct {
+        const char* needle;  // the renamed name, where the rename is asked
+        size_t skip;
+        const char* name;
+        size_t line;  // its line among the imported ones
+    } cases[] = {
+        {"駅0001=港町", 10, "港中央", 0},
+        {"駅0001=港町", 10, "a]b", 0},
+        {"駅0001=港町", 10, "[港", 0},
+        {"駅0001=港町", 10, "港=町]", 0},
+        {"駅0001=港町", 10, "\"港", 0},
+        {"駅0001=港町", 10, "　港　", 0},    // full-width blanks stay
+        {"駅0001=港町", 10, "ｺｳ表ソー", 0},  // second bytes 0x5C and 0x5B
+        {"駅0002=\"汐見", 12, "汐見\"", 3},
+        {"駅0002=\"汐見", 12, "Ab'", 3},
+        {"[港町休日]", 1, "休日]=[", 2},
+    };
+    std::string longest;
+    for (int i = 0; i < 127; ++i) longest += "港";
+    longest += "x";
+    ASSERT_EQ(cp932(longest).size(), 255u);
+    for (const auto& c : cases) {
+        for (const std::string& name : {std::string(c.name), longest}) {
+            SCOPED_TRACE(name);
+            json params = request(d, at(d, c.needle, c.skip));
+            params["newName"] = name;
+            const std::vector<std::string> renamed =
+                imported(edited(d, renameFeature(d, params, utf16)));
+            std::vector<std::string> expected = original;
+            const std::string old = c.line == 2 ? cp932("港町休日") : expected[c.line];
+            expected[c.line].replace(0, old.size(), cp932(name));
+            EXPECT_EQ(renamed, expected);
+        }
+    }
 }
 
 TEST(LspFeatures, SymbolsAreTheRouteItsStationsAndTheirTimetablesAndGuides) {
@@ -318,6 +394,7 @@ bool has(const std::vector<std::string>& labels, const std::string& label) {
 TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
     std::string text = route;
     text.insert(text.find("[汐見]"), "09=15(\r\n");
+    text += "[予備時刻]\r\n08=10\r\n[予備駅]\r\n駅図=x.bmp\r\n";
     const LspDocument d = document(text);
     // In a timetable: the hours not written yet.
     std::vector<std::string> offered =
@@ -331,9 +408,12 @@ TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
                 has(offered, "周辺案内0001案内図"));
     EXPECT_FALSE(has(offered, "時刻表数") || has(offered, "時刻表0001") ||
                  has(offered, "時刻表0003"));
-    // A station's name: the sections nothing reads; a note: those the hour lines use.
+    // A station's or timetable's name: the sections nothing reads, but those holding the other
+    // kind's keys; a note: those the hour lines use.
     offered = labels(completionFeature(d, request(d, at(d, "駅0001=", 10)), utf16));
-    EXPECT_EQ(offered, std::vector<std::string>{"新町"});
+    EXPECT_EQ(offered, (std::vector<std::string>{"新町", "予備駅"}));
+    offered = labels(completionFeature(d, request(d, at(d, "時刻表0001=", 14)), utf16));
+    EXPECT_EQ(offered, (std::vector<std::string>{"新町", "予備時刻"}));
     const json notes = completionFeature(d, request(d, at(d, "09=15(", 6)), utf16);
     EXPECT_EQ(labels(notes), (std::vector<std::string>{"快速", "終電"}));
     EXPECT_EQ(notes["items"][0]["textEdit"]["newText"], "快速)");
@@ -341,6 +421,64 @@ TEST(LspFeatures, CompletionOffersWhatTheSectionLacks) {
     const LspDocument named = document("[路線]\n駅数=2\n駅0001=港町\n駅0002=汐見\n[港町]\n[");
     offered = labels(completionFeature(named, request(named, at(named, "\n[", 2, 1)), utf16));
     EXPECT_EQ(offered, std::vector<std::string>{"汐見"});
+}
+
+// An item's edit covers what is being typed at the place, whatever the cursor has after it: a
+// whole value (within its quotes), a key up to its "=", a header's name up to its "]".
+TEST(LspFeatures, CompletionReplacesWhatIsBeingTyped) {
+    TempFolder folder;
+    folder.write("a.bmp", monoBmp({"#."}));
+    folder.write(" lead.bmp", monoBmp({"#."}));
+    folder.write("text.bmp", "not a picture");
+    const LspDocument d = document(
+        "[路線]\n駅数=2\n駅0001=港町\n駅0002=\"汐見\"\n[港町]\n駅図= abc \n時刻表数=1\n"
+        "時刻表0001=x\n[汐見]\n[新町]\n[予備]\n",
+        folder.file("route.tdf"));
+    const struct {
+        const char* needle;
+        size_t skip;
+        const char* covered;
+        std::vector<std::string> newTexts;
+    } cases[] = {
+        {"駅0001=港町", 11, "港町", {"新町", "予備"}},
+        {"駅0002=\"汐見", 12, "汐見", {"新町", "予備"}},
+        {"駅図= abc", 9, "abc", {"\" lead.bmp\"", "a.bmp"}},
+        {"駅図= abc", 7, " abc", {"\" lead.bmp\"", "a.bmp"}},  // before the blank
+        {"[新町]", 4, "新町", {"x"}},
+        {"[予備]", 8, "予備]", {"x]"}},  // after the "]"
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.needle) + " +" + std::to_string(c.skip));
+        const json items =
+            completionFeature(d, request(d, at(d, c.needle, c.skip)), utf16)["items"];
+        std::vector<std::string> newTexts;
+        for (const json& item : items) {
+            newTexts.push_back(item["textEdit"]["newText"]);
+            EXPECT_EQ(covered(d, item["textEdit"]["range"]), c.covered);
+        }
+        EXPECT_EQ(newTexts, c.newTexts);
+    }
+    // A key: up to its "=", which stays; without one, the "=" comes with the key.
+    const json keys = completionFeature(d, request(d, at(d, "駅図=", 3)), utf16)["items"];
+    ASSERT_FALSE(keys.empty());
+    EXPECT_EQ(covered(d, keys[0]["textEdit"]["range"]), "駅図");
+    EXPECT_EQ(keys[0]["textEdit"]["newText"], keys[0]["label"]);
+    // A trigger opens only its own place: a "[" or a second "=" typed in a value gets nothing,
+    // where the same place asked for gets the sections nothing reads.
+    const LspDocument typed = document("[路線]\n駅数=2\n駅0001=a[\n駅0002=a=\n[港]\n");
+    for (const char* trigger : {"[", "="}) {
+        SCOPED_TRACE(trigger);
+        json params = request(typed, at(typed, std::string("a") + trigger, 2));
+        EXPECT_EQ(labels(completionFeature(typed, params, utf16)), std::vector<std::string>{"港"});
+        params["context"] = {{"triggerKind", 2}, {"triggerCharacter", trigger}};
+        EXPECT_EQ(completionFeature(typed, params, utf16)["items"], json::array());
+    }
+    // In UTF-8 units the range counts bytes.
+    const LspContext utf8{PositionEncoding::utf8};
+    const json value =
+        completionFeature(d, request(d, at(d, "駅0001=港町", 11, 0, utf8)), utf8)["items"][0];
+    EXPECT_EQ(value["textEdit"]["range"]["start"]["character"], 8);
+    EXPECT_EQ(value["textEdit"]["range"]["end"]["character"], 14);
 }
 
 // Each fix as the finding's code and place give it, and the text it changes.

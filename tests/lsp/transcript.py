@@ -6,6 +6,8 @@ A transcript is a file of JSON lines (blank lines and lines starting with "#" ap
                                             write fixture FIXTURE (UTF-8, beside the transcript)
                                             into the run's folder as NAME, in ENCODING (a Python
                                             codec), its line ends "cr" or "crlf" when asked
+  {"environment": {NAME: VALUE}}            the server runs with these variables set (a step
+                                            read before the server starts, wherever it stands)
   {"send": MESSAGE}                         a message, framed
   {"raw": TEXT}                             bytes as they are (TEXT in UTF-8)
   {"body": TEXT}                            TEXT as a message's body, framed as it is
@@ -239,8 +241,11 @@ def main():
         for name in os.listdir(SAMPLE):
             if name.endswith(".bmp"):
                 shutil.copy(os.path.join(SAMPLE, name), folder)
+        environment = dict(os.environ)
+        for step in steps:
+            environment.update(step.get("environment", {}))
         process = subprocess.Popen(server, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                   cwd=folder)
+                                   cwd=folder, env=environment)
         reader = Reader(process.stdout)
         running["reader"] = reader
         running["encoding"] = "cp932" if options["windows"] else "utf-8"
@@ -314,6 +319,8 @@ def main():
             elif "check" in step:
                 flush()
                 expected.append((check_diagnostics(step, options, folder), False))
+            elif "environment" in step:
+                pass  # taken when the server started
             elif "maybe" in step:
                 allowed.append(step["maybe"])
             elif "close" in step:

@@ -221,6 +221,18 @@ std::vector<ProfileCase> corpus() {
           {"eq", "k2", full},
           {"open", "k", full}},
          false});
+    // A station's or timetable's name as a rename writes it, in its header and in a value:
+    // "[", "]" and "=" end neither, nor does a "ー" (0x81 0x5B) or "表" (0x95 0x5C).
+    cases.push_back({"names holding brackets and equals signs",
+                     "[[x]\r\nk=open\r\n[a=b]\r\nk=equals\r\n[y]]\r\nk=close\r\n"
+                     "[\x81\x5B" HYO "]\r\nk=trail\r\n"
+                     "[n]\r\nname=[x]=a=b]\r\n",
+                     {{"[x", "k", full},
+                      {"a=b", "k", full},
+                      {"y]", "k", full},
+                      {"\x81\x5B" HYO, "k", full},
+                      {"n", "name", full}},
+                     false});
     cases.push_back({"zero bytes",
                      std::string("[z]\r\nbefore=ab\0cd\r\nafter=ok\r\n", 31),
                      {{"z", "before", full}, {"z", "after", full}},
