@@ -191,6 +191,8 @@ void Scheduler::check(const std::string& uri, std::unique_lock<std::mutex>& lock
 void Scheduler::work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+        // Idle, the checking thread keeps no whole copy of a text beside the document's own.
+        if (requests_.empty() && dirty_.empty()) lastWhole_.reset();
         wake_.wait(lock,
                    [this] { return quit_ || (!held_ && (!requests_.empty() || !dirty_.empty())); });
         if (quit_ && requests_.empty()) return;

@@ -14,10 +14,11 @@
 struct Feature;
 
 // How the server paces its checks while typing goes on: a document's diagnostics come at least
-// once in `publishInterval`, a check of an older text let finish where stopping it for the newer
-// one would make them later.
+// once in `publishInterval` (and the time to read an edit and write them out), a check of an
+// older text let finish where stopping it for the newer one would make them later. 400 ms keeps
+// them within the half second an author waits for them.
 struct ServerPace {
-    std::chrono::milliseconds publishInterval{500};
+    std::chrono::milliseconds publishInterval{400};
 };
 
 // Serves the client on `in` and `out` until `exit` or the end of `in`, answering the requests of
