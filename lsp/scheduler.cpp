@@ -156,8 +156,8 @@ void Scheduler::check(const std::string& uri, std::unique_lock<std::mutex>& lock
     checking_ = uri;
     stop_.store(false, std::memory_order_relaxed);
     lock.unlock();
-    const Clock::time_point began = Clock::now();
     if (auto taken = faultGates.checkTaken.load()) taken(text->version);
+    const Clock::time_point began = Clock::now();
     Json diagnostics;
     bool stopped = false;
     try {
