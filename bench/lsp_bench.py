@@ -9,13 +9,20 @@
   memory              the server's resident memory with the document open (after its first
                       diagnostics; and its peak), against `convert`'s peak resident memory
 
-Each time is the median of RUNS runs (default 7). Prints a markdown table.
+  typing              a second route file of 1.9 MB (7 timetables a station) edited every 5 ms
+                      for TYPING seconds (default 3): the longest wait for diagnostics while the
+                      edits go on (from the first edit, between publications, to the last edit),
+                      and from the last edit to the publication of its version, against one
+                      check of that file
 
-usage: lsp_bench.py STAVORA [RUNS]
+Each time is the median of RUNS runs (default 7). Prints markdown tables.
+
+usage: lsp_bench.py STAVORA [RUNS [TYPING]]
 """
 import json
 import os
 import random
+import threading
 import resource
 import shutil
 import statistics
@@ -105,6 +112,69 @@ class Server:
         self.process.wait()
 
 
+class Published:
+    """The server's publications as they come, each with the time it was read, on a thread of
+    its own so that the writer is never held up by the server's output."""
+
+    def __init__(self, server):
+        self.server = server
+        self.times = []  # (time, version)
+        self.cond = threading.Condition()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        while True:
+            message = self.server.read()
+            if message.get("method") == "textDocument/publishDiagnostics":
+                with self.cond:
+                    self.times.append((time.perf_counter(), message["params"].get("version")))
+                    self.cond.notify_all()
+            if message.get("id") == 2:
+                return
+
+    def wait(self, version):
+        with self.cond:
+            self.cond.wait_for(lambda: any(v == version for _, v in self.times))
+            return next(t for t, v in self.times if v == version)
+
+
+def typing_run(stavora, folder, route, text, seconds):
+    """One server typed into for `seconds`: (the longest wait for diagnostics while typing, the
+    time from the last edit to its version's diagnostics), in seconds."""
+    uri = "file://" + route
+    server = Server(stavora, folder)
+    server.send({"jsonrpc": "2.0", "method": "textDocument/didOpen", "params": {
+        "textDocument": {"uri": uri, "languageId": "tdf", "version": 1, "text": text}}})
+    server.published(1)
+    published = Published(server)
+    lines = text.split("\r\n")
+    hours = [i for i, l in enumerate(lines) if l.startswith("12=")]
+    version = 1
+    start = time.perf_counter()
+    due = start
+    while due - start < seconds:
+        version += 1
+        line = hours[version % len(hours)]
+        server.send({"jsonrpc": "2.0", "method": "textDocument/didChange", "params": {
+            "textDocument": {"uri": uri, "version": version},
+            "contentChanges": [{"range": {
+                "start": {"line": line, "character": 3}, "end": {"line": line, "character": 5}},
+                "text": "%02d" % (version % 60)}]}})
+        due += 0.005
+        time.sleep(max(0.0, due - time.perf_counter()))
+    last_edit = time.perf_counter()
+    last = published.wait(version)
+    # Closed here, the thread reading its output until the shutdown's answer.
+    server.send({"jsonrpc": "2.0", "id": 2, "method": "shutdown"})
+    published.thread.join()
+    server.send({"jsonrpc": "2.0", "method": "exit"})
+    server.process.wait()
+    during = [t for t, _ in published.times if t <= last_edit]
+    marks = [start] + during + [last_edit]
+    return max(b - a for a, b in zip(marks, marks[1:])), last - last_edit
+
+
 def timed(command, cwd):
     start = time.perf_counter()
     subprocess.run(command, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -125,6 +195,7 @@ def peak_kib(command, cwd):
 def main():
     stavora = os.path.abspath(sys.argv[1])
     runs = int(sys.argv[2]) if len(sys.argv) > 2 else 7
+    typing = float(sys.argv[3]) if len(sys.argv) > 3 else 3.0
     folder = tempfile.mkdtemp(prefix="stavora-lsp-bench-")
     try:
         for name in ("route.bmp", "shiomi.bmp", "market.bmp"):
@@ -173,6 +244,17 @@ def main():
                 server.published(version)
                 edit.append(time.perf_counter() - start)
             server.close()
+        typed_text = route_text(timetables=7)
+        typed = os.path.join(folder, "typed.tdf")
+        with open(typed, "wb") as f:
+            f.write(typed_text.encode("cp932"))
+        typed_size = os.path.getsize(typed)
+        typed_checks, longest, settled = [], [], []
+        for run in range(runs):
+            typed_checks.append(timed([stavora, "check", typed], folder))
+            wait, last = typing_run(stavora, folder, typed, typed_text, typing)
+            longest.append(wait)
+            settled.append(last)
         idle = Server(stavora, folder)
         idle_rss = idle.memory()[0]
         idle.close()
@@ -190,6 +272,18 @@ def main():
                                             convert_peak / 1024, memory[0] / convert_peak))
         print("| server's peak memory vs convert's peak | %.1f MiB | %.1f MiB | %.2f x | |" % (
             memory[1] / 1024, convert_peak / 1024, memory[1] / convert_peak))
+        tc, lw, st = (statistics.median(x) * 1e3 for x in (typed_checks, longest, settled))
+        print()
+        print("Typing: a %.2f MB route file edited every 5 ms for %.1f s; median of %d runs "
+              "(the longest wait of them all %.0f ms, the slowest last edit %.2f x)." % (
+                  typed_size / 1e6, typing, runs, max(longest) * 1e3,
+                  max(s / c for s, c in zip(settled, typed_checks))))
+        print()
+        print("| Measure | server | check | ratio | goal |")
+        print("|---|---:|---:|---:|---:|")
+        print("| last edit to its diagnostics vs one check | %.0f ms | %.0f ms | %.2f x | 2 x |" %
+              (st, tc, st / tc))
+        print("| longest wait for diagnostics while typing | %.0f ms | | | 500 ms |" % lw)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -27,6 +27,7 @@ namespace {
 void checkIndex(const char* path, const ProfileIndex& index, std::string_view bytes, CheckRun& run,
                 std::vector<Finding>& out) {
     Recording recording{&index, {}, {}, {}};
+    recording.stop = run.stop;
     // About one look-up a line of a typical route file.
     recording.reads.reserve(index.keys.size() + 16);
     Checker checker(index, recording);
@@ -38,12 +39,14 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
     Route* route = readRoute(file);
     setReportSink(previous);
     const bool imported = route != nullptr;
+    const auto stopPoint = [&] { stopWhenAsked(run.stop); };
     // Released also when the findings run out of memory.
     struct Release {
         void operator()(Route* r) const { releaseRoute(r); }
     };
     const std::unique_ptr<Route, Release> owned(route);
 
+    stopPoint();
     checker.findNamers();
     checker.rowFindings();
     if (!route) {
@@ -62,15 +65,20 @@ void checkIndex(const char* path, const ProfileIndex& index, std::string_view by
         recordFindings(checker, *route);
         if (run.routes <= registryCapacity) recordCountFindings(checker, *route, run);
     }
+    stopPoint();
     checker.sectionsNotFound();
     checker.sectionsNamedTwice();
+    stopPoint();
     checker.valueFindings();
     checker.nameSpaces();
+    stopPoint();
     // A reading that stopped leaves the rest of the file unread: that says nothing of it.
     if (imported) checker.unreadFindings();
+    stopPoint();
     skippedLineFindings(checker);
     encodingFindings(checker, bytes);
     lackingFindings(checker);
+    stopPoint();
     countColumns(index, checker.findings);
     gatherConsequences(checker.findings, checker.consequences);
     misreadFileCause(checker.findings);
@@ -125,10 +133,14 @@ FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_
     try {
         ProfileIndex index;
         buildProfileIndex(bytes, size, index);
+        stopWhenAsked(run.stop);
         checkIndex(path, index, std::string_view(reinterpret_cast<const char*>(bytes), size), run,
                    result.findings);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
+    } catch (const CheckStopped&) {
+        result.findings.clear();
+        return result;
     }
     if (outOfMemory) {
         result.findings.clear();
@@ -152,7 +164,8 @@ FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun
     }
     FileFindings result{shown, {}};
     if (problem.failure == ReadFailure::outOfMemory) {
-        result.findings.push_back(makeFinding(FindingCode::cannotRead, 1, 1, {tr("memory ran out")}));
+        result.findings.push_back(
+            makeFinding(FindingCode::cannotRead, 1, 1, {tr("memory ran out")}));
         return result;
     }
     result.findings.push_back(

@@ -4,6 +4,7 @@
 // finding at its place in the file.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -15,6 +16,9 @@
 struct CheckRun {
     unsigned routes = 0;
     uint32_t records = 0;
+    // Set by another thread when the findings are no longer wanted (the language server's text
+    // was edited meanwhile): the check then ends at its next look-up or job, with no findings.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 // The findings of the route file at `path`, named `shown` in them, in the order of its lines.

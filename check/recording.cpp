@@ -67,6 +67,8 @@ void note(Recording& recording, ReadKind kind, const char* section, const char* 
 void recordString(void* context, ProfileCursor& cursor, const char* section, const char* key,
                   char (&out)[profileBufferSize]) {
     Recording& recording = *static_cast<Recording*>(context);
+    // The route reader ends on what it throws (import/route_reader.h: readRoute), the driver then.
+    stopWhenAsked(recording.stop);
     const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
     profileStringAt(*recording.index, place.key, out, sizeof out);
     note(recording, stringKind(key), section, key, place, 0);
@@ -74,6 +76,7 @@ void recordString(void* context, ProfileCursor& cursor, const char* section, con
 
 uint32_t recordInt(void* context, ProfileCursor& cursor, const char* section, const char* key) {
     Recording& recording = *static_cast<Recording*>(context);
+    stopWhenAsked(recording.stop);
     const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
     const uint32_t number = profileIntAt(*recording.index, place.key, 0);
     note(recording, ReadKind::count, section, key, place, number);

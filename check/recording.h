@@ -2,6 +2,7 @@
 // in the profile index, and every row the reader gives after it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -55,7 +56,15 @@ struct Recording {
     // The names of the look-up under way, valid while it lasts (a row comes within it).
     const char* section = nullptr;
     const char* key = nullptr;
+    const std::atomic<bool>* stop = nullptr;  // CheckRun::stop
 };
+
+// Thrown where a check asked to stop notices it; the driver ends the check there.
+struct CheckStopped {};
+// Throws CheckStopped once `stop` (when given) is set.
+inline void stopWhenAsked(const std::atomic<bool>* stop) {
+    if (stop && stop->load(std::memory_order_relaxed)) throw CheckStopped{};
+}
 
 // The route reader's look-ups (import/route_reader.h: ProfileReads), answered from
 // `context`'s index (a Recording) and noted in it.

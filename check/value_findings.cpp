@@ -112,6 +112,7 @@ void Checker::valueFindings() {
     std::vector<bool> looked(index.keys.size());
     std::unordered_map<ProfileEntry, size_t> countFindings;  // by the count's key
     for (const ReadNote& read : recording.reads) {
+        stopWhenAsked(recording.stop);  // a value a line: the longest of the jobs
         if (read.place.key == profileNotFound || !index.keys[read.place.key].hasValue) continue;
         if (looked[read.place.key]) continue;
         looked[read.place.key] = true;

@@ -130,8 +130,12 @@ std::string documentPath(const std::string& uri) {
 }
 
 FileFindings documentFindings(const LspDocument& document) {
-    const std::string bytes = routeFileBytes(document.text);
     CheckRun run;
+    return documentFindings(document, run);
+}
+
+FileFindings documentFindings(const LspDocument& document, CheckRun& run) {
+    const std::string bytes = routeFileBytes(document.text);
     return checkRouteBytes(document.path.c_str(),
                            reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
                            document.uri, run);

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "check/check.h"
 #include "check/findings.h"
 #include "lsp/document.h"
 
@@ -20,6 +21,8 @@ std::string documentPath(const std::string& uri);
 
 // The findings of `document` as `stavora check` finds them in its route file's bytes.
 FileFindings documentFindings(const LspDocument& document);
+// The same in `run`, whose stop may end the check early (check/check.h).
+FileFindings documentFindings(const LspDocument& document, CheckRun& run);
 
 // `findings` of `document` as the array of a textDocument/publishDiagnostics: each with its code,
 // severity, message, source "stavora", its row (as data.row) and its notes as related

@@ -27,6 +27,8 @@ struct TextPosition {
     uint32_t line, character;
 };
 
+// A text whole, as a check and the features read it; the server keeps its documents between
+// edits in a rope (lsp/rope.h) and makes one of these for each text it checks or answers on.
 struct LspDocument {
     std::string uri;
     std::string path;  // the local file the uri names; empty when it names none

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <stdexcept>
+#include <string>
 
 #include "lsp/document.h"
 #include "lsp/positions.h"
+#include "lsp/rope.h"
 
 namespace {
 
@@ -84,6 +88,56 @@ TEST(LspDocument, RangesOfAMessageAreCheckedBeforeUse) {
         EXPECT_EQ(read.end.line, range["end"]["line"].get<uint32_t>());
         EXPECT_EQ(read.end.character, range["end"]["character"].get<uint32_t>());
     }
+}
+
+// Random edits of a text of every kind of break and of characters of one to four bytes, made
+// in a rope of chunks a few bytes long (so that edits cross chunks, join a CR to an LF across
+// them, empty them) and in a plain string: the rope holds the string's text and line starts, and
+// finds each position where the plain text's offsetAt does.
+TEST(LspDocument, TheRopeHoldsTheTextItsEditsMake) {
+    const char* const pieces[] = {"\r", "\n", "\r\n", "a", "駅", "𠮷", "é", "=", "[x]\r\n", ""};
+    std::mt19937 random(33);
+    const auto piece = [&] { return std::string(pieces[random() % 10]); };
+    for (size_t chunkBytes : {1, 2, 3, 7, 8192}) {
+        for (int round = 0; round < 40; ++round) {
+            std::string model;
+            for (int i = 0; i < 30; ++i) model += piece();
+            TextRope rope(model, chunkBytes);
+            for (int edit = 0; edit < 60; ++edit) {
+                SCOPED_TRACE(std::to_string(chunkBytes) + " " + std::to_string(round) + " " +
+                             std::to_string(edit));
+                const std::vector<size_t> lines = lineStarts(model);
+                const auto encoding = static_cast<PositionEncoding>(random() % 3);
+                const TextPosition start{static_cast<uint32_t>(random() % (lines.size() + 1)),
+                                         static_cast<uint32_t>(random() % 6)};
+                TextPosition end{start.line + static_cast<uint32_t>(random() % 3),
+                                 static_cast<uint32_t>(random() % 6)};
+                const size_t from = offsetAt(model, lines, start, encoding);
+                size_t to = offsetAt(model, lines, end, encoding);
+                ASSERT_EQ(rope.offsetAt(start, encoding), from);
+                ASSERT_EQ(rope.offsetAt(end, encoding), to);
+                to = std::max(from, to);
+                std::string with;
+                for (int n = static_cast<int>(random() % 3); n > 0; --n) with += piece();
+                model.replace(from, to - from, with);
+                rope.replace(from, to, with);
+                ASSERT_EQ(rope.text(), model);
+                ASSERT_EQ(rope.lines(), lineStarts(model));
+                ASSERT_EQ(rope.size(), model.size());
+            }
+        }
+    }
+    // Whole lines a chunk: a long text edited in one line keeps its other chunks.
+    std::string lines;
+    for (int i = 0; i < 1000; ++i) lines += "05=05 25 45\r\n";
+    TextRope rope(lines, 256);
+    const size_t chunks = rope.chunkCount();
+    EXPECT_GT(chunks, 40u);
+    rope.replace(6506, 6508, "30");
+    EXPECT_EQ(rope.chunkCount(), chunks);
+    EXPECT_TRUE(rope.holdsIgnoringCase("05 30 4"));
+    EXPECT_TRUE(TextRope("a=Map.BMP").holdsIgnoringCase("map.bmp"));
+    EXPECT_FALSE(TextRope("a=Map.BMP").holdsIgnoringCase("maps.bmp"));
 }
 
 }  // namespace

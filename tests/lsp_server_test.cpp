@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
 #include "lsp/server.h"
@@ -312,47 +314,78 @@ bool writeWhileChecking(void*, const char* data, size_t size) {
 }
 
 // An edit that arrives while the text before it is being checked: the check runs at all only
-// once the reader waits for more (not while it holds bytes it has not handled), and its findings,
-// of a text no longer there, are never published; the edited text's are, once.
-TEST(LspServer, AnEditDuringACheckMakesItsFindingsStale) {
-    EditWhileChecking s;
-    editWhileChecking = &s;
-    const std::string uri = "file:///r/m.tdf";
-    const auto framed = [](const Json& message) {
-        const std::string body = message.dump();
-        return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
-    };
-    s.parts[0] = framed({{"jsonrpc", "2.0"},
-                         {"id", 1},
-                         {"method", "initialize"},
-                         {"params", {{"capabilities", Json::object()}}}}) +
-                 framed({{"jsonrpc", "2.0"},
-                         {"method", "textDocument/didOpen"},
-                         {"params",
-                          {{"textDocument",
-                            {{"uri", uri},
-                             {"languageId", "tdf"},
-                             {"version", 1},
-                             {"text", "[路線]\n路線名=\n"}}}}}});
-    s.parts[1] = framed({{"jsonrpc", "2.0"},
-                         {"method", "textDocument/didChange"},
-                         {"params",
-                          {{"textDocument", {{"uri", uri}, {"version", 2}}},
-                           {"contentChanges", {{{"text", "[駅]\nx\n"}}}}}}});
-    s.parts[2] = framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
-                 framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
-    holdLspChecks(holdFirstCheck);
-    const int status = runLanguageServer({readWhileChecking, nullptr},
-                                         {writeWhileChecking, nullptr}, nullptr, 0, "1.0");
-    holdLspChecks(nullptr);
-    EXPECT_EQ(status, 0);
-    EXPECT_TRUE(s.firstTaken);
-    EXPECT_FALSE(s.publishedVersion(1));
-    EXPECT_TRUE(s.publishedVersion(2));
-    size_t publications = 0;
-    for (const Json& m : s.output)
-        publications += m.value("method", "") == "textDocument/publishDiagnostics";
-    EXPECT_EQ(publications, 1u);
+// once the reader waits for more (not while it holds bytes it has not handled). While the
+// document's diagnostics are not overdue, the check is stopped for the newer text and its
+// findings, of a text no longer there, are never published; when they would be overdue (an
+// interval of 0), it runs to its end and they are published with the version they are of. The
+// edited text's are published once either way.
+TEST(LspServer, AnEditDuringACheckStopsItUnlessItsDiagnosticsAreDue) {
+    const struct {
+        std::chrono::milliseconds interval;
+        bool firstPublished;
+    } cases[] = {{std::chrono::hours(1), false}, {std::chrono::milliseconds(0), true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.interval.count());
+        const char* const texts[] = {"[路線]\n路線名=\n", "[駅]\nx\n"};
+        EditWhileChecking s;
+        editWhileChecking = &s;
+        const std::string uri = "file:///r/m.tdf";
+        const auto framed = [](const Json& message) {
+            const std::string body = message.dump();
+            return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+        };
+        s.parts[0] =
+            framed({{"jsonrpc", "2.0"},
+                    {"id", 1},
+                    {"method", "initialize"},
+                    {"params", {{"capabilities", Json::object()}}}}) +
+            framed(
+                {{"jsonrpc", "2.0"},
+                 {"method", "textDocument/didOpen"},
+                 {"params",
+                  {{"textDocument",
+                    {{"uri", uri}, {"languageId", "tdf"}, {"version", 1}, {"text", texts[0]}}}}}});
+        s.parts[1] = framed({{"jsonrpc", "2.0"},
+                             {"method", "textDocument/didChange"},
+                             {"params",
+                              {{"textDocument", {{"uri", uri}, {"version", 2}}},
+                               {"contentChanges", {{{"text", texts[1]}}}}}}});
+        s.parts[2] = framed({{"jsonrpc", "2.0"}, {"id", 2}, {"method", "shutdown"}}) +
+                     framed({{"jsonrpc", "2.0"}, {"method", "exit"}});
+        holdLspChecks(holdFirstCheck);
+        const int status =
+            runLanguageServer({readWhileChecking, nullptr}, {writeWhileChecking, nullptr}, nullptr,
+                              0, "1.0", ServerPace{c.interval});
+        holdLspChecks(nullptr);
+        EXPECT_EQ(status, 0);
+        EXPECT_TRUE(s.firstTaken);
+        EXPECT_EQ(s.publishedVersion(1), c.firstPublished);
+        EXPECT_TRUE(s.publishedVersion(2));
+        size_t publications = 0;
+        for (const Json& m : s.output) {
+            if (m.value("method", "") != "textDocument/publishDiagnostics") continue;
+            ++publications;
+            // Each the check of the text of its version.
+            const LspDocument of = documentOf(texts[m["params"]["version"].get<int>() - 1]);
+            EXPECT_EQ(m["params"]["diagnostics"],
+                      findingDiagnostics(documentFindings(of), of, PositionEncoding::utf16));
+        }
+        EXPECT_EQ(publications, c.firstPublished ? 2u : 1u);
+    }
+}
+
+// A check asked to stop before it starts gives no findings; one not asked gives them all.
+TEST(LspServer, ACheckAskedToStopEndsWithoutFindings) {
+    const std::string text = "[路線]\r\n路線名=\r\n駅数=1\r\n";
+    for (bool asked : {false, true}) {
+        std::atomic<bool> stop{asked};
+        CheckRun run;
+        run.stop = &stop;
+        const FileFindings findings =
+            checkRouteBytes("/nowhere/m.tdf", reinterpret_cast<const unsigned char*>(text.data()),
+                            text.size(), "m.tdf", run);
+        EXPECT_EQ(findings.findings.empty(), asked);
+    }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // code points gives (lines ended by CR, LF or CR LF; a position past its line's end is the end,
 // a line past the last the text's end, a position inside a character that character's start; a
 // change with a range that ends before it starts changes nothing), and its diagnostics are those
-// of `check` over that text's route file.
+// of `check` over that text's route file. The same edits made in a rope of chunks a few bytes
+// long (lsp/rope.h; the server's are longer than these texts) give that text too.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -16,6 +17,7 @@
 
 #include "lsp/diagnostics.h"
 #include "lsp/features.h"
+#include "lsp/rope.h"
 #include "lsp/server.h"
 #include "text/utf8.h"
 
@@ -171,6 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                {{"uri", uri}, {"languageId", "tdf"}, {"version", 1}, {"text", utf8Of(model)}}}}}});
     // Each edit four bytes: the start's line and character, how far the end is, what goes in.
     const std::vector<uint32_t> opened = model;
+    TextRope rope(utf8Of(model), 1 + data[1] / 48);
     bool refused = false;
     Json changes = Json::array();
     for (; at + 4 <= size && changes.size() < 64; at += 4) {
@@ -185,12 +188,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (refused) continue;
         const size_t from = indexAt(model, line, character, encoding);
         const size_t to = indexAt(model, endLine, endCharacter, encoding);
+        const size_t ropeFrom = rope.offsetAt({line, character}, encoding);
+        rope.replace(ropeFrom, rope.offsetAt({endLine, endCharacter}, encoding), text);
         model.erase(model.begin() + static_cast<std::ptrdiff_t>(from),
                     model.begin() + static_cast<std::ptrdiff_t>(to));
         const std::vector<uint32_t> inserted = codePoints(text);
         model.insert(model.begin() + static_cast<std::ptrdiff_t>(from), inserted.begin(),
                      inserted.end());
     }
+    if (!refused && rope.text() != utf8Of(model)) std::abort();
+    if (!refused && rope.lines() != lineStarts(rope.text())) std::abort();
     // A range that ends before it starts refuses the whole change: the text stays as opened.
     if (refused) model = opened;
     s.send({{"jsonrpc", "2.0"},

@@ -8,6 +8,9 @@ A transcript is a file of JSON lines (blank lines and lines starting with "#" ap
                                             codec), its line ends "cr" or "crlf" when asked
   {"environment": {NAME: VALUE}}            the server runs with these variables set (a step
                                             read before the server starts, wherever it stands)
+  {"picture": NAME, "from": SAMPLE}         copy the sample bundle's picture SAMPLE into the run's
+                                            folder as NAME
+  {"remove": NAME}                          remove NAME from the run's folder
   {"send": MESSAGE}                         a message, framed
   {"raw": TEXT}                             bytes as they are (TEXT in UTF-8)
   {"body": TEXT}                            TEXT as a message's body, framed as it is
@@ -297,6 +300,11 @@ def main():
                 text = fixture(step["from"], step.get("newline", ""))
                 with open(os.path.join(folder, step["file"]), "wb") as f:
                     f.write(text.encode(step.get("encoding", "cp932")))
+            elif "picture" in step:
+                shutil.copy(os.path.join(SAMPLE, step["from"]),
+                            os.path.join(folder, step["picture"]))
+            elif "remove" in step:
+                os.remove(os.path.join(folder, step["remove"]))
             elif "send" in step:
                 pending += frame(step["send"])
             elif "raw" in step:
