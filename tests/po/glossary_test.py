@@ -1,0 +1,124 @@
+#!/usr/bin/env python3
+"""Every message of the Japanese catalogue against po/glossary.md: the terms of its table said
+with their one Japanese word, the words kept for one meaning used only for it, messages that
+read as sentences after "FILE: ", full-width katakana, questions ending with "？" and every
+placeholder kept. The rules are read from the glossary, so that a message added later is held
+to them too.
+
+usage: glossary_test.py SOURCE_DIR [PO_FILE]
+"""
+import os
+import re
+import sys
+import unicodedata
+
+
+def read_po(path):
+    """The catalogue's entries (msgid, msgstr) with their C escapes undone; the header left out."""
+    entries, entry, field = [], None, None
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            start = re.match(r'^(msgid|msgstr)(?:\[\d+\])? "(.*)"$', line)
+            more = re.match(r'^"(.*)"$', line)
+            if start:
+                field = start.group(1)
+                if field == "msgid":
+                    entry = {"msgid": "", "msgstr": ""}
+                    entries.append(entry)
+                entry[field] += start.group(2)
+            elif more and entry is not None:
+                entry[field] += more.group(1)
+    escapes = {"n": "\n", "t": "\t", '"': '"', "\\": "\\"}
+    undo = lambda s: re.sub(r"\\(.)", lambda m: escapes.get(m.group(1), m.group(0)), s)
+    return [(undo(e["msgid"]), undo(e["msgstr"])) for e in entries if e["msgid"]]
+
+
+def table(glossary, name):
+    """The rows of the table marked <!-- glossary: NAME -->, as lists of cells."""
+    lines = glossary.split("\n")
+    marker = "<!-- glossary: %s -->" % name
+    if marker not in lines:
+        sys.exit("po/glossary.md has no table %s" % marker)
+    rows = []
+    for line in lines[lines.index(marker) + 1:]:
+        if not line.startswith("|"):
+            break
+        cells = [c.strip() for c in line.strip().strip("|").split("|")]
+        if not all(set(c) <= set("-") for c in cells):
+            rows.append(cells)
+    return rows[1:]  # the header row
+
+
+# Names of files, options and fields, which are no words of the prose.
+CODE = re.compile(r"\S*[A-Za-z0-9][._][A-Za-z0-9]\S*|--\S+|\b[A-Z][A-Z0-9_]*[A-Z]\b")
+PARTICLES = tuple("はがをにのもでと")
+HALF_WIDTH = re.compile("[\uFF61-\uFF9F]")
+
+
+def cells(text):
+    """The words of a cell that lists several, split at commas."""
+    return [w.strip() for w in text.split(",") if w.strip()]
+
+
+def words(msgid):
+    return CODE.sub(" ", msgid)
+
+
+def has_term(msgid, english):
+    pattern = r"\b" + r"[\s-]+".join(map(re.escape, re.split(r"[\s-]+", english))) + r"s?\b"
+    return re.search(pattern, words(msgid), re.IGNORECASE) is not None
+
+
+def questions(msgid):
+    return len(re.findall(r'\?', msgid.replace('"?"', "")))
+
+
+def problems(entries, glossary):
+    terms = table(glossary, "terms")
+    reserved = table(glossary, "reserved")
+    joined = {row[0] for row in table(glossary, "joined")}
+    found = []
+    for msgid, msgstr in entries:
+        said = lambda text: found.append("%s\n    %s\n    %s" % (text, msgid, msgstr))
+        for english, japanese, avoided in terms:
+            if has_term(msgid, english) and not any(w in msgstr for w in cells(japanese)):
+                said("%s is %s here" % (english, japanese))
+            for word in cells(avoided):
+                if word in msgstr:
+                    said("%s is written %s, not %s" % (english, japanese, word))
+        for word, meaning in reserved:
+            if word in msgstr and meaning.lower() not in msgid.lower():
+                said("%s means the %s only" % (word, meaning))
+        if HALF_WIDTH.search(msgstr):
+            said("half-width %s: write %s" % (
+                "".join(HALF_WIDTH.findall(msgstr)),
+                unicodedata.normalize("NFKC", "".join(HALF_WIDTH.findall(msgstr)))))
+        if questions(msgid) != msgstr.count("？") or "?" in msgstr.replace('"?"', ""):
+            said('a question ends with "？" (and "?" is only the quoted character "?")')
+        if msgid.startswith((",", ";")):
+            if not msgstr.startswith("。"):
+                said("goes on the sentence before it, so it starts with 。")
+        elif msgstr.startswith(PARTICLES) and msgid not in joined:
+            said("starts with a particle: after \"FILE: \" it reads as a sentence of its own")
+        for placeholder in sorted(set(re.findall(r"\{\d+\}", msgid))):
+            if placeholder not in msgstr:
+                said("%s is lost" % placeholder)
+    return found
+
+
+def main():
+    source = sys.argv[1]
+    po = sys.argv[2] if len(sys.argv) > 2 else os.path.join(source, "po", "ja.po")
+    with open(os.path.join(source, "po", "glossary.md"), encoding="utf-8") as f:
+        glossary = f.read()
+    found = problems(read_po(po), glossary)
+    for problem in found:
+        print(problem)
+    if found:
+        print("%d messages of %s break po/glossary.md" % (len(found), os.path.basename(po)))
+    sys.exit(1 if found else 0)
+
+
+if __name__ == "__main__":
+    main()
