@@ -1,15 +1,22 @@
 #!/usr/bin/env python3
-"""Real editors as clients of `stavora lsp`: Neovim's built-in client and Emacs' eglot open a route
-file in code page 932 (tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as
+"""Real editors as clients of `stavora lsp`, set up by the README's own blocks (the fenced block
+whose language is followed by BLOCK: nvim-0.7, nvim-0.8 or eglot, taken as the user's init.lua
+or init.el, with the `stavora` under test first on PATH), so that what the README says is what
+is tested. Neovim's built-in client and Emacs' eglot open a route file in code page 932 (tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as
 they are), edit one line and save it. What each shows must equal `stavora check` of the file as
 opened and as edited, and the saved file must be code page 932 again. Neovim then goes to a
 definition, renames a station and applies a quick fix, saved in code page 932 and checked;
 Emacs goes to the definition (xref) and renames.
 
-usage: editors.py nvim|emacs STAVORA
+A Neovim block for a later Neovim than the one installed (the 0.8 block, on Debian 12's 0.7)
+cannot be run: it is compiled by the installed Neovim's Lua, and the test then says it was
+skipped (status 77), never that it passed.
+
+usage: editors.py nvim-0.7|nvim-0.8|eglot STAVORA
 """
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -18,11 +25,59 @@ import tempfile
 import transcript
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+README = os.path.join(HERE, "..", "..", "README.md")
+SKIPPED = 77
 
 
 def fail(text):
     sys.stderr.write("editors: " + text + "\n")
     sys.exit(1)
+
+
+def readme_block(tag):
+    """The README's one code block whose fence names `tag` after its language, as the user copies
+    it: without the indentation of the list item it stands in."""
+    with open(README, encoding="utf-8") as f:
+        lines = f.read().split("\n")
+    blocks = []
+    for at, line in enumerate(lines):
+        fence = re.match(r"^(\s*)```\w+ " + re.escape(tag) + r"\s*$", line)
+        if not fence:
+            continue
+        indent, body = fence.group(1), []
+        for inner in lines[at + 1:]:
+            if inner.strip() == "```":
+                break
+            body.append(inner[len(indent):] if inner.startswith(indent) else inner)
+        else:
+            fail("the README's block %s is never closed" % tag)
+        blocks.append("\n".join(body) + "\n")
+    if len(blocks) != 1:
+        fail("the README has %d blocks marked %s, not one" % (len(blocks), tag))
+    return blocks[0]
+
+
+def neovim_version():
+    first = subprocess.run(["nvim", "--version"], capture_output=True, text=True,
+                           check=True).stdout.split("\n")[0]
+    return tuple(int(n) for n in re.search(r"v(\d+)\.(\d+)", first).groups())
+
+
+def compile_only(block, folder, version):
+    """The block compiled by the installed Neovim's Lua, not run; exits as skipped."""
+    path = os.path.join(folder, "init.lua")
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(block)
+    check = ("local f = assert(io.open(%s)); local ok, err = loadstring(f:read('*a'), '@init.lua');"
+             " if not ok then io.stderr:write(err .. '\\n'); vim.cmd('cquit') end; vim.cmd('qall!')"
+             % json.dumps(path))
+    compiled = subprocess.run(["nvim", "--headless", "--clean", "-c", "lua " + check],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
+    if compiled.returncode != 0:
+        fail("the README's block does not compile:\n" + compiled.stderr)
+    print("skipped: Neovim %d.%d is installed, older than the block needs; the block compiles, "
+          "but it was not run" % version)
+    sys.exit(SKIPPED)
 
 
 def expected(stavora, path, uri, encoding="utf-16"):
@@ -66,9 +121,16 @@ def navigation(steps, stavora, fixed):
 
 
 def main():
-    editor, stavora = sys.argv[1], os.path.abspath(sys.argv[2])
+    tag, stavora = sys.argv[1], os.path.abspath(sys.argv[2])
+    editor = "emacs" if tag == "eglot" else "nvim"
+    block = readme_block(tag)
     folder = tempfile.mkdtemp(prefix="stavora-editor-")
     try:
+        if editor == "nvim":
+            needed = tuple(int(n) for n in tag.split("-")[1].split("."))
+            version = neovim_version()
+            if version < needed:
+                compile_only(block, folder, version)
         for name in os.listdir(transcript.SAMPLE):
             if name.endswith(".bmp"):
                 shutil.copy(os.path.join(transcript.SAMPLE, name), folder)
@@ -85,13 +147,29 @@ def main():
         uri = "file://" + route
         out = os.path.join(folder, "out.jsonl")
         fixed = os.path.join(folder, "fixed.tdf")
-        env = dict(os.environ, STAVORA=stavora, STAVORA_EDITOR_FILE=route,
-                   STAVORA_EDITOR_OUT=out, STAVORA_EDITOR_FIXED=fixed, HOME=folder)
+        # The README's `stavora` is the one under test; the editors' own settings are the block.
+        bin_folder = os.path.join(folder, "bin")
+        os.mkdir(bin_folder)
+        os.symlink(stavora, os.path.join(bin_folder, "stavora"))
+        env = dict(os.environ, STAVORA_EDITOR_FILE=route, STAVORA_EDITOR_OUT=out,
+                   STAVORA_EDITOR_FIXED=fixed, HOME=folder,
+                   PATH=bin_folder + os.pathsep + os.environ.get("PATH", ""))
+        for xdg in ("CONFIG", "DATA", "STATE", "CACHE"):
+            env["XDG_%s_HOME" % xdg] = os.path.join(folder, xdg.lower())
         if editor == "nvim":
-            command = ["nvim", "--headless", "--clean", "-u", "NONE", "-c",
+            os.makedirs(os.path.join(folder, "config", "nvim"))
+            with open(os.path.join(folder, "config", "nvim", "init.lua"), "w",
+                      encoding="utf-8") as f:
+                f.write(block)
+            command = ["nvim", "--headless", "-c",
                        "luafile " + os.path.join(HERE, "editors", "nvim.lua")]
         else:
-            command = ["emacs", "--batch", "--no-init-file", "-l",
+            init = os.path.join(folder, "init.el")
+            with open(init, "w", encoding="utf-8") as f:
+                f.write(block)
+            # Packages (elpa-eglot) made ready as Emacs' start-up does before init.el, which
+            # batch leaves out.
+            command = ["emacs", "--batch", "--eval", "(package-activate-all)", "-l", init, "-l",
                        os.path.join(HERE, "editors", "eglot.el")]
         subprocess.run(command, stdin=subprocess.DEVNULL, cwd=folder, env=env, timeout=120,
                        capture_output=True, check=False)

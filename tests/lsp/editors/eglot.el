@@ -1,13 +1,9 @@
-;;; Emacs' eglot against `stavora lsp`: the route file opened in code page 932, flymake's
+;;; Emacs' eglot against `stavora lsp`, set up by the README's block (loaded before this file as
+;;; the user's init.el): the route file opened as the user opens it, in code page 932, flymake's
 ;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
-;;; out again, and the file saved; then a definition and a rename. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
-;;; which tests/lsp/editors.py compares with `stavora check`.
-(require 'eglot)
+;;; out again, and the file saved; then a definition and a rename. Each step adds one entry to
+;;; $STAVORA_EDITOR_OUT (JSON lines), which tests/lsp/editors.py compares with `stavora check`.
 (require 'json)
-
-(define-derived-mode stavora-route-mode prog-mode "Route")
-(add-to-list 'eglot-server-programs
-             `(stavora-route-mode . (,(getenv "STAVORA") "lsp")))
 
 (defvar stavora-out nil)
 (defun stavora-record (step value)
@@ -50,10 +46,18 @@ column (characters, from 0), type and text."
     (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
 
 (condition-case err
-    (let ((coding-system-for-read 'cp932))
+    (progn
       (find-file (getenv "STAVORA_EDITOR_FILE"))
-      (stavora-route-mode)
-      (apply #'eglot (eglot--guess-contact))
+      (unless (eq major-mode 'stavora-route-mode)
+        (error "the set-up opens the route file in %s" major-mode))
+      (unless (eq (coding-system-base buffer-file-coding-system) 'japanese-cp932)
+        (error "the set-up reads the route file as %s" buffer-file-coding-system))
+      ;; eglot-ensure connects after the command that opened the file, from post-command-hook,
+      ;; which the command loop runs and batch never does.
+      (run-hooks 'post-command-hook)
+      (require 'eglot)
+      (unless (eglot-current-server)
+        (error "the set-up started no language server for the route file"))
       (progn
         (stavora-record "opened" (vconcat (stavora-diagnostics 0)))
         (goto-char (point-min))

@@ -1,5 +1,6 @@
--- Neovim's own client against `stavora lsp`: the route file opened in code page 932, its
--- diagnostics written out; then line 6 edited, and the diagnostics of the edited text written
+-- Neovim's own client against `stavora lsp`, started by the README's set-up (the user's init.lua
+-- here): the route file opened as the user opens it, in code page 932, and its diagnostics
+-- written out; then line 6 edited, and the diagnostics of the edited text written
 -- out again, and the file saved; then a definition, a rename and a quick fix, the fixed text
 -- saved under another name. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
 -- which tests/lsp/editors.py compares with `stavora check`. A step is a function: add one to
@@ -30,11 +31,21 @@ local function diagnostics(after)
 end
 
 local ok, err = pcall(function()
-  vim.o.fileencodings = 'cp932'
   vim.cmd('edit ' .. vim.fn.fnameescape(vim.env.STAVORA_EDITOR_FILE))
-  local id = vim.lsp.start_client({ name = 'stavora', cmd = { vim.env.STAVORA, 'lsp' },
-    root_dir = vim.fn.getcwd() })
-  vim.lsp.buf_attach_client(0, id)
+  if vim.bo.filetype ~= 'stavora' then
+    error('the set-up gives the route file the filetype "' .. vim.bo.filetype .. '"')
+  end
+  if vim.bo.fileencoding ~= 'cp932' then
+    error('the set-up reads the route file as "' .. vim.bo.fileencoding .. '"')
+  end
+  local function clients()
+    if vim.lsp.get_clients then return vim.lsp.get_clients({ bufnr = 0 }) end
+    return vim.tbl_values(vim.lsp.buf_get_clients(0))
+  end
+  if not vim.wait(10000, function() return #clients() > 0 end, 20) then
+    error('the set-up started no language server for the route file')
+  end
+  local id = clients()[1].id
   local first = diagnostics()
   record('opened', first)
   -- 駅2 made 駅0002: an incremental change, as Neovim sends one.
