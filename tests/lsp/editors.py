@@ -2,11 +2,13 @@
 """Real editors as clients of `stavora lsp`, set up by the README's own blocks (the fenced block
 whose language is followed by BLOCK: nvim-0.7, nvim-0.8 or eglot, taken as the user's init.lua
 or init.el, with the `stavora` under test first on PATH), so that what the README says is what
-is tested. Neovim's built-in client and Emacs' eglot open a route file in code page 932 (tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as
-they are), edit one line and save it. What each shows must equal `stavora check` of the file as
-opened and as edited, and the saved file must be code page 932 again. Neovim then goes to a
-definition, renames a station and applies a quick fix, saved in code page 932 and checked;
-Emacs goes to the definition (xref) and renames.
+is tested. Neovim's built-in client and Emacs' eglot open a route file in code page 932
+(tests/lsp/mistakes.tdf, CRLF line ends for Neovim, which sends them as they are), edit one line
+and save it. What each shows must equal `stavora check` of the file as opened and as edited, and
+the saved file must be code page 932 again. Neovim then goes to a definition, renames a station
+and applies a quick fix, saved in code page 932 and checked, and asks for a hover, references,
+the outline and completion and formats a line; Emacs goes to the definition and the references
+(xref), renames and formats a line.
 
 A Neovim block for a later Neovim than the one installed (the 0.8 block, on Debian 12's 0.7)
 cannot be run: it is compiled by the installed Neovim's Lua, and the test then says it was
@@ -102,13 +104,26 @@ def as_flymake(diagnostics):
 
 def navigation(steps, stavora, fixed):
     """Definition and rename land where they should; the quick fix, saved in code page 932,
-    checks clean of what it fixed."""
+    checks clean of what it fixed; the other requests answer as the README says."""
     want = {"definition": {"line": 7, "character": 1},
             "renamed": ["駅0001=港中央", "[港中央]"], "fixed": "06=06 26 46"}
     for step, value in want.items():
         if steps.get(step) != value:
             fail("%s: %s, not %s" % (step, json.dumps(steps.get(step), ensure_ascii=False),
                                      json.dumps(value, ensure_ascii=False)))
+    features = {
+        "hover": lambda v: v.endswith("3 departures; the first at 05:05, the last at 05:45."),
+        "references": lambda v: sorted(v or []) == [4, 7],
+        "outline": lambda v: v == [["みなと臨海線　", [["港中央", [["港町平日上り", []],
+                                                                  ["灯台公園", []]]],
+                                                        ["汐見", []]]]],
+        "completion": lambda v: v == ["時刻表0002", "周辺案内0002案内名", "周辺案内0002案内図",
+                                      "周辺案内0002案内文"],
+        "formatted": lambda v: v == "05=05 25 45",
+    }
+    for step, fits in features.items():
+        if not fits(steps.get(step)):
+            fail("%s: %s" % (step, json.dumps(steps.get(step), ensure_ascii=False)))
     with open(fixed, "rb") as f:
         lines = f.read().decode("cp932").splitlines()
     if lines[18] != "06=06 26 46" or lines[4] != "駅0001=港中央":
@@ -201,7 +216,8 @@ def main():
         if editor == "nvim":
             navigation(steps, stavora, fixed)
         else:
-            for step, value in (("definition", 8), ("renamed", ["駅0001=港中央", "[港中央]"])):
+            for step, value in (("definition", 8), ("renamed", ["駅0001=港中央", "[港中央]"]),
+                                ("references", [5, 8]), ("formatted", "05=05 25 45")):
                 if steps.get(step) != value:
                     fail("emacs %s: %s, not %s" % (step, steps.get(step), value))
     finally:

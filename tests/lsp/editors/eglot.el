@@ -1,8 +1,9 @@
 ;;; Emacs' eglot against `stavora lsp`, set up by the README's block (loaded before this file as
 ;;; the user's init.el): the route file opened as the user opens it, in code page 932, flymake's
 ;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
-;;; out again, and the file saved; then a definition and a rename. Each step adds one entry to
-;;; $STAVORA_EDITOR_OUT (JSON lines), which tests/lsp/editors.py compares with `stavora check`.
+;;; out again, and the file saved; then a definition, a rename, references and formatting.
+;;; Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines), which tests/lsp/editors.py
+;;; compares with `stavora check`.
 (require 'json)
 
 (defvar stavora-out nil)
@@ -78,6 +79,23 @@ column (characters, from 0), type and text."
         (stavora-record "definition" (xref-location-line (xref-item-location item))))
       (eglot-rename "港中央")
       (stavora-record "renamed" (vector (stavora-line 5) (stavora-line 8)))
+      ;; The references of 港中央 (M-?), its header's line and its value's, and a line formatted.
+      (goto-char (point-min))
+      (forward-line 4)
+      (forward-char 7)
+      (stavora-record "references"
+                      (vconcat (sort (mapcar (lambda (item)
+                                               (xref-location-line (xref-item-location item)))
+                                             (xref-backend-references
+                                              'eglot (xref-backend-identifier-at-point 'eglot)))
+                                     #'<)))
+      (goto-char (point-min))
+      (forward-line 17)
+      (delete-region (point) (line-end-position))
+      (insert "05 =  05   25 45")
+      (eglot--signal-textDocument/didChange)
+      (eglot-format-buffer)
+      (stavora-record "formatted" (stavora-line 18))
       (eglot-shutdown (eglot-current-server)))
   (error (stavora-record "error" (format "%S" err))))
 

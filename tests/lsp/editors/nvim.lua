@@ -78,6 +78,36 @@ local ok, err = pcall(function()
   end
   record('fixed', vim.fn.getline(19))
   vim.cmd('write ' .. vim.fn.fnameescape(vim.env.STAVORA_EDITOR_FIXED))
+  -- The other requests the README describes, on the fixed text: hover on an hour line, the
+  -- references of 港中央 with its header, the outline, the keys [港中央] lacks, and formatting.
+  local hover = answer('textDocument/hover', { textDocument = { uri = uri },
+    position = { line = 17, character = 0 } })
+  record('hover', hover.contents.value)
+  local references = {}
+  for _, place in ipairs(answer('textDocument/references', { textDocument = { uri = uri },
+      position = { line = 4, character = 7 }, context = { includeDeclaration = true } })) do
+    table.insert(references, place.range.start.line)
+  end
+  record('references', references)
+  local function outline(symbols)
+    local names = {}
+    for _, symbol in ipairs(symbols) do
+      table.insert(names, { symbol.name, outline(symbol.children or {}) })
+    end
+    return names
+  end
+  record('outline', outline(answer('textDocument/documentSymbol',
+    { textDocument = { uri = uri } })))
+  local keys = {}
+  for _, item in ipairs(answer('textDocument/completion', { textDocument = { uri = uri },
+      position = { line = 15, character = 0 } }).items) do
+    table.insert(keys, item.label)
+  end
+  record('completion', keys)
+  vim.api.nvim_buf_set_lines(0, 17, 18, true, { '05 =  05   25 45' })
+  if vim.lsp.buf.format then vim.lsp.buf.format({ async = false })
+  else vim.lsp.buf.formatting_sync() end
+  record('formatted', vim.fn.getline(18))
   vim.lsp.stop_client(id)
   vim.wait(5000, function() return vim.lsp.get_client_by_id(id) == nil end, 20)
 end)
