@@ -65,9 +65,21 @@ def words(msgid):
     return CODE.sub(" ", msgid)
 
 
-def has_term(msgid, english):
-    pattern = r"\b" + r"[\s-]+".join(map(re.escape, re.split(r"[\s-]+", english))) + r"s?\b"
-    return re.search(pattern, words(msgid), re.IGNORECASE) is not None
+def term_pattern(english):
+    return re.compile(r"\b" + r"[\s-]+".join(map(re.escape, re.split(r"[\s-]+", english))) +
+                      r"s?\b", re.IGNORECASE)
+
+
+def terms_said(msgid, terms):
+    """The rows of `terms` whose English the msgid holds, a longer term taken before the shorter
+    ones inside it ("route file" leaves no "route" behind)."""
+    text, said = words(msgid), []
+    for row in sorted(terms, key=lambda row: -len(row[0])):
+        pattern = term_pattern(row[0])
+        if pattern.search(text):
+            said.append(row)
+            text = pattern.sub(" ", text)
+    return said
 
 
 def questions(msgid):
@@ -81,9 +93,10 @@ def problems(entries, glossary):
     found = []
     for msgid, msgstr in entries:
         said = lambda text: found.append("%s\n    %s\n    %s" % (text, msgid, msgstr))
-        for english, japanese, avoided in terms:
-            if has_term(msgid, english) and not any(w in msgstr for w in cells(japanese)):
+        for english, japanese, _ in terms_said(msgid, terms):
+            if not any(w in msgstr for w in cells(japanese)):
                 said("%s is %s here" % (english, japanese))
+        for english, japanese, avoided in terms:
             for word in cells(avoided):
                 if word in msgstr:
                     said("%s is written %s, not %s" % (english, japanese, word))
