@@ -8,7 +8,7 @@ and save it. What each shows must equal `stavora check` of the file as opened an
 the saved file must be code page 932 again. Neovim then goes to a definition, renames a station
 and applies a quick fix, saved in code page 932 and checked, and asks for a hover, references,
 the outline and completion and formats a line; Emacs goes to the definition and the references
-(xref), renames and formats a line.
+(xref), renames, lists the outline (imenu), completes (completion-at-point) and formats a line.
 
 A Neovim block for a later Neovim than the one installed (the 0.8 block, on Debian 12's 0.7)
 cannot be run: it is compiled by the installed Neovim's Lua, and the test then says it was
@@ -29,6 +29,12 @@ import transcript
 HERE = os.path.dirname(os.path.abspath(__file__))
 README = os.path.join(HERE, "..", "..", "README.md")
 SKIPPED = 77
+# What completion offers on the empty line that ends [港中央]: the keys its counts number next.
+KEYS_LACKED = ["時刻表0002", "周辺案内0002案内名", "周辺案内0002案内図", "周辺案内0002案内文"]
+# The outline as eglot's imenu groups it: by kind, each under its parent.
+IMENU = [["Module", ["みなと臨海線　"]], ["Event", [["みなと臨海線　::港中央", ["港町平日上り"]]]],
+         ["Field", [["みなと臨海線　::港中央", ["灯台公園"]]]],
+         ["Class", [["みなと臨海線　", ["港中央", "汐見"]]]]]
 
 
 def fail(text):
@@ -117,8 +123,7 @@ def navigation(steps, stavora, fixed):
         "outline": lambda v: v == [["みなと臨海線　", [["港中央", [["港町平日上り", []],
                                                                   ["灯台公園", []]]],
                                                         ["汐見", []]]]],
-        "completion": lambda v: v == ["時刻表0002", "周辺案内0002案内名", "周辺案内0002案内図",
-                                      "周辺案内0002案内文"],
+        "completion": lambda v: v == KEYS_LACKED,
         "formatted": lambda v: v == "05=05 25 45",
     }
     for step, fits in features.items():
@@ -217,7 +222,8 @@ def main():
             navigation(steps, stavora, fixed)
         else:
             for step, value in (("definition", 8), ("renamed", ["駅0001=港中央", "[港中央]"]),
-                                ("references", [5, 8]), ("formatted", "05=05 25 45")):
+                                ("references", [5, 8]), ("outline", IMENU),
+                                ("completion", KEYS_LACKED), ("formatted", "05=05 25 45")):
                 if steps.get(step) != value:
                     fail("emacs %s: %s, not %s" % (step, steps.get(step), value))
     finally:

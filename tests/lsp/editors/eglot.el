@@ -1,7 +1,8 @@
 ;;; Emacs' eglot against `stavora lsp`, set up by the README's block (loaded before this file as
 ;;; the user's init.el): the route file opened as the user opens it, in code page 932, flymake's
 ;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
-;;; out again, and the file saved; then a definition, a rename, references and formatting.
+;;; out again, and the file saved; then a definition, a rename, references, the outline,
+;;; completion and formatting.
 ;;; Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines), which tests/lsp/editors.py
 ;;; compares with `stavora check`.
 (require 'json)
@@ -38,6 +39,14 @@ column (characters, from 0), type and text."
                 (text . ,(flymake-diagnostic-text d)))))
           (sort (flymake-diagnostics)
                 (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b))))))
+
+(defun stavora-names (index)
+  "The names of an imenu INDEX, nested as it nests them."
+  (vconcat (mapcar (lambda (entry)
+                     (if (imenu--subalist-p entry)
+                         (vector (car entry) (stavora-names (cdr entry)))
+                       (car entry)))
+                   index)))
 
 (defun stavora-line (n)
   "The text of line N (from 1)."
@@ -79,6 +88,7 @@ column (characters, from 0), type and text."
         (stavora-record "definition" (xref-location-line (xref-item-location item))))
       (eglot-rename "港中央")
       (stavora-record "renamed" (vector (stavora-line 5) (stavora-line 8)))
+      (eglot--signal-textDocument/didChange)
       ;; The references of 港中央 (M-?), its header's line and its value's, and a line formatted.
       (goto-char (point-min))
       (forward-line 4)
@@ -89,6 +99,13 @@ column (characters, from 0), type and text."
                                              (xref-backend-references
                                               'eglot (xref-backend-identifier-at-point 'eglot)))
                                      #'<)))
+      ;; The outline as imenu lists it, and what completion-at-point offers on the empty line
+      ;; that ends [港中央].
+      (stavora-record "outline" (stavora-names (funcall imenu-create-index-function)))
+      (goto-char (point-min))
+      (forward-line 15)
+      (stavora-record "completion"
+                      (vconcat (all-completions "" (nth 2 (eglot-completion-at-point)))))
       (goto-char (point-min))
       (forward-line 17)
       (delete-region (point) (line-end-position))
