@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Every message of the Japanese catalogue against po/glossary.md: the terms of its table said
 with their one Japanese word, the words kept for one meaning used only for it, messages that
-read as sentences after "FILE: ", full-width katakana, questions ending with "？" and every
-placeholder kept. The rules are read from the glossary, so that a message added later is held
+read as sentences after "FILE: ", full-width katakana, questions ending with "？", the lines of
+the help within 80 columns and every placeholder kept. The rules are read from the glossary, so that a message added later is held
 to them too.
 
 usage: glossary_test.py SOURCE_DIR [PO_FILE]
@@ -54,6 +54,14 @@ def table(glossary, name):
 CODE = re.compile(r"\S*[A-Za-z0-9][._][A-Za-z0-9]\S*|--\S+|\b[A-Z][A-Z0-9_]*[A-Z]\b")
 PARTICLES = tuple("はがをにのもでと")
 HALF_WIDTH = re.compile("[\uFF61-\uFF9F]")
+
+
+WIDTH = 80  # the columns of a terminal the help is written for
+
+
+def columns(line):
+    """The columns a terminal gives the line: two for a wide or full-width character."""
+    return sum(2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in line)
 
 
 def cells(text):
@@ -114,6 +122,11 @@ def problems(entries, glossary):
                 said("goes on the sentence before it, so it starts with 。")
         elif msgstr.startswith(PARTICLES) and msgid not in joined:
             said("starts with a particle: after \"FILE: \" it reads as a sentence of its own")
+        if "\n" in msgstr:
+            for line in msgstr.split("\n"):
+                if columns(line) > WIDTH:
+                    said("a line of %d columns, wider than a terminal's %d: %s" % (
+                        columns(line), WIDTH, line))
         for placeholder in sorted(set(re.findall(r"\{\d+\}", msgid))):
             if placeholder not in msgstr:
                 said("%s is lost" % placeholder)
