@@ -2,8 +2,9 @@
 """Every message of the Japanese catalogue against po/glossary.md: the terms of its table said
 with their one Japanese word, the words kept for one meaning used only for it, messages that
 read as sentences after "FILE: ", full-width katakana, questions ending with "？", the lines of
-the help within 80 columns and every placeholder kept. The rules are read from the glossary, so that a message added later is held
-to them too.
+the help within 80 columns and every placeholder kept. The tables are read from the glossary
+and its rules of writing are the checks below, so that a message added later is held to them
+too.
 
 usage: glossary_test.py SOURCE_DIR [PO_FILE]
 """
@@ -50,12 +51,10 @@ def table(glossary, name):
     return rows[1:]  # the header row
 
 
-# Names of files, options and fields, which are no words of the prose.
+# Names of files, options, fields and placeholders, which are no words of the prose.
 CODE = re.compile(r"\S*[A-Za-z0-9][._][A-Za-z0-9]\S*|--\S+|\b[A-Z][A-Z0-9_]*[A-Z]\b")
 PARTICLES = tuple("はがをにのもでと")
 HALF_WIDTH = re.compile("[\uFF61-\uFF9F]")
-
-
 WIDTH = 80  # the columns of a terminal the help is written for
 
 
@@ -91,46 +90,55 @@ def terms_said(msgid, terms):
 
 
 def questions(msgid):
-    return len(re.findall(r'\?', msgid.replace('"?"', "")))
+    return len(re.findall(r"\?", msgid.replace('"?"', "")))
+
+
+def term_problems(msgid, msgstr, rules):
+    found = ["%s is %s here" % (english, japanese)
+             for english, japanese, _ in terms_said(msgid, rules["terms"])
+             if not any(w in msgstr for w in cells(japanese))]
+    found += ["%s is written %s, not %s" % (english, japanese, word)
+              for english, japanese, avoided in rules["terms"]
+              for word in cells(avoided) if word in msgstr]
+    found += ["%s means the %s only" % (word, meaning) for word, meaning in rules["reserved"]
+              if word in msgstr and meaning.lower() not in msgid.lower()]
+    return found
+
+
+def width_problems(msgid, msgstr, rules):
+    found = []
+    if HALF_WIDTH.search(msgstr):
+        half = "".join(HALF_WIDTH.findall(msgstr))
+        found.append("half-width %s: write %s" % (half, unicodedata.normalize("NFKC", half)))
+    if "\n" in msgstr:
+        found += ["a line of %d columns, wider than a terminal's %d: %s" % (
+            columns(line), WIDTH, line) for line in msgstr.split("\n") if columns(line) > WIDTH]
+    return found
+
+
+def sentence_problems(msgid, msgstr, rules):
+    found = []
+    if questions(msgid) != msgstr.count("？") or "?" in msgstr.replace('"?"', ""):
+        found.append('a question ends with "？" (and "?" is only the quoted character "?")')
+    if msgid.startswith((",", ";")):
+        if not msgstr.startswith("。"):
+            found.append("goes on the sentence before it, so it starts with 。")
+    elif msgstr.startswith(PARTICLES) and msgid not in rules["joined"]:
+        found.append('starts with a particle: after "FILE: " it reads as a sentence of its own')
+    found += ["%s is lost" % p for p in sorted(set(re.findall(r"\{\d+\}", msgid)))
+              if p not in msgstr]
+    return found
+
+
+CHECKS = (term_problems, width_problems, sentence_problems)
 
 
 def problems(entries, glossary):
-    terms = table(glossary, "terms")
-    reserved = table(glossary, "reserved")
-    joined = {row[0] for row in table(glossary, "joined")}
-    found = []
-    for msgid, msgstr in entries:
-        said = lambda text: found.append("%s\n    %s\n    %s" % (text, msgid, msgstr))
-        for english, japanese, _ in terms_said(msgid, terms):
-            if not any(w in msgstr for w in cells(japanese)):
-                said("%s is %s here" % (english, japanese))
-        for english, japanese, avoided in terms:
-            for word in cells(avoided):
-                if word in msgstr:
-                    said("%s is written %s, not %s" % (english, japanese, word))
-        for word, meaning in reserved:
-            if word in msgstr and meaning.lower() not in msgid.lower():
-                said("%s means the %s only" % (word, meaning))
-        if HALF_WIDTH.search(msgstr):
-            said("half-width %s: write %s" % (
-                "".join(HALF_WIDTH.findall(msgstr)),
-                unicodedata.normalize("NFKC", "".join(HALF_WIDTH.findall(msgstr)))))
-        if questions(msgid) != msgstr.count("？") or "?" in msgstr.replace('"?"', ""):
-            said('a question ends with "？" (and "?" is only the quoted character "?")')
-        if msgid.startswith((",", ";")):
-            if not msgstr.startswith("。"):
-                said("goes on the sentence before it, so it starts with 。")
-        elif msgstr.startswith(PARTICLES) and msgid not in joined:
-            said("starts with a particle: after \"FILE: \" it reads as a sentence of its own")
-        if "\n" in msgstr:
-            for line in msgstr.split("\n"):
-                if columns(line) > WIDTH:
-                    said("a line of %d columns, wider than a terminal's %d: %s" % (
-                        columns(line), WIDTH, line))
-        for placeholder in sorted(set(re.findall(r"\{\d+\}", msgid))):
-            if placeholder not in msgstr:
-                said("%s is lost" % placeholder)
-    return found
+    rules = {"terms": table(glossary, "terms"), "reserved": table(glossary, "reserved"),
+             "joined": {row[0] for row in table(glossary, "joined")}}
+    return ["%s\n    %s\n    %s" % (problem, msgid, msgstr)
+            for msgid, msgstr in entries
+            for check in CHECKS for problem in check(msgid, msgstr, rules)]
 
 
 def main():
