@@ -273,11 +273,9 @@ void fixFile(const std::string& path, const std::string& shown) {
     std::string problem;
     const size_t fixed = fixRouteFile(path.c_str(), shown, problem);
     if (fixed > 0)
-        std::fprintf(stderr, "stavora: %s: %zu fixes written\n", terminalPath(shown).c_str(),
-                     fixed);
-    if (!problem.empty())
-        std::fprintf(stderr, "stavora: %s: %s\n", terminalPath(shown).c_str(),
-                     terminalText(problem).c_str());
+        tellFile(terminalPath(shown),
+                 fillMessage(tr("{1} fixes written"), {std::to_string(fixed)}));
+    if (!problem.empty()) tellFile(terminalPath(shown), problem);
 }
 
 int check(const Arguments& args) {

@@ -67,9 +67,9 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
     if (outputs.empty()) {
         result.warnings.push_back(
             {feedPath, 0, 0,
-             tr(choice.date >= 0 ? "no route of the feed has trips on that day: no route file is "
-                                   "written"
-                                 : "no route of the feed has trips: no route file is written")});
+             choice.date >= 0
+                 ? tr("no route of the feed has trips on that day: no route file is written")
+                 : tr("no route of the feed has trips: no route file is written")});
         return FeedOutcome::writtenWithLosses;
     }
     const std::vector<std::string> written = writtenNames(prefix, outputs);

@@ -69,10 +69,10 @@ TEST(Language, EveryCommandSpeaksJapanese) {
                              "駅0001と書いてください [key-without-zeros]\n"),
               std::string::npos)
         << check.out;
-    EXPECT_NE(
-        check.out.find(": note: [路線]の駅0001がありません(駅数は1です)。ｲﾝﾎﾟｰﾄは空の文字列として"
-                       "扱い、通知します"),
-        std::string::npos)
+    EXPECT_NE(check.out.find(
+                  ": note: [路線]の駅0001がありません(駅数は1です)。インポートは空の文字列として"
+                  "扱い、通知します"),
+              std::string::npos)
         << check.out;
 
     const Outcome convert = runSpeaking(japanese, "convert short.tdf", folder.path);
@@ -92,8 +92,8 @@ TEST(Language, EveryCommandSpeaksJapanese) {
     const Outcome dump = runSpeaking(japanese, "dump StavoraDB.PDB", folder.path);
     EXPECT_EQ(dump.status, 0) << dump.err;
     for (const char* expected :
-         {"ﾃﾞｰﾀﾍﾞｰｽ \"StavoraDB\"、ﾀｲﾌﾟ Data、ｸﾘｴｲﾀ STVR、16ﾚｺｰﾄﾞ\n",
-          "\n路線 1 \"みなと臨海線\"、路線図 160x160、3200ﾊﾞｲﾄ\n", "\n  駅 2 \"港町\"、駅図 ",
+         {"データベース \"StavoraDB\"、タイプ Data、クリエイタ STVR、16レコード\n",
+          "\n路線 1 \"みなと臨海線\"、路線図 160x160、3200バイト\n", "\n  駅 2 \"港町\"、駅図 ",
           "\n    時刻表 3 \"港町平日上り\"\n      05: 05 25 45\n", "\n      08: 08(快速) 18",
           "\n      案内文 \"港を見下ろす白い灯台。"}) {
         EXPECT_NE(dump.out.find(expected), std::string::npos) << expected << "\n" << dump.out;
@@ -103,10 +103,36 @@ TEST(Language, EveryCommandSpeaksJapanese) {
         runSpeaking(japanese, "extract --out out '" + sample + "'", folder.path);
     EXPECT_EQ(extract.status, 1);
     EXPECT_EQ(extract.err, "stavora: " + sample +
-                               ": このﾌﾟﾛｸﾞﾗﾑのﾃﾞｰﾀﾍﾞｰｽではありません(ﾀｲﾌﾟと"
-                               "ｸﾘｴｲﾀがData/STVRではありません)\n");
+                               ": このプログラムのデータベースではありません(タイプと"
+                               "クリエイタがData/STVRではありません)\n");
     const Outcome missing = runSpeaking(japanese, "dump absent.pdb", folder.path);
     EXPECT_EQ(missing.err.rfind("stavora: absent.pdb: 開けません: ", 0), 0u) << missing.err;
+
+    // What check --fix and gtfs tell of a file as a whole reads as a sentence after its name.
+    folder.write("fix.tdf", shortRoute());
+    folder.write("bom.tdf", "\xEF\xBB\xBF[路線]\r\n路線名=みなと\r\n駅数=1\r\n駅1=港町\r\n");
+    for (const char* table : {"agency.txt", "stops.txt", "routes.txt", "calendar.txt"})
+        folder.write(std::string("feed/") + table, readFile(STAVORA_SOURCE_DIR "/tests/gtfs/"
+                                                                               "sample-feed-1/" +
+                                                            std::string(table)));
+    folder.write("feed/trips.txt", "route_id,service_id,trip_id\n");
+    folder.write("feed/stop_times.txt",
+                 "trip_id,arrival_time,departure_time,stop_id,stop_sequence\n");
+    const struct {
+        const char* arguments;
+        const char* told;
+    } whole[] = {
+        {"check --fix fix.tdf", "stavora: fix.tdf: 1か所を直して書き込みました\n"},
+        {"check --fix bom.tdf",
+         "stavora: bom.tdf: 直しません: BOMで始まっています。直せるのはコードページ932のファイル"
+         "だけです\n"},
+        {"gtfs --out out feed",
+         "feed: warning: 便のある路線がフィードにありません。路線ファイルは書き込みません\n"},
+    };
+    for (const auto& c : whole) {
+        const Outcome told = runSpeaking(japanese, c.arguments, folder.path);
+        EXPECT_NE(told.err.find(c.told), std::string::npos) << c.arguments << "\n" << told.err;
+    }
 
     // The usage, argument errors and the help of a command.
     const Outcome twice = runSpeaking(japanese, "dump --pictures a --pictures b x", folder.path);
@@ -116,7 +142,8 @@ TEST(Language, EveryCommandSpeaksJapanese) {
         << twice.err;
     const Outcome help = runSpeaking(japanese, "check --help", folder.path);
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("\n      既定の形式はｺﾝﾊﾟｲﾗと同じで"), std::string::npos) << help.out;
+    EXPECT_NE(help.out.find("\n      既定の形式はコンパイラと同じで"), std::string::npos)
+        << help.out;
 }
 
 // JSON and SARIF in Japanese: the same keys, codes, rule ids and places; only the messages and
@@ -150,7 +177,7 @@ TEST(Language, OnlyTheWordsOfCheckChange) {
     nlohmann::json& run = log["runs"][0];
     const nlohmann::json& runEnglish = logEnglish["runs"][0];
     EXPECT_EQ(run["tool"]["driver"]["rules"][0]["shortDescription"]["text"],
-              "ｲﾝﾎﾟｰﾄが読む文字列が空か、ありません");
+              "インポートが読む文字列が空か、ありません");
     for (size_t r = 0; r < run["tool"]["driver"]["rules"].size(); ++r) {
         run["tool"]["driver"]["rules"][r]["shortDescription"] =
             runEnglish["tool"]["driver"]["rules"][r]["shortDescription"];

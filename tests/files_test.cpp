@@ -708,7 +708,7 @@ TEST(SaveUserFile, AHardLinkedFileIsRefusedAndBothNamesKeepTheirText) {
         << fixed.err;
     const Outcome inJapanese =
         runSpeaking("LANG=ja_JP.UTF-8", "check --fix route.tdf", folder.path);
-    EXPECT_NE(inJapanese.err.find("route.tdf: 直しません: 同じﾌｧｲﾙに別の名前(ﾊｰﾄﾞﾘﾝｸ)があり"),
+    EXPECT_NE(inJapanese.err.find("route.tdf: 直しません: 同じファイルに別の名前(ハードリンク)があり"),
               std::string::npos)
         << inJapanese.err;
     EXPECT_EQ(statOf(path).st_nlink, 2u);

@@ -1044,8 +1044,8 @@ TEST(GtfsCommand, ARunIntoTheFolderOfAnEarlierOneLeavesEveryRouteFileWithItsOwnP
     const Outcome again = runSpeaking("LANG=ja_JP.UTF-8 STAVORA_TODAY=20260601",
                                       "gtfs --route R2 --out out feed", folder.path);
     EXPECT_NE(
-        again.err.find("out/0001-みなと線.tdf: note: 以前の実行の路線ﾌｧｲﾙと、その名の付いた"
-                       "画像3個です。今回はどれも書き込んでいないため、そのまま残しています\n"),
+        again.err.find("out/0001-みなと線.tdf: note: 以前の実行の路線ファイルと、その名の付いた"
+                       "イメージ3個です。今回はどれも書き込んでいないため、そのまま残しています\n"),
         std::string::npos)
         << again.err;
 }

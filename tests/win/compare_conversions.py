@@ -662,7 +662,7 @@ def compare_languages(work, linux, windows):
                 ["check", "--format", "json", "short.tdf"], ["dump", "StavoraDB.PDB"],
                 ["extract", "--out", "ex", "short.tdf"], ["convert", "--out", "db", "short.tdf"])
     settings = ((("LANG", "ja_JP.UTF-8"),), "使い方: stavora", "short.tdf:4:1: warning: 駅1は読まれません",
-                "ﾃﾞｰﾀﾍﾞｰｽ \"StavoraDB\"、", "warning: 駅1には名前も時刻表もありません"), \
+                "データベース \"StavoraDB\"、", "warning: 駅1には名前も時刻表もありません"), \
                ((("LC_ALL", "C"), ("LANG", "ja_JP.UTF-8")), "usage: stavora",
                 "short.tdf:4:1: warning: 駅1 is never read", "database \"StavoraDB\", ",
                 "warning: station 1 has no name and no timetable")

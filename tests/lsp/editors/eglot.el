@@ -1,13 +1,11 @@
-;;; Emacs' eglot against `stavora lsp`: the route file opened in code page 932, flymake's
+;;; Emacs' eglot against `stavora lsp`, set up by the README's block (loaded before this file as
+;;; the user's init.el): the route file opened as the user opens it, in code page 932, flymake's
 ;;; diagnostics written out; then line 6 edited and the diagnostics of the edited text written
-;;; out again, and the file saved; then a definition and a rename. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
-;;; which tests/lsp/editors.py compares with `stavora check`.
-(require 'eglot)
+;;; out again, and the file saved; then a definition, a rename, references, the outline,
+;;; completion and formatting.
+;;; Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines), which tests/lsp/editors.py
+;;; compares with `stavora check`.
 (require 'json)
-
-(define-derived-mode stavora-route-mode prog-mode "Route")
-(add-to-list 'eglot-server-programs
-             `(stavora-route-mode . (,(getenv "STAVORA") "lsp")))
 
 (defvar stavora-out nil)
 (defun stavora-record (step value)
@@ -42,6 +40,14 @@ column (characters, from 0), type and text."
           (sort (flymake-diagnostics)
                 (lambda (a b) (< (flymake-diagnostic-beg a) (flymake-diagnostic-beg b))))))
 
+(defun stavora-names (index)
+  "The names of an imenu INDEX, nested as it nests them."
+  (vconcat (mapcar (lambda (entry)
+                     (if (imenu--subalist-p entry)
+                         (vector (car entry) (stavora-names (cdr entry)))
+                       (car entry)))
+                   index)))
+
 (defun stavora-line (n)
   "The text of line N (from 1)."
   (save-excursion
@@ -50,10 +56,18 @@ column (characters, from 0), type and text."
     (buffer-substring-no-properties (line-beginning-position) (line-end-position))))
 
 (condition-case err
-    (let ((coding-system-for-read 'cp932))
+    (progn
       (find-file (getenv "STAVORA_EDITOR_FILE"))
-      (stavora-route-mode)
-      (apply #'eglot (eglot--guess-contact))
+      (unless (eq major-mode 'stavora-route-mode)
+        (error "the set-up opens the route file in %s" major-mode))
+      (unless (eq (coding-system-base buffer-file-coding-system) 'japanese-cp932)
+        (error "the set-up reads the route file as %s" buffer-file-coding-system))
+      ;; eglot-ensure connects after the command that opened the file, from post-command-hook,
+      ;; which the command loop runs and batch never does.
+      (run-hooks 'post-command-hook)
+      (require 'eglot)
+      (unless (eglot-current-server)
+        (error "the set-up started no language server for the route file"))
       (progn
         (stavora-record "opened" (vconcat (stavora-diagnostics 0)))
         (goto-char (point-min))
@@ -74,6 +88,31 @@ column (characters, from 0), type and text."
         (stavora-record "definition" (xref-location-line (xref-item-location item))))
       (eglot-rename "港中央")
       (stavora-record "renamed" (vector (stavora-line 5) (stavora-line 8)))
+      (eglot--signal-textDocument/didChange)
+      ;; The references of 港中央 (M-?), its header's line and its value's, and a line formatted.
+      (goto-char (point-min))
+      (forward-line 4)
+      (forward-char 7)
+      (stavora-record "references"
+                      (vconcat (sort (mapcar (lambda (item)
+                                               (xref-location-line (xref-item-location item)))
+                                             (xref-backend-references
+                                              'eglot (xref-backend-identifier-at-point 'eglot)))
+                                     #'<)))
+      ;; The outline as imenu lists it, and what completion-at-point offers on the empty line
+      ;; that ends [港中央].
+      (stavora-record "outline" (stavora-names (funcall imenu-create-index-function)))
+      (goto-char (point-min))
+      (forward-line 15)
+      (stavora-record "completion"
+                      (vconcat (all-completions "" (nth 2 (eglot-completion-at-point)))))
+      (goto-char (point-min))
+      (forward-line 17)
+      (delete-region (point) (line-end-position))
+      (insert "05 =  05   25 45")
+      (eglot--signal-textDocument/didChange)
+      (eglot-format-buffer)
+      (stavora-record "formatted" (stavora-line 18))
       (eglot-shutdown (eglot-current-server)))
   (error (stavora-record "error" (format "%S" err))))
 

@@ -1,5 +1,6 @@
--- Neovim's own client against `stavora lsp`: the route file opened in code page 932, its
--- diagnostics written out; then line 6 edited, and the diagnostics of the edited text written
+-- Neovim's own client against `stavora lsp`, started by the README's set-up (the user's init.lua
+-- here): the route file opened as the user opens it, in code page 932, and its diagnostics
+-- written out; then line 6 edited, and the diagnostics of the edited text written
 -- out again, and the file saved; then a definition, a rename and a quick fix, the fixed text
 -- saved under another name. Each step adds one entry to $STAVORA_EDITOR_OUT (JSON lines),
 -- which tests/lsp/editors.py compares with `stavora check`. A step is a function: add one to
@@ -30,11 +31,21 @@ local function diagnostics(after)
 end
 
 local ok, err = pcall(function()
-  vim.o.fileencodings = 'cp932'
   vim.cmd('edit ' .. vim.fn.fnameescape(vim.env.STAVORA_EDITOR_FILE))
-  local id = vim.lsp.start_client({ name = 'stavora', cmd = { vim.env.STAVORA, 'lsp' },
-    root_dir = vim.fn.getcwd() })
-  vim.lsp.buf_attach_client(0, id)
+  if vim.bo.filetype ~= 'stavora' then
+    error('the set-up gives the route file the filetype "' .. vim.bo.filetype .. '"')
+  end
+  if vim.bo.fileencoding ~= 'cp932' then
+    error('the set-up reads the route file as "' .. vim.bo.fileencoding .. '"')
+  end
+  local function clients()
+    if vim.lsp.get_clients then return vim.lsp.get_clients({ bufnr = 0 }) end
+    return vim.tbl_values(vim.lsp.buf_get_clients(0))
+  end
+  if not vim.wait(10000, function() return #clients() > 0 end, 20) then
+    error('the set-up started no language server for the route file')
+  end
+  local id = clients()[1].id
   local first = diagnostics()
   record('opened', first)
   -- 駅2 made 駅0002: an incremental change, as Neovim sends one.
@@ -67,6 +78,36 @@ local ok, err = pcall(function()
   end
   record('fixed', vim.fn.getline(19))
   vim.cmd('write ' .. vim.fn.fnameescape(vim.env.STAVORA_EDITOR_FIXED))
+  -- The other requests the README describes, on the fixed text: hover on an hour line, the
+  -- references of 港中央 with its header, the outline, the keys [港中央] lacks, and formatting.
+  local hover = answer('textDocument/hover', { textDocument = { uri = uri },
+    position = { line = 17, character = 0 } })
+  record('hover', hover.contents.value)
+  local references = {}
+  for _, place in ipairs(answer('textDocument/references', { textDocument = { uri = uri },
+      position = { line = 4, character = 7 }, context = { includeDeclaration = true } })) do
+    table.insert(references, place.range.start.line)
+  end
+  record('references', references)
+  local function outline(symbols)
+    local names = {}
+    for _, symbol in ipairs(symbols) do
+      table.insert(names, { symbol.name, outline(symbol.children or {}) })
+    end
+    return names
+  end
+  record('outline', outline(answer('textDocument/documentSymbol',
+    { textDocument = { uri = uri } })))
+  local keys = {}
+  for _, item in ipairs(answer('textDocument/completion', { textDocument = { uri = uri },
+      position = { line = 15, character = 0 } }).items) do
+    table.insert(keys, item.label)
+  end
+  record('completion', keys)
+  vim.api.nvim_buf_set_lines(0, 17, 18, true, { '05 =  05   25 45' })
+  if vim.lsp.buf.format then vim.lsp.buf.format({ async = false })
+  else vim.lsp.buf.formatting_sync() end
+  record('formatted', vim.fn.getline(18))
   vim.lsp.stop_client(id)
   vim.wait(5000, function() return vim.lsp.get_client_by_id(id) == nil end, 20)
 end)
