@@ -12,12 +12,11 @@
 
 #include "gtfs/feed_source.h"
 
+// A station the chosen trips call at. A stop's station is its parent, or the stop itself.
 struct FeedStop {
     std::string id, name;  // name in UTF-8, as the feed gives it
     double lat = 0, lon = 0;
     bool placed = false;  // lat and lon given
-    std::string parentId;
-    uint32_t station = 0;  // the stop that is its station: its parent, or itself
 };
 
 struct FeedRoute {
@@ -61,9 +60,9 @@ struct FeedTrip {
     std::vector<FeedFrequency> frequencies;
 };
 
-// A stop time, compactly: `time` is the departure (the arrival when it is empty) in seconds
-// shifted left by one, or noTime when the row has neither time; its low bit set when nobody is
-// picked up there (pickup_type 1).
+// A stop time, compactly: `stop` is the station of the row's stop, into Feed::stations; `time` is
+// the departure (the arrival when it is empty) in seconds shifted left by one, or noTime when the
+// row has neither time; its low bit set when nobody is picked up there (pickup_type 1).
 struct StopTimeRow {
     uint32_t trip, sequence, stop, time;
 };
@@ -78,7 +77,10 @@ struct ShapePoint {
 };
 
 struct Feed {
-    std::vector<FeedStop> stops;
+    // Only the stations the chosen trips call at, in the order their stop times first name them:
+    // a feed may have millions of stops, most of them platforms no trip written calls at, which
+    // are read past.
+    std::vector<FeedStop> stations;
     std::vector<FeedRoute> routes;
     std::vector<FeedService> services;
     std::vector<FeedEdition> editions;  // in order; none when no service runs on any day

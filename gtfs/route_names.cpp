@@ -77,7 +77,7 @@ std::string stationName(const FeedStop& stop) {
 
 std::string endName(const Feed& feed, const Trip& trip) {
     const std::string& headsign = feed.tripTexts[feed.trips[trip.index].headsign];
-    return headsign.empty() ? stationName(feed.stops[trip.stops.back().station]) : headsign;
+    return headsign.empty() ? stationName(feed.stations[trip.stops.back().station]) : headsign;
 }
 
 std::string routeName(const FeedRoute& route) {

@@ -28,7 +28,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
                      std::to_string(order.size() - stationsPerRoute)}));
     }
     // Each stop's place in the order, -1 for none.
-    std::vector<int> position(feed.stops.size(), -1);
+    std::vector<int> position(feed.stations.size(), -1);
     for (size_t s = 0; s < order.size(); ++s) position[order[s]] = static_cast<int>(s);
     const std::vector<int> directions = tripDirections(feed, trips, position);
     for (size_t s = stationsPerRoute; s < order.size(); ++s) position[order[s]] = -1;
@@ -40,14 +40,14 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
     for (size_t s = 0; s < order.size(); ++s) {
         LineStation station;
         station.stop = order[s];
-        const std::string shownStation = stationName(feed.stops[order[s]]);
+        const std::string shownStation = stationName(feed.stations[order[s]]);
         station.name = uniqueName(
             cp932Name(shownStation, tr("the station's name"), f.file, f.warnings), f.sections);
         formTimetables(f, shownStation, &gathered[s * groups], groups, route, station);
         if (station.timetables.empty()) {
             formArrivals(f, shownStation, order[s], route, station);
         }
-        const FeedStop& place = feed.stops[order[s]];
+        const FeedStop& place = feed.stations[order[s]];
         route.places.push_back(place.placed ? LinePoint{place.lat, place.lon} : LinePoint{0, 0});
         route.stations.push_back(std::move(station));
     }
@@ -88,7 +88,7 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
     forEachIndex(formed.size(), std::min(machineCores(), formingThreads), [&](size_t i) {
         std::vector<Trip> trips;
         for (const RowSpan& span : spansOf[formed[i]]) {
-            Trip trip = tripFrom(feed, rows.begin() + static_cast<ptrdiff_t>(span.begin),
+            Trip trip = tripFrom(rows.begin() + static_cast<ptrdiff_t>(span.begin),
                                  rows.begin() + static_cast<ptrdiff_t>(span.end));
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }

@@ -63,7 +63,7 @@ void drawnSegments(const Feed& feed, const std::vector<Trip>& trips,
         int last = -1;
         for (const TripStop& stop : trip.stops) {
             const int at = position[stop.station];
-            if (at < 0 || !feed.stops[stop.station].placed) continue;
+            if (at < 0 || !feed.stations[stop.station].placed) continue;
             if (last >= 0 && last != at) pairs.emplace(std::min(last, at), std::max(last, at));
             last = at;
         }

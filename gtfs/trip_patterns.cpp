@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-Trip tripFrom(const Feed& feed, RowAt begin, RowAt end) {
+Trip tripFrom(RowAt begin, RowAt end) {
     Trip trip{begin->trip, {}};
     trip.stops.reserve(static_cast<size_t>(end - begin));
     for (RowAt row = begin; row != end; ++row) {
-        const uint32_t station = feed.stops[row->stop].station;
+        const uint32_t station = row->stop;
         const int32_t time = hasTime(row->time) ? static_cast<int32_t>(row->time >> 1) : -1;
         const TripStop stop{station, time, (row->time & 1) == 0};
         if (!trip.stops.empty() && trip.stops.back().station == station) {
@@ -38,7 +38,7 @@ bool hasTrip(const Feed& feed, const std::vector<RowSpan>& spans) {
         const RowAt first = feed.stopTimes.begin() + static_cast<ptrdiff_t>(span.begin);
         const RowAt end = feed.stopTimes.begin() + static_cast<ptrdiff_t>(span.end);
         for (RowAt row = first; row != end; ++row) {
-            if (feed.stops[row->stop].station != feed.stops[first->stop].station) return true;
+            if (row->stop != first->stop) return true;
         }
     }
     return false;

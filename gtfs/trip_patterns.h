@@ -10,7 +10,7 @@
 #include "gtfs/feed.h"
 
 struct TripStop {
-    uint32_t station;  // index into feed.stops of the station
+    uint32_t station;  // into feed.stations
     int32_t time;      // seconds
     bool pickup;
 };
@@ -23,7 +23,7 @@ struct Trip {
 // The trip's stops from its rows: platforms of one station in a row are that station once (its
 // last time), and a stop without a time takes one evenly between the times around it.
 using RowAt = std::deque<StopTimeRow>::const_iterator;
-Trip tripFrom(const Feed& feed, RowAt begin, RowAt end);
+Trip tripFrom(RowAt begin, RowAt end);
 
 // Where a trip's rows lie among the feed's stop times, by their places: two numbers rather than
 // two iterators of the rows, a trip of a large feed being one of hundreds of thousands.
