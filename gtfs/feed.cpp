@@ -137,6 +137,12 @@ bool readStops(FeedRead& r) {
         readTable(t, {{"stop_id", true}, {"parent_station", false}}, [&](const TableRow& row) {
             if (row[id].empty()) return t.failAt(row, id, tr("stop_id is empty"));
             const auto index = static_cast<uint32_t>(parentOf.size());
+            if (index == r.choice.stopLimit && r.stopIds.find(row[id]) == IdIndex::none) {
+                return t.failAt(row, id,
+                                fillMessage(tr("the feed has more than {1} stops, the most a feed "
+                                               "may have: it is not read"),
+                                            {std::to_string(r.choice.stopLimit)}));
+            }
             if (!r.stopIds.add(row[id], index)) return true;
             const uint32_t found =
                 row[parent].empty() ? IdIndex::none : r.stopIds.find(row[parent]);

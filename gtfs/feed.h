@@ -94,6 +94,11 @@ struct Feed {
     bool namesInLanguage = true;  // false: the feed has no names in the language asked for
 };
 
+// The most stops a feed may have: every stop's id is held while the feed is read (about 40 bytes
+// each), however few of them the trips call at, so a feed of more is refused rather than let
+// take the machine's memory. Real feeds, a whole country's, have well under a million.
+constexpr uint32_t feedStopLimit = 5000000;
+
 // What to take of the feed.
 struct FeedChoice {
     std::vector<std::string> routes;  // route_id, route_short_name or route_long_name; all if empty
@@ -102,6 +107,7 @@ struct FeedChoice {
     // The language of the names (translations.txt), a BCP 47 tag: "ja", "en"; empty for
     // Japanese, not asked for, so that a feed without Japanese names is no note's matter.
     std::string language;
+    uint32_t stopLimit = feedStopLimit;  // the most stops read (fewer in the tests)
 };
 
 // A warning of the feed's own, in UTF-8.
