@@ -48,6 +48,7 @@ struct RouteForming {
     std::vector<End> ends;                      // where the route's trips go, each once
     std::vector<uint32_t> tripEnds;             // by trip: into `ends`
     std::vector<uint64_t> placed;               // a timetable's departures, as placeOf makes them
+    std::vector<uint64_t> sorting;              // room for sorting them
 };
 
 inline void warn(RouteForming& f, const std::string& text) {

@@ -92,7 +92,7 @@ void formRoutes(const Feed& feed, const std::string& feedPath, std::vector<FeedP
                                  rows.begin() + static_cast<ptrdiff_t>(span.end));
             if (trip.stops.size() >= 2) trips.push_back(std::move(trip));
         }
-        RouteForming f{feed, feedPath, trips, told[i], {keyRouteSection}, {}, {}, {}, {}};
+        RouteForming f{feed, feedPath, trips, told[i], {keyRouteSection}, {}, {}, {}, {}, {}};
         LineRoute route;
         formRoute(f, feed.routes[formed[i]], route);
         trips = std::vector<Trip>();  // the route alone is held while it is made into files

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <set>
 #include <utility>
 
 namespace {
@@ -58,19 +57,25 @@ void placePattern(Pattern pattern, Pattern& order) {
 void drawnSegments(const Feed& feed, const std::vector<Trip>& trips,
                    const std::vector<int>& position, const std::vector<LinePoint>& places,
                    std::vector<std::vector<LinePoint>>& lines) {
-    std::set<std::pair<int, int>> pairs;
+    // Each pair once, by the two places in the order (a line holds at most 255 stations).
+    const size_t n = places.size();
+    std::vector<bool> run(n * n, false);
     for (const Trip& trip : trips) {
         int last = -1;
         for (const TripStop& stop : trip.stops) {
             const int at = position[stop.station];
             if (at < 0 || !feed.stations[stop.station].placed) continue;
-            if (last >= 0 && last != at) pairs.emplace(std::min(last, at), std::max(last, at));
+            if (last >= 0 && last != at) {
+                run[static_cast<size_t>(std::min(last, at)) * n +
+                    static_cast<size_t>(std::max(last, at))] = true;
+            }
             last = at;
         }
     }
-    for (const auto& p : pairs) {
-        lines.push_back(
-            {places[static_cast<size_t>(p.first)], places[static_cast<size_t>(p.second)]});
+    for (size_t from = 0; from < n; ++from) {
+        for (size_t to = from + 1; to < n; ++to) {
+            if (run[from * n + to]) lines.push_back({places[from], places[to]});
+        }
     }
 }
 

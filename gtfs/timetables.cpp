@@ -22,6 +22,25 @@ uint64_t placeOf(int32_t time, uint32_t note) {
            static_cast<uint64_t>(time % 60) << 32 | note;
 }
 
+// Sorts departures made by placeOf as std::sort would: a timetable may hold thousands, but in no
+// more than 24 x 60 minutes, so counted into their minutes first, then each minute sorted.
+void sortPlaced(std::vector<uint64_t>& placed, std::vector<uint64_t>& scratch) {
+    constexpr size_t minuteShift = 38, minutes = size_t{25} << 6;  // hour key and minute
+    if (placed.size() < 256) {
+        std::sort(placed.begin(), placed.end());
+        return;
+    }
+    std::vector<uint32_t> end(minutes + 1, 0);  // where each minute's departures end
+    for (const uint64_t p : placed) ++end[(p >> minuteShift) + 1];
+    for (size_t m = 1; m <= minutes; ++m) end[m] += end[m - 1];
+    scratch.resize(placed.size());
+    for (const uint64_t p : placed) scratch[end[p >> minuteShift]++] = p;
+    for (size_t m = 0, begin = 0; m < minutes; begin = end[m++]) {
+        if (end[m] - begin > 1) std::sort(scratch.begin() + begin, scratch.begin() + end[m]);
+    }
+    placed.swap(scratch);
+}
+
 // The hours of a timetable from its departures: each in the hour key of its time, in time order,
 // a departure twice at one minute with one note once, at most 60 an hour; a note where the
 // departure goes elsewhere than `usual`, the end the timetable is named after.
@@ -49,7 +68,7 @@ void formHours(RouteForming& f, Gathered& g, uint32_t usual, const std::string& 
     }
     std::vector<StopDeparture>().swap(g.departures);
     std::vector<std::pair<size_t, int32_t>>().swap(g.headways);
-    std::sort(placed.begin(), placed.end());
+    sortPlaced(placed, f.sorting);
     for (const uint64_t p : placed) {
         std::vector<LineDeparture>& hour = out.hours[p >> 44];
         const auto minute = static_cast<uint8_t>(p >> 38 & 63);
