@@ -169,8 +169,8 @@ bool readStops(FeedRead& r) {
     return true;
 }
 
-// The stations the stop times name (their stop, Feed::stations' order, in r.stationAt), from
-// their first row of stops.txt.
+// The names and places of the stations the stop times name (r.stationAt: each one's place in
+// feed.stations, by its stop), each from the first row of its stop_id.
 bool readStations(FeedRead& r) {
     std::vector<bool> filled(r.feed.stations.size(), false);
     TableRead t{r.source, "stops.txt", r.error};
