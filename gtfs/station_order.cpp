@@ -88,19 +88,21 @@ Pattern stationOrder(const std::vector<Trip>& trips) {
     };
     std::map<Pattern, size_t> seen;  // pattern -> its place in `runs`
     std::vector<Run> runs;
+    Pattern p;  // the trip's, in one buffer for all: most trips run a pattern already seen
     for (const Trip& trip : trips) {
-        Pattern p;
+        p.clear();
         for (const TripStop& s : trip.stops) p.push_back(s.station);
-        const auto found = seen.emplace(p, runs.size());
-        if (!found.second) {
-            ++runs[found.first->second].trips;
+        const auto found = seen.find(p);
+        if (found != seen.end()) {
+            ++runs[found->second].trips;
             continue;
         }
+        seen.emplace(p, runs.size());
         Pattern distinct = p;
         std::sort(distinct.begin(), distinct.end());
         const size_t stations =
             static_cast<size_t>(std::unique(distinct.begin(), distinct.end()) - distinct.begin());
-        runs.push_back({std::move(p), stations, 1});
+        runs.push_back({p, stations, 1});
     }
     std::stable_sort(runs.begin(), runs.end(), [](const Run& a, const Run& b) {
         return a.stations != b.stations ? a.stations > b.stations : a.trips > b.trips;
