@@ -27,7 +27,7 @@ void formRoute(RouteForming& f, const FeedRoute& feedRoute, LineRoute& route) {
                     {shownRoute, std::to_string(order.size()),
                      std::to_string(order.size() - stationsPerRoute)}));
     }
-    // Each stop's place in the order, -1 for none.
+    // Each station's place in the order, -1 for none.
     std::vector<int> position(feed.stations.size(), -1);
     for (size_t s = 0; s < order.size(); ++s) position[order[s]] = static_cast<int>(s);
     const std::vector<int> directions = tripDirections(feed, trips, position);

@@ -17,7 +17,7 @@ Pattern stationOrder(const std::vector<Trip>& trips);
 
 // The direction of each trip: its direction_id when every trip of the route has one; else
 // whether it runs along the order of the stations (0) or against it (1). `position` is each
-// stop's place in the order, -1 for none.
+// station's place in the order, -1 for none.
 std::vector<int> tripDirections(const Feed& feed, const std::vector<Trip>& trips,
                                 const std::vector<int>& position);
 

@@ -23,7 +23,7 @@ void formArrivals(RouteForming& f, const std::string& shownStation, uint32_t sta
                   LineRoute& route, LineStation& station);
 
 // Each station's departures by group of days and direction: [station * groups + group], for the
-// `stations` of the order at `position` (each stop's place in it, -1 for none), each trip in the
+// `stations` of the order at `position` (each station's place in it, -1 for none), each trip in the
 // direction `directions` gives it. A departure is a stop where a trip picks up and goes on; a trip
 // of frequencies.txt gives one for each of its runs' departures.
 std::vector<Gathered> gatherDepartures(const RouteForming& f, size_t stations,
