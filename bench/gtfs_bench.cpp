@@ -7,7 +7,8 @@
 // high-water mark of the conversion alone (reset before it), set against the size of
 // stop_times.txt. And a zip bomb: the same feed's tables with a stop_times.txt of 300 MB deflated
 // to well under a megabyte, which must be read in bounded memory and time; and a frequency bomb,
-// one run every second to 999:59:59 on a trip of 100 stops, whose timetables hold a day.
+// one run every second to 999:59:59 on a trip of 100 stops, whose timetables hold a day; and
+// feeds of many stops, 5 million (the most a feed may have) and 10 million (refused).
 //   gtfs_bench [--rows=N] [--feed=FOLDER] [Google Benchmark's flags]
 // --feed keeps the feed in FOLDER, and takes the one already there (made with the same --rows).
 #include <benchmark/benchmark.h>
@@ -37,8 +38,9 @@ size_t rowsWritten = 0;
 
 constexpr int routes = 40, stations = 25;
 
-// Writes the feed: the tables small but for stop_times.txt, which holds `rows` rows.
-void writeFeed(const std::string& folder, size_t rows) {
+// Writes the feed: the tables small but for stop_times.txt, which holds `rows` rows, and
+// stops.txt, which holds `platforms` more stops besides the stations, platforms no trip calls at.
+void writeFeed(const std::string& folder, size_t rows, size_t platforms = 0) {
     std::filesystem::create_directories(folder);
     auto open = [&](const char* name) { return std::fopen((folder + "/" + name).c_str(), "wb"); };
     FILE* f = open("agency.txt");
@@ -46,12 +48,16 @@ void writeFeed(const std::string& folder, size_t rows) {
         f, "agency_id,agency_name,agency_url,agency_timezone\nA,ベンチ交通,http://x,Asia/Tokyo\n");
     std::fclose(f);
     f = open("stops.txt");
-    std::fprintf(f, "stop_id,stop_name,stop_lat,stop_lon\n");
+    std::fprintf(f, "stop_id,stop_name,stop_lat,stop_lon,parent_station\n");
     for (int r = 0; r < routes; ++r) {
         for (int s = 0; s < stations; ++s) {
-            std::fprintf(f, "S%d_%d,駅%d-%d,%.5f,%.5f\n", r, s, r, s, 34.0 + r * 0.01 + s * 0.001,
+            std::fprintf(f, "S%d_%d,駅%d-%d,%.5f,%.5f,\n", r, s, r, s, 34.0 + r * 0.01 + s * 0.001,
                          135.0 + s * 0.002);
         }
+    }
+    for (size_t p = 0; p < platforms; ++p) {
+        std::fprintf(f, "P%07zu,のりば%zu,34.%05zu,135.%05zu,S%zu_%zu\n", p, p, p % 100000,
+                     p * 7 % 100000, p % routes, p % stations);
     }
     std::fclose(f);
     f = open("routes.txt");
@@ -82,12 +88,12 @@ void writeFeed(const std::string& folder, size_t rows) {
             std::fprintf(st, "T%zu,%d:%02d:%02d,%d:%02d:%02d,S%d_%d,%d,\n", n, time / 3600,
                          time / 60 % 60, time % 60, time / 3600, time / 60 % 60, (time + 20) % 60,
                          r, stop, s + 1);
-            ++rowsWritten;
+            if (platforms == 0) ++rowsWritten;
         }
     }
     std::fclose(t);
     std::fclose(st);
-    stopTimesBytes = std::filesystem::file_size(folder + "/stop_times.txt");
+    if (platforms == 0) stopTimesBytes = std::filesystem::file_size(folder + "/stop_times.txt");
 }
 
 // A field of /proc/self/status in MiB (VmHWM, VmRSS).
@@ -290,6 +296,33 @@ void GtfsFrequencyBomb(benchmark::State& state) {
     state.counters["feed_KiB"] = static_cast<double>(bytes) / 1024;
 }
 
+// Feeds of many stops, 500,000 stop times among the 1,000 stations of the feed above: one of
+// 5,000,000 stops (4,999,000 of them platforms no trip calls at), the most a feed may have, and
+// one of 10,000,000, which must be refused before its stops take the memory. stops.txt is the
+// largest table of both.
+std::string manyStopsFeed[2];
+constexpr size_t manyStops[2] = {5000000, 10000000};
+
+void GtfsManyStops(benchmark::State& state) {
+    const size_t n = static_cast<size_t>(state.range(0));
+    const std::string& feed = manyStopsFeed[n];
+    const bool held = manyStops[n] <= feedStopLimit;
+    const double peak = convertedPeak(
+        state, feed,
+        [&](FeedOutcome outcome, const FeedResult& result) {
+            return held ? outcome == FeedOutcome::written
+                        : outcome == FeedOutcome::malformed &&
+                              result.error.text.find(std::to_string(feedStopLimit)) !=
+                                  std::string::npos;
+        },
+        held ? "the feed of many stops did not convert cleanly" : "the feed was not refused");
+    const double stops = static_cast<double>(std::filesystem::file_size(feed + "/stops.txt"));
+    state.counters["stops"] = static_cast<double>(manyStops[n]);
+    state.counters["peak_MiB"] = peak;
+    state.counters["stops_txt_MiB"] = stops / (1 << 20);
+    state.counters["peak_per_stops_txt"] = peak / (stops / (1 << 20));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -315,6 +348,12 @@ int main(int argc, char** argv) {
     const bool bomb = std::filesystem::exists(bombZip) || writeBomb(bombZip);
     frequencyFeed = folder + "/frequency-bomb";
     writeFrequencyBomb(frequencyFeed);
+    for (size_t n = 0; n < 2; ++n) {
+        manyStopsFeed[n] = folder + "/stops-" + std::to_string(manyStops[n]);
+        if (!std::filesystem::exists(manyStopsFeed[n] + "/stops.txt")) {
+            writeFeed(manyStopsFeed[n], 500000, manyStops[n] - routes * stations);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RegisterBenchmark("GtfsFloor", GtfsFloor)
@@ -337,6 +376,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("GtfsFrequencyBomb", GtfsFrequencyBomb)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(3);
+    benchmark::RegisterBenchmark("GtfsManyStops", GtfsManyStops)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1)
+        ->Arg(0)
+        ->Arg(1);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (!keep) std::filesystem::remove_all(folder);

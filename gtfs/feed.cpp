@@ -99,7 +99,9 @@ struct FeedRead {
     FeedProblem& error;
     std::vector<FeedProblem>& warnings;
     IdIndex stopIds, routeIds, serviceIds, tripIds, tripTexts;
-    FeedTranslations names;  // in the language of choice.language
+    FeedTranslations names;           // in the language of choice.language
+    std::vector<uint32_t> stationOf;  // by stop: the stop that is its station
+    std::vector<uint32_t> stationAt;  // by stop: into feed.stations, IdIndex::none for none
 };
 
 // A stop's and a trip's headsign's name in the language asked for.
@@ -121,44 +123,73 @@ uint32_t tripText(FeedRead& r, std::string_view text) {
     return at;
 }
 
+// stops.txt is read twice: first every stop's id and station, so that the stop times can name
+// them; then, once the stop times have named the stations the chosen trips call at, those
+// stations' names and places alone (readStations).
 bool readStops(FeedRead& r) {
     TableRead t{r.source, "stops.txt", r.error};
-    enum { id, name, lat, lon, parent };
-    const bool read = readTable(t,
-                                {{"stop_id", true},
-                                 {"stop_name", false},
-                                 {"stop_lat", false},
-                                 {"stop_lon", false},
-                                 {"parent_station", false}},
-                                [&](const TableRow& row) {
-                                    if (row[id].empty())
-                                        return t.failAt(row, id, tr("stop_id is empty"));
-                                    FeedStop stop;
-                                    stop.id = std::string(row[id]);
-                                    stop.name = std::string(stopNameOf(r, row[id], row[name]));
-                                    stop.placed = parseCoordinate(row[lat], stop.lat) &&
-                                                  parseCoordinate(row[lon], stop.lon);
-                                    stop.parentId = std::string(row[parent]);
-                                    const uint32_t index =
-                                        static_cast<uint32_t>(r.feed.stops.size());
-                                    if (r.stopIds.add(stop.id, index)) {
-                                        r.feed.stops.push_back(std::move(stop));
-                                    }
-                                    return true;
-                                });
+    enum { id, parent };
+    // Each stop's parent: found as the stop is read when the parent came before it, else
+    // afterwards (few: a feed most often lists a station before its platforms).
+    std::vector<uint32_t> parentOf;
+    std::vector<std::pair<uint32_t, std::string>> laterParent;
+    const bool read =
+        readTable(t, {{"stop_id", true}, {"parent_station", false}}, [&](const TableRow& row) {
+            if (row[id].empty()) return t.failAt(row, id, tr("stop_id is empty"));
+            const auto index = static_cast<uint32_t>(parentOf.size());
+            if (index == r.choice.stopLimit && r.stopIds.find(row[id]) == IdIndex::none) {
+                return t.failAt(row, id,
+                                fillMessage(tr("the feed has more than {1} stops, the most a feed "
+                                               "may have: it is not read"),
+                                            {std::to_string(r.choice.stopLimit)}));
+            }
+            if (!r.stopIds.add(row[id], index)) return true;
+            const uint32_t found =
+                row[parent].empty() ? IdIndex::none : r.stopIds.find(row[parent]);
+            parentOf.push_back(found);
+            if (found == IdIndex::none && !row[parent].empty()) {
+                laterParent.emplace_back(index, std::string(row[parent]));
+            }
+            return true;
+        });
     if (!read) return false;
+    for (const auto& later : laterParent) parentOf[later.first] = r.stopIds.find(later.second);
     // A platform is its station: the parent, followed up a few levels (a boarding area's
     // platform's station), never round a loop.
-    for (uint32_t s = 0; s < r.feed.stops.size(); ++s) {
+    r.stationOf.resize(parentOf.size());
+    for (uint32_t s = 0; s < parentOf.size(); ++s) {
         uint32_t station = s;
         for (int level = 0; level < 4; ++level) {
-            const uint32_t parent = r.stopIds.find(r.feed.stops[station].parentId);
+            const uint32_t parent = parentOf[station];
             if (parent == IdIndex::none || parent == station) break;
             station = parent;
         }
-        r.feed.stops[s].station = station;
+        r.stationOf[s] = station;
     }
     return true;
+}
+
+// The names and places of the stations the stop times name (r.stationAt: each one's place in
+// feed.stations, by its stop), each from the first row of its stop_id.
+bool readStations(FeedRead& r) {
+    std::vector<bool> filled(r.feed.stations.size(), false);
+    TableRead t{r.source, "stops.txt", r.error};
+    enum { id, name, lat, lon };
+    return readTable(
+        t, {{"stop_id", true}, {"stop_name", false}, {"stop_lat", false}, {"stop_lon", false}},
+        [&](const TableRow& row) {
+            const uint32_t stop = r.stopIds.find(row[id]);
+            if (stop == IdIndex::none || r.stationAt[stop] == IdIndex::none) return true;
+            const uint32_t at = r.stationAt[stop];
+            if (filled[at]) return true;
+            filled[at] = true;
+            FeedStop& station = r.feed.stations[at];
+            station.id = std::string(row[id]);
+            station.name = std::string(stopNameOf(r, row[id], row[name]));
+            station.placed =
+                parseCoordinate(row[lat], station.lat) && parseCoordinate(row[lon], station.lon);
+            return true;
+        });
 }
 
 bool readRoutes(FeedRead& r) {
@@ -500,6 +531,16 @@ bool readStopTimes(FeedRead& r) {
     if (!std::is_sorted(rows.begin(), rows.end(), before)) {
         std::stable_sort(rows.begin(), rows.end(), before);
     }
+    // Each row's stop as its station, the stations numbered in the order the rows name them.
+    r.stationAt.assign(r.stationOf.size(), IdIndex::none);
+    uint32_t stations = 0;
+    for (StopTimeRow& row : rows) {
+        uint32_t& at = r.stationAt[r.stationOf[row.stop]];
+        if (at == IdIndex::none) at = stations++;
+        row.stop = at;
+    }
+    std::vector<uint32_t>().swap(r.stationOf);
+    r.feed.stations.resize(stations);
     return true;
 }
 
@@ -575,20 +616,21 @@ bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, Fe
         error = {source.path, 0, 0, tr("the feed has neither calendar.txt nor calendar_dates.txt")};
         return false;
     }
-    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}};
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}, {}, {}};
     const std::string& language = choice.language.empty() ? defaultNameLanguage : choice.language;
     if (!readTranslations(source, language, r.names, error)) return false;
     feed.namesInLanguage = r.names.found || choice.language.empty();
     if (!readStops(r) || !readRoutes(r) || !readCalendar(r) || !readCalendarDates(r)) return false;
     chooseServices(r);
-    return readTrips(r) && readFrequencies(r) && readStopTimes(r) && readShapes(r);
+    return readTrips(r) && readFrequencies(r) && readStopTimes(r) && readStations(r) &&
+           readShapes(r);
 }
 
 bool readFeedEditions(const FeedSource& source, Feed& feed, FeedProblem& error) {
     feed = Feed();
     const FeedChoice choice;
     std::vector<FeedProblem> warnings;
-    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}};
+    FeedRead r{source, choice, feed, error, warnings, {}, {}, {}, {}, {}, {}, {}, {}};
     if (!readCalendar(r) || !readCalendarDates(r)) return false;
     feed.editions = findEditions(feed.services);
     return true;

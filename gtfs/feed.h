@@ -12,12 +12,11 @@
 
 #include "gtfs/feed_source.h"
 
+// A station the chosen trips call at. A stop's station is its parent, or the stop itself.
 struct FeedStop {
     std::string id, name;  // name in UTF-8, as the feed gives it
     double lat = 0, lon = 0;
     bool placed = false;  // lat and lon given
-    std::string parentId;
-    uint32_t station = 0;  // the stop that is its station: its parent, or itself
 };
 
 struct FeedRoute {
@@ -61,9 +60,9 @@ struct FeedTrip {
     std::vector<FeedFrequency> frequencies;
 };
 
-// A stop time, compactly: `time` is the departure (the arrival when it is empty) in seconds
-// shifted left by one, or noTime when the row has neither time; its low bit set when nobody is
-// picked up there (pickup_type 1).
+// A stop time, compactly: `stop` is the station of the row's stop, into Feed::stations; `time` is
+// the departure (the arrival when it is empty) in seconds shifted left by one, or noTime when the
+// row has neither time; its low bit set when nobody is picked up there (pickup_type 1).
 struct StopTimeRow {
     uint32_t trip, sequence, stop, time;
 };
@@ -78,7 +77,10 @@ struct ShapePoint {
 };
 
 struct Feed {
-    std::vector<FeedStop> stops;
+    // Only the stations the chosen trips call at, in the order their stop times first name them:
+    // a feed may have millions of stops, most of them platforms no trip written calls at, which
+    // are read past.
+    std::vector<FeedStop> stations;
     std::vector<FeedRoute> routes;
     std::vector<FeedService> services;
     std::vector<FeedEdition> editions;  // in order; none when no service runs on any day
@@ -92,6 +94,11 @@ struct Feed {
     bool namesInLanguage = true;  // false: the feed has no names in the language asked for
 };
 
+// The most stops a feed may have: every stop's id is held while the feed is read (about 40 bytes
+// each), however few of them the trips call at, so a feed of more is refused rather than let
+// take the machine's memory. Real feeds, a whole country's, have well under a million.
+constexpr uint32_t feedStopLimit = 5000000;
+
 // What to take of the feed.
 struct FeedChoice {
     std::vector<std::string> routes;  // route_id, route_short_name or route_long_name; all if empty
@@ -100,6 +107,7 @@ struct FeedChoice {
     // The language of the names (translations.txt), a BCP 47 tag: "ja", "en"; empty for
     // Japanese, not asked for, so that a feed without Japanese names is no note's matter.
     std::string language;
+    uint32_t stopLimit = feedStopLimit;  // the most stops read (fewer in the tests)
 };
 
 // A warning of the feed's own, in UTF-8.

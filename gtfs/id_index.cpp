@@ -43,13 +43,27 @@ std::string_view restOf(std::string_view id) {
 
 }  // namespace
 
+uint32_t IdIndex::sizeIn(const Slot& slot) const {
+    if (slot.sizeOrAt < shortIds) return slot.sizeOrAt;
+    uint32_t size = 0;
+    std::memcpy(&size, text_.data() + size_t{slot.sizeOrAt - shortIds} * 4, 4);
+    return size;
+}
+
+std::string_view IdIndex::restIn(const Slot& slot) const {
+    if (slot.sizeOrAt < shortIds) return {};
+    return {text_.data() + size_t{slot.sizeOrAt - shortIds} * 4 + 4, sizeIn(slot) - 8};
+}
+
 size_t IdIndex::slotOf(uint64_t head, uint32_t size, std::string_view rest) const {
     const size_t mask = slots_.size() - 1;
     for (size_t at = hashOf(head, size, rest) & mask;; at = (at + 1) & mask) {
         const Slot& slot = slots_[at];
         if (slot.value == none) return at;
-        if (slot.head == head && slot.size == size &&
-            (rest.empty() || std::memcmp(text_.data() + slot.at, rest.data(), rest.size()) == 0)) {
+        if (slot.head != head) continue;
+        if (size < shortIds ? slot.sizeOrAt == size
+                            : slot.sizeOrAt >= shortIds && sizeIn(slot) == size &&
+                                  std::memcmp(restIn(slot).data(), rest.data(), rest.size()) == 0) {
             return at;
         }
     }
@@ -61,23 +75,27 @@ void IdIndex::grow() {
     const size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.value == none) continue;
-        const std::string_view rest(text_.data() + slot.at, slot.size > 8 ? slot.size - 8 : 0);
-        size_t at = hashOf(slot.head, slot.size, rest) & mask;
+        size_t at = hashOf(slot.head, sizeIn(slot), restIn(slot)) & mask;
         while (slots_[at].value != none) at = (at + 1) & mask;
         slots_[at] = slot;
     }
 }
 
 bool IdIndex::add(std::string_view id, uint32_t value) {
-    // At most half full, so that a look-up meets a free slot soon.
-    if ((used_ + 1) * 2 > slots_.size()) grow();
+    // At most three quarters full, so that a look-up meets a free slot soon.
+    if ((used_ + 1) * 4 > slots_.size() * 3) grow();
     const uint64_t head = headOf(id);
     const uint32_t size = static_cast<uint32_t>(id.size());
     const std::string_view rest = restOf(id);
     Slot& slot = slots_[slotOf(head, size, rest)];
     if (slot.value != none) return false;
-    slot = {value, size, head, text_.size()};
-    text_.append(rest.data(), rest.size());
+    slot = {head, value, size};
+    if (size >= shortIds) {
+        slot.sizeOrAt = static_cast<uint32_t>(text_.size() / 4 + shortIds);
+        text_.append(reinterpret_cast<const char*>(&size), 4);
+        text_.append(rest.data(), rest.size());
+        text_.resize((text_.size() + 3) / 4 * 4);
+    }
     ++used_;
     return true;
 }

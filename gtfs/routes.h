@@ -24,7 +24,7 @@ struct LineTimetable {
 
 struct LineStation {
     std::string name;  // code page 932, unique in its route file
-    uint32_t stop;     // the feed's stop that is the station
+    uint32_t stop;     // into the feed's stations
     std::vector<LineTimetable> timetables;
 };
 

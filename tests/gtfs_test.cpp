@@ -128,6 +128,16 @@ const SectionCase sectionCases[] = {
      "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002="
      "汐見\r\n駅0003="
      "三宮"},
+    {"a platform before its station, a stop no trip calls at, and a stop_id twice: its first row",
+     with(with(baseFeed(), "stops.txt",
+               "stop_id,stop_name,parent_station\nMIN1,港町 1番線,MIN\nX,使われない駅,\n"
+               "MIN,港町,\nSHI,汐見,\nSHI,汐見二,\nSAN,三宮,\n"),
+          "stop_times.txt",
+          std::string(stopTimesHeader) + "T1,08:05:00,08:05:00,MIN1,1\nT1,08:10:00,08:10:00,SHI,2\n"
+                                         "T1,08:15:00,08:15:00,SAN,3\n"),
+     "路線",
+     "路線名=みなと線\r\n路線図=0001-みなと線-route.bmp\r\n駅数=3\r\n駅0001=港町\r\n駅0002="
+     "汐見\r\n駅0003=三宮"},
     {"CSV: quotes around commas, doubled quotes and a line break; CR LF; a byte-order mark; "
      "columns in another order, one unknown",
      with(baseFeed(), "stops.txt",
@@ -712,6 +722,27 @@ const MalformedCase malformedCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Feeds, GtfsMalformed, ::testing::ValuesIn(malformedCases),
                          caseName<MalformedCase>);
+
+// A feed's every stop is held while it is read: past the limit the feed is refused at the first
+// stop over it, a stop_id given again counting no new stop.
+TEST(GtfsStops, AFeedOfMoreStopsThanTheLimitIsRefusedAtTheFirstOnePast) {
+    const Tables feed = with(baseFeed(), "stops.txt",
+                             "stop_id,stop_name\nMIN,港町\nSHI,汐見\nMIN,港町\nSAN,三宮\n");
+    FeedChoice choice;
+    choice.stopLimit = 3;
+    TempFolder held;
+    EXPECT_EQ(convert(held, feed, choice).outcome, FeedOutcome::written);
+    choice.stopLimit = 2;
+    TempFolder refused;
+    const Converted got = convert(refused, feed, choice);
+    EXPECT_EQ(got.outcome, FeedOutcome::malformed);
+    const FeedProblem& e = got.result.error;
+    EXPECT_EQ(e.file.substr(e.file.rfind('/') + 1), "stops.txt");
+    EXPECT_EQ(e.line, 5u);
+    EXPECT_EQ(e.column, 1u);
+    EXPECT_NE(e.text.find("more than 2 stops"), std::string::npos) << e.text;
+    EXPECT_FALSE(fileExists(refused.file("out")));
+}
 
 // ---- Zipped feeds, and hostile ones ------------------------------------------------------
 
