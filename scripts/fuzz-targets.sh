@@ -4,3 +4,11 @@
 fuzz_targets=(tests/fuzz/corpus/*/)
 fuzz_targets=("${fuzz_targets[@]%/}")
 fuzz_targets=("${fuzz_targets[@]##*/}")
+# The longest input libFuzzer makes for each target (its own default follows the corpus): the
+# language server's messages and their JSON go up to 1 MiB, so deep nesting and long frames are
+# made, not only replayed.
+declare -A fuzz_max_len_of=([lsp_messages]=1048576 [lsp_json]=1048576)
+# Prints the -max_len flag of target $1, or nothing.
+fuzz_max_len_flag() {
+  if [ -n "${fuzz_max_len_of[$1]:-}" ]; then echo "-max_len=${fuzz_max_len_of[$1]}"; fi
+}

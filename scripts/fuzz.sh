@@ -9,8 +9,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 target=${1:-}
+. scripts/fuzz-targets.sh
 if [ -z "$target" ] || [ ! -d "tests/fuzz/corpus/$target" ]; then
-  . scripts/fuzz-targets.sh
   echo "usage: scripts/fuzz.sh TARGET [SECONDS] [libFuzzer flags]; TARGET: ${fuzz_targets[*]}" >&2
   exit 2
 fi
@@ -22,5 +22,5 @@ work="$root/build-fuzz/long/$target"
 mkdir -p "$work/corpus" "$work/findings"
 cd "$work"
 exec "$root/build-fuzz/bin/fuzz_$target" -max_total_time="$seconds" -timeout=30 \
-  -rss_limit_mb=4096 -artifact_prefix="$work/findings/" "$@" \
+  -rss_limit_mb=4096 $(fuzz_max_len_flag "$target") -artifact_prefix="$work/findings/" "$@" \
   "$work/corpus" "$root/tests/fuzz/corpus/$target"

@@ -18,7 +18,7 @@ for target in "${fuzz_targets[@]}"; do
   mkdir -p "$work/corpus" "$work/findings"
   echo "-- fuzz_$target: $runs runs, seed 1"
   if ! "build-fuzz/bin/fuzz_$target" -seed=1 -runs="$runs" -timeout=30 -rss_limit_mb=4096 \
-      -artifact_prefix="$work/findings/" "$work/corpus" "tests/fuzz/corpus/$target" \
+      $(fuzz_max_len_flag "$target") -artifact_prefix="$work/findings/" "$work/corpus" "tests/fuzz/corpus/$target" \
       >"$work/log" 2>&1; then
     tail -n 60 "$work/log"
     echo "fuzz_$target found a fault; its input is in $work/findings/" >&2
