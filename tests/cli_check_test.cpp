@@ -42,8 +42,10 @@ TEST(CliCheck, PrintsEachFindingAsCompilersDo) {
     Outcome r = run("check route.tdf", folder.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
+    // Each finding with its code; a suggested fix as a note after it.
     const std::regex line(
-        R"(route\.tdf:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): .+ \[[a-z0-9-]+\])");
+        R"(route\.tdf:[1-9][0-9]*:[1-9][0-9]*: ((error|warning|note): .+ \[[a-z0-9-]+\]|)"
+        R"(note: suggested fix, which check --fix --unsafe writes: .+))");
     size_t count = 0;
     for (size_t start = 0; start < r.out.size(); ++count) {
         const size_t end = r.out.find('\n', start);
@@ -52,10 +54,16 @@ TEST(CliCheck, PrintsEachFindingAsCompilersDo) {
             << r.out.substr(start, end - start);
         start = end + 1;
     }
-    EXPECT_EQ(count, 3u) << r.out;
+    EXPECT_EQ(count, 4u) << r.out;
     EXPECT_NE(r.out.find("route.tdf:2:1: warning: 路線名 in [路線] is empty"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("route.tdf:5:1: warning: 駅1 is never read"), std::string::npos) << r.out;
+    // 駅0001 would be past 駅数=0, the next finding: the fix is only suggested.
+    EXPECT_NE(r.out.find("route.tdf:5:1: warning: 駅1 is never read, as its number needs 4 digits; "
+                         "write 駅0001 [key-without-zeros]\n"
+                         "route.tdf:5:1: note: suggested fix, which check --fix --unsafe writes: "
+                         "Write the key as 駅0001\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(CliCheck, JsonCarriesTheImportsRowsOnly) {
@@ -95,13 +103,15 @@ TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
     for (const char* arguments :
          {"check", "check --format", "check --format xml a.tdf", "check --bogus a.tdf",
           "check --format=yaml a.tdf", "check --column-unit=utf16 a.tdf",
-          "check --column-unit bytes a.tdf", "check --column-unit= a.tdf"}) {
+          "check --column-unit bytes a.tdf", "check --column-unit= a.tdf",
+          "check --unsafe a.tdf"}) {
         Outcome r = run(arguments, folder.path);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
-        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
-                             "display|char|byte]\n                     [--fix] ROUTE.TDF..."),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
+                       "display|char|byte]\n                     [--fix [--unsafe]] ROUTE.TDF..."),
+            std::string::npos)
             << arguments << ": " << r.err;
     }
     // Files it cannot read are findings, not usage errors.

@@ -167,6 +167,11 @@ TEST(Language, OnlyTheWordsOfCheckChange) {
             EXPECT_NE(words["related"][n]["message"], e[i]["related"][n]["message"]);
             words["related"][n]["message"] = e[i]["related"][n]["message"];
         }
+        // And a suggested fix's title.
+        if (words.contains("suggestion")) {
+            EXPECT_NE(words["suggestion"], e[i]["suggestion"]);
+            words["suggestion"] = e[i]["suggestion"];
+        }
         EXPECT_EQ(words, e[i]) << "besides the message";
     }
     const Outcome sarif = runSpeaking(japanese, "check --format sarif short.tdf", folder.path);
@@ -186,6 +191,8 @@ TEST(Language, OnlyTheWordsOfCheckChange) {
         nlohmann::json& result = run["results"][r];
         const nlohmann::json& resultEnglish = runEnglish["results"][r];
         result["message"] = resultEnglish["message"];
+        if (result.contains("properties") && result["properties"].contains("suggestion"))
+            result["properties"]["suggestion"] = resultEnglish["properties"]["suggestion"];
         for (size_t n = 0; n < result.value("relatedLocations", nlohmann::json::array()).size();
              ++n)
             result["relatedLocations"][n]["message"] =
