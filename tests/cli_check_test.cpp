@@ -210,6 +210,60 @@ TEST(CliConvert, MakesTheOutputFolder) {
     EXPECT_TRUE(fileExists(folder.file("made/deeper/StavoraDB.PDB")));
 }
 
+// The fixes that change what they do not aim at, on the command line: a value holding quotes
+// quoted (the import would drop its last quote), 駅数 raised to a station without a section (a new
+// finding), "：" made ":" in a time (the next warning). Plain check shows each as a suggestion,
+// in the compilers' form and in JSON; --fix leaves the file as it is; --fix --unsafe writes it.
+TEST(CliCheck, SuggestionsAreShownAndWrittenOnlyWithUnsafe) {
+    TempFolder folder;
+    folder.write("map.bmp", monoBmp({"#."}));
+    const std::string route = "[路線]\n路線名=みなと線\n路線図=map.bmp\n";
+    const std::string station = "[港町]\n駅図=map.bmp\n時刻表数=1\n時刻表0001=平日\n[平日]\n";
+    const struct {
+        std::string before, after;
+        const char* place;  // of the finding
+        const char* title;
+    } cases[] = {
+        {"[路線]\n路線名=入口に大きく\"WELCOME\"\n路線図=map.bmp\n駅数=0\n",
+         "[路線]\n路線名=\"入口に大きく\"WELCOME\"\n路線図=map.bmp\n駅数=0\n",
+         "route.tdf:2:28: ", "Open the quote at the value's start"},
+        {route + "駅数=1\n駅0001=港町\n駅0002=汐見\n" + station + "05=05\n",
+         route + "駅数=2\n駅0001=港町\n駅0002=汐見\n" + station + "05=05\n",
+         "route.tdf:4:6: ", "Set the count to the entries written: 駅数=2"},
+        {route + "駅数=1\n駅0001=港町\n" + station + "09=05 09：19\n",
+         route + "駅数=1\n駅0001=港町\n" + station + "09=05 09:19\n",
+         "route.tdf:11:9: ", "Write the hour line's digits, colons and brackets in ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = folder.write("route.tdf", cp932(c.before));
+        const Outcome shown = run("check route.tdf", folder.path);
+        EXPECT_EQ(shown.status, 1);
+        EXPECT_NE(shown.out.find(
+                      std::string(c.place) +
+                      "note: suggested fix, which check --fix --unsafe writes: " + c.title + "\n"),
+                  std::string::npos)
+            << shown.out;
+        const nlohmann::json json =
+            nlohmann::json::parse(run("check --format json route.tdf", folder.path).out);
+        size_t suggested = 0;
+        for (const nlohmann::json& f : json) {
+            if (!f.contains("suggestion")) continue;
+            EXPECT_EQ(f["suggestion"], c.title);
+            ++suggested;
+        }
+        EXPECT_EQ(suggested, 1u) << json.dump(1);
+        const Outcome certain = run("check --fix route.tdf", folder.path);
+        EXPECT_EQ(certain.err, "");
+        EXPECT_EQ(certain.out, shown.out);
+        EXPECT_EQ(readFile(path), cp932(c.before));
+        const Outcome unsafe = run("check --fix --unsafe route.tdf", folder.path);
+        EXPECT_EQ(unsafe.err, "stavora: route.tdf: 1 fixes written\n");
+        EXPECT_EQ(utf8(readFile(path)), c.after);
+        EXPECT_EQ(unsafe.out.find("suggested fix"), std::string::npos) << unsafe.out;
+    }
+}
+
 // Rows and notices sent into one file come in the order they happened: each import's rows, its
 // notice, its final row and the warnings of a hollow route; then the export's notice and row.
 TEST(CliConvert, RowsAndNoticesKeepTheirOrderInOneFile) {
