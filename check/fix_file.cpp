@@ -108,14 +108,7 @@ std::string fixedBytes(const FixText& text, const std::vector<RouteEdit>& edits)
         applyEdits(out, edits);
         return out;
     }
-    std::vector<RouteEdit> inUtf8;
-    for (const RouteEdit& edit : edits) {
-        inUtf8.push_back(
-            {{utf8Offset(text.model, edit.range.start), utf8Offset(text.model, edit.range.end)},
-             cp932ToUtf8Text(edit.text)});
-    }
-    std::string out = text.utf8;
-    applyEdits(out, inUtf8);
+    const std::string out = editedText(text.model, edits);
     return markedBytes(out, text.mark);
 }
 

@@ -293,6 +293,17 @@ size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column) {
     return at;
 }
 
+std::string editedText(const RouteModel& model, const std::vector<RouteEdit>& edits) {
+    std::vector<RouteEdit> inText;
+    for (const RouteEdit& edit : edits) {
+        inText.push_back({{utf8Offset(model, edit.range.start), utf8Offset(model, edit.range.end)},
+                          cp932ToUtf8Text(edit.text)});
+    }
+    std::string text = *model.utf8;
+    applyEdits(text, inText);
+    return text;
+}
+
 size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits) {
     std::stable_sort(edits.begin(), edits.end(), [](const RouteEdit& a, const RouteEdit& b) {
         return a.range.start < b.range.start;

@@ -42,6 +42,10 @@ bool findingHasFix(const std::string& code);
 // The index offset of a finding's line (from 1) and column (characters, from 1).
 size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column);
 
+// The editor's text a model is of (RouteModel::utf8, not null) with `edits` made, each carried
+// into it (its range and its text in UTF-8), as a client makes a code action's edits.
+std::string editedText(const RouteModel& model, const std::vector<RouteEdit>& edits);
+
 // `bytes` with the edits made, from the last back; an edit overlapping one before it is left out.
 // Returns how many were made.
 size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits);

@@ -64,19 +64,6 @@ bool quickFixesAsked(const json& params) {
     return false;
 }
 
-// The document's text with `edits` made, as the client would make them.
-std::string editedText(const LspDocument& document, const RouteModel& model,
-                       const std::vector<RouteEdit>& edits) {
-    std::vector<RouteEdit> inText;
-    for (const RouteEdit& edit : edits) {
-        inText.push_back({{utf8Offset(model, edit.range.start), utf8Offset(model, edit.range.end)},
-                          cp932ToUtf8Text(edit.text)});
-    }
-    std::string text = document.text;
-    applyEdits(text, inText);
-    return text;
-}
-
 }  // namespace
 
 json codeActionFeature(const LspDocument& document, const json& params, const LspContext& context) {
@@ -103,7 +90,7 @@ json codeActionFeature(const LspDocument& document, const json& params, const Ls
     // Each judged as `check --fix` judges it, on the bytes the client's edit would make.
     const std::vector<bool> certain =
         certainFixes(baseline, fixes, [&](const std::vector<RouteEdit>& edits) {
-            return routeFileBytes(editedText(document, *model, edits));
+            return routeFileBytes(editedText(*model, edits));
         });
     for (size_t i = 0; i < fixes.size(); ++i) {
         json edits = json::array();
