@@ -25,9 +25,10 @@
 namespace {
 
 void checkIndex(const char* path, const ProfileIndex& index, std::string_view bytes, CheckRun& run,
-                std::vector<Finding>& out) {
+                std::vector<Finding>& out, std::vector<ReadValue>* reading) {
     Recording recording{&index, {}, {}, {}};
     recording.stop = run.stop;
+    recording.values = reading;
     // About one look-up a line of a typical route file.
     recording.reads.reserve(index.keys.size() + 16);
     Checker checker(index, recording);
@@ -117,8 +118,10 @@ void sortByPlace(std::vector<Finding>& findings) {
 }  // namespace
 
 FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_t size,
-                             const std::string& shown, CheckRun& run) {
+                             const std::string& shown, CheckRun& run,
+                             std::vector<ReadValue>* reading) {
     FileFindings result{shown, {}};
+    if (reading) reading->clear();
     // The index counts offsets in 32 bits: bytes past what is read of a file are refused as the
     // file would be.
     if (size > routeFileCap) {
@@ -135,14 +138,16 @@ FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_
         buildProfileIndex(bytes, size, index);
         stopWhenAsked(run.stop);
         checkIndex(path, index, std::string_view(reinterpret_cast<const char*>(bytes), size), run,
-                   result.findings);
+                   result.findings, reading);
     } catch (const std::bad_alloc&) {
         outOfMemory = true;
     } catch (const CheckStopped&) {
+        if (reading) reading->clear();
         result.findings.clear();
         return result;
     }
     if (outOfMemory) {
+        if (reading) reading->clear();
         result.findings.clear();
         result.findings.push_back(
             makeFinding(FindingCode::cannotRead, 1, 1, {tr("memory ran out")}));

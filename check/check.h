@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "check/findings.h"
 
@@ -24,7 +25,20 @@ struct CheckRun {
 // The findings of the route file at `path`, named `shown` in them, in the order of its lines.
 FileFindings checkRouteFile(const char* path, const std::string& shown, CheckRun& run);
 
+// One value the import reads, in the order it reads them: the section and key it asks (code page
+// 932, as asked), what it reads there (a count as its digits), and the key it finds, as the
+// span of its line from its name to its value's end in the profile index's text.
+struct ReadValue {
+    char kind;  // 's' a text or picture look-up, 'i' a count's
+    std::string section, key, value;
+    bool found;
+    uint32_t start, end;  // 0 and 0 when no key is found
+};
+
 // The findings of the route file at `path` as if it held the `size` bytes at `bytes` (a route
-// file as an editor holds it): its pictures are found beside `path`, which need not exist.
+// file as an editor holds it): its pictures are found beside `path`, which need not exist. With
+// `reading`, also every value the import reads in them (empty when the file is too large or
+// memory ran out).
 FileFindings checkRouteBytes(const char* path, const unsigned char* bytes, size_t size,
-                             const std::string& shown, CheckRun& run);
+                             const std::string& shown, CheckRun& run,
+                             std::vector<ReadValue>* reading = nullptr);

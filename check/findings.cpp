@@ -152,5 +152,5 @@ Finding makeFinding(FindingCode code, uint32_t line, uint32_t column,
                     const std::vector<std::string>& arguments) {
     Columns columns;
     std::fill(std::begin(columns.in), std::end(columns.in), column);
-    return {code, line, column, findingMessage(code, arguments), false, {}, columns, {}};
+    return {code, line, column, findingMessage(code, arguments), false, {}, columns, {}, {}};
 }

@@ -98,6 +98,9 @@ struct Finding {
     std::string row;       // the result text of the import's row (UTF-8), when the import gives one
     Columns columns = {};  // the column in every unit
     std::vector<FindingNote> related;  // its consequences, in the order of the file
+    // The title of its fix (UTF-8) when that is a suggestion: `check --fix --unsafe` writes it,
+    // `check --fix` does not; empty for none (check/fix_file.h: noteSuggestions).
+    std::string suggestion;
 };
 
 // The findings of one route file, as given on the command line.

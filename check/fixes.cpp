@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "check/key_forms.h"
@@ -74,7 +75,7 @@ bool lacksCharacters(const RouteModel& model, TextRange range) {
     return false;
 }
 
-bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+bool keyWithoutZeros(const RouteModel& model, ProfileEntry k, size_t, RouteFix& fix) {
     unsigned number = 0;
     const KeyForm* form = keyFormOf(keyName(model, k), roleAt(model, k), true, number);
     if (!form || form->width == 0) return false;
@@ -114,7 +115,7 @@ bool fullWidthInHourLine(const RouteModel& model, ProfileEntry k, size_t at, Rou
     return true;
 }
 
-bool keyMisspelt(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+bool keyMisspelt(const RouteModel& model, ProfileEntry k, size_t, RouteFix& fix) {
     const ProfileEntry s = sectionOfKey(model, k);
     const std::string name = keyName(model, k);
     // A key that is read is no misspelling, whatever the finding says of the text before.
@@ -133,7 +134,7 @@ bool keyMisspelt(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
 
 // The one section a value naming none meant: of the same name as meant (blanks, case and widths
 // aside), else one edit from it among the sections nothing reads.
-bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+bool sectionNotFound(const RouteModel& model, ProfileEntry k, size_t, RouteFix& fix) {
     const std::string named = keyAnswer(model, k);
     const ProfileIndex& index = model.index;
     std::vector<ProfileEntry> same, near;
@@ -154,7 +155,8 @@ bool sectionNotFound(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
         return false;
     const std::string name = sectionName(model, meant[0]);
     fix = {titled(N_("Name the section {1}"), "[" + utf8(name) + "]"),
-           {{answerRange(model, k), name}}};
+           {{answerRange(model, k), name}},
+           same.empty() ? FixClass::suggested : FixClass::checked};
     return true;
 }
 
@@ -176,7 +178,7 @@ std::string lineBreakAt(const RouteModel& model, size_t offset) {
 
 // The count set to the highest number written of the keys it counts. The finding is at the count
 // (its value), or at a key past it.
-bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+bool keyPastCount(const RouteModel& model, ProfileEntry k, size_t, RouteFix& fix) {
     const SectionRole role = roleAt(model, k);
     unsigned number = 0;
     const KeyForm* form = keyFormOf(keyName(model, k), role, false, number);
@@ -212,7 +214,7 @@ bool keyPastCount(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     return true;
 }
 
-bool quoteUnmatched(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
+bool quoteUnmatched(const RouteModel& model, ProfileEntry k, size_t, RouteFix& fix) {
     const TextRange value = valueRange(model, k);
     if (value.end - value.start < 2) return false;
     const char first = model.index.text[value.start], last = model.index.text[value.end - 1];
@@ -227,21 +229,57 @@ bool quoteUnmatched(const RouteModel& model, ProfileEntry k, RouteFix& fix) {
     } else {
         return false;
     }
+    // `入口に"WELCOME"`: the last quote may close the one before it rather than the value.
+    for (size_t at = value.start + 1; at + 1 < value.end;) {
+        const size_t length = characterLength(model.index.text.data(), at, value.end);
+        if (length == 1 && isQuote(model.index.text[at])) fix.kind = FixClass::suggested;
+        at += length;
+    }
     return true;
 }
+
+// The fixes, each with its class; a maker may make its fix a suggestion where the text leaves
+// what was meant open.
+struct FixMaker {
+    const char* code;
+    bool (*make)(const RouteModel& model, ProfileEntry k, size_t at, RouteFix& fix);
+    FixClass kind;
+};
+
+const FixMaker fixMakers[] = {
+    // The key the reader asks for, under the one name it has with its zeros.
+    {"key-without-zeros", keyWithoutZeros, FixClass::checked},
+    // The hour line as it reads in ASCII; a time or minute it brings is a new finding.
+    {"full-width-in-hour-line", fullWidthInHourLine, FixClass::checked},
+    // The one key of the section one edit away: keys are the reader's own few names.
+    {"key-misspelt", keyMisspelt, FixClass::checked},
+    // The section of the same name but for blanks, case and widths; one edit away, the
+    // station's name the handheld shows would become a guess: suggested.
+    {"section-not-found", sectionNotFound, FixClass::checked},
+    // A count taking in what is written; a station it brings without a section is a new finding.
+    {"key-past-count", keyPastCount, FixClass::checked},
+    // A value holding quotes of its own: which one the lone quote matches is a guess, suggested.
+    {"quote-unmatched", quoteUnmatched, FixClass::checked},
+};
 
 }  // namespace
 
 bool routeFix(const RouteModel& model, const std::string& code, size_t at, RouteFix& fix) {
     const ProfileEntry k = keyAt(model, at);
     if (k == profileNotFound || !model.index.keys[k].hasValue) return false;
-    if (code == "key-without-zeros") return keyWithoutZeros(model, k, fix);
-    if (code == "full-width-in-hour-line") return fullWidthInHourLine(model, k, at, fix);
-    if (code == "key-misspelt") return keyMisspelt(model, k, fix);
-    if (code == "section-not-found") return sectionNotFound(model, k, fix);
-    if (code == "key-past-count") return keyPastCount(model, k, fix);
-    if (code == "quote-unmatched") return quoteUnmatched(model, k, fix);
+    for (const FixMaker& maker : fixMakers) {
+        if (code != maker.code) continue;
+        fix = RouteFix();
+        if (!maker.make(model, k, at, fix)) return false;
+        if (maker.kind == FixClass::suggested) fix.kind = FixClass::suggested;
+        return true;
+    }
     return false;
+}
+
+bool findingHasFix(const std::string& code) {
+    return std::any_of(std::begin(fixMakers), std::end(fixMakers),
+                       [&](const FixMaker& maker) { return code == maker.code; });
 }
 
 size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column) {
@@ -253,6 +291,17 @@ size_t findingOffset(const RouteModel& model, uint32_t line, uint32_t column) {
          ++c)
         at += characterLength(index.text.data(), at, index.text.size());
     return at;
+}
+
+std::string editedText(const RouteModel& model, const std::vector<RouteEdit>& edits) {
+    std::vector<RouteEdit> inText;
+    for (const RouteEdit& edit : edits) {
+        inText.push_back({{utf8Offset(model, edit.range.start), utf8Offset(model, edit.range.end)},
+                          cp932ToUtf8Text(edit.text)});
+    }
+    std::string text = *model.utf8;
+    applyEdits(text, inText);
+    return text;
 }
 
 size_t applyEdits(std::string& bytes, std::vector<RouteEdit> edits) {

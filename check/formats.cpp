@@ -38,6 +38,14 @@ std::string gnuLines(const std::vector<FileFindings>& files, ColumnUnit unit) {
                        std::to_string(note.columns.in[static_cast<size_t>(unit)]) +
                        ": note: " + terminalText(note.message) + '\n';
             }
+            if (!f.suggestion.empty()) {
+                out += terminalText(file.file) + ':' + std::to_string(f.line) + ':' +
+                       std::to_string(findingColumn(f, unit)) + ": note: " +
+                       terminalText(
+                           fillMessage(tr("suggested fix, which check --fix --unsafe writes: {1}"),
+                                       {f.suggestion})) +
+                       '\n';
+            }
         }
     }
     return out;
@@ -74,6 +82,7 @@ std::string jsonArray(const std::vector<FileFindings>& files, ColumnUnit unit) {
                 }
                 entry["related"] = std::move(related);
             }
+            if (!f.suggestion.empty()) entry["suggestion"] = f.suggestion;
             array.push_back(std::move(entry));
         }
     }
@@ -110,7 +119,8 @@ std::string sarifLog(const std::vector<FileFindings>& files, const char* toolVer
                                  {"region",
                                   {{"startLine", f.line},
                                    {"startColumn", findingColumn(f, ColumnUnit::utf16)}}}}}}})}};
-            if (f.hasRow) result["properties"] = {{"row", f.row}};
+            if (f.hasRow) result["properties"]["row"] = f.row;
+            if (!f.suggestion.empty()) result["properties"]["suggestion"] = f.suggestion;
             if (!f.related.empty()) {
                 Json related = Json::array();
                 for (size_t i = 0; i < f.related.size(); ++i) {

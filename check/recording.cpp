@@ -62,6 +62,20 @@ void note(Recording& recording, ReadKind kind, const char* section, const char* 
     recording.key = key;
 }
 
+// The value read noted whole, when the values are asked for.
+void noteValue(Recording& recording, char kind, const char* section, const char* key,
+               ProfileEntry found, std::string value) {
+    if (!recording.values) return;
+    uint32_t start = 0, end = 0;
+    if (found != profileNotFound) {
+        const ProfileKey& k = recording.index->keys[found];
+        start = k.nameStart;
+        end = k.hasValue ? k.valueStart + k.valueLength : k.nameStart + k.nameLength;
+    }
+    recording.values->push_back(
+        {kind, section, key, std::move(value), found != profileNotFound, start, end});
+}
+
 }  // namespace
 
 void recordString(void* context, ProfileCursor& cursor, const char* section, const char* key,
@@ -70,8 +84,9 @@ void recordString(void* context, ProfileCursor& cursor, const char* section, con
     // The route reader ends on what it throws (import/route_reader.h: readRoute), the driver then.
     stopWhenAsked(recording.stop);
     const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
-    profileStringAt(*recording.index, place.key, out, sizeof out);
+    const size_t length = profileStringAt(*recording.index, place.key, out, sizeof out);
     note(recording, stringKind(key), section, key, place, 0);
+    noteValue(recording, 's', section, key, place.key, std::string(out, length));
 }
 
 uint32_t recordInt(void* context, ProfileCursor& cursor, const char* section, const char* key) {
@@ -80,6 +95,7 @@ uint32_t recordInt(void* context, ProfileCursor& cursor, const char* section, co
     const ProfilePlace place = findProfilePlace(*recording.index, cursor, section, key);
     const uint32_t number = profileIntAt(*recording.index, place.key, 0);
     note(recording, ReadKind::count, section, key, place, number);
+    noteValue(recording, 'i', section, key, place.key, std::to_string(number));
     return number;
 }
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "check/check.h"
 #include "log/report.h"
 #include "profile/profile.h"
 #include "profile/profile_index.h"
@@ -57,6 +58,8 @@ struct Recording {
     const char* section = nullptr;
     const char* key = nullptr;
     const std::atomic<bool>* stop = nullptr;  // CheckRun::stop
+    // When not null, every value read is also noted here.
+    std::vector<ReadValue>* values = nullptr;
 };
 
 // Thrown where a check asked to stop notices it; the driver ends the check there.

@@ -43,7 +43,7 @@ namespace {
 const char usageText[] =
     N_("usage: stavora convert [--out DIR] ROUTE.TDF...\n"
        "       stavora check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-       "                     [--fix] ROUTE.TDF...\n"
+       "                     [--fix [--unsafe]] ROUTE.TDF...\n"
        "       stavora dump [--pictures DIR] FILE.PDB\n"
        "       stavora extract [--out DIR] FILE.PDB\n"
        "       stavora gtfs [--route ID|NAME]... [--date YYYYMMDD] [--list-editions]\n"
@@ -66,7 +66,7 @@ const char convertHelp[] =
        "      database is still written).\n");
 const char checkHelp[] =
     N_("  check [--format gnu|json|sarif] [--column-unit display|char|byte]\n"
-       "        [--fix] ROUTE.TDF...\n"
+       "        [--fix [--unsafe]] ROUTE.TDF...\n"
        "      Reads each route file as convert would, registering nothing and writing\n"
        "      no file, and prints every finding at its place in the file: every row the\n"
        "      import would give, and the mistakes it would pass over without a word\n"
@@ -80,11 +80,15 @@ const char checkHelp[] =
        "      and Emacs count: a wide character 2, a tab to the next multiple of 8), in\n"
        "      characters (the default of JSON) or in bytes of UTF-8 (as Vim's %c counts).\n"
        "      SARIF counts UTF-16 code units.\n"
-       "      --fix first writes into each file the fixes of the findings that have one\n"
-       "      certain fix (a key's zeros, full-width digits and brackets in hour lines,\n"
-       "      a misspelt key or section name, a count to the entries written, an\n"
-       "      unmatched quote), in Shift-JIS with the file's own line ends, and says how\n"
-       "      many on standard error; what it cannot fix is then shown.\n"
+       "      --fix first writes into each file the fixes of its findings that are\n"
+       "      certain (a key's zeros, full-width digits and brackets in hour lines, a\n"
+       "      misspelt key or section name, a count to the entries written, an unmatched\n"
+       "      quote): the file they make is read as before but for what they fix, and\n"
+       "      has no finding the file lacked. It keeps the file's form (Shift-JIS, or\n"
+       "      Unicode after its byte-order mark) and line ends, and says how many on\n"
+       "      standard error; what it cannot fix is then shown. The other fixes are\n"
+       "      suggestions, shown after their findings (\"suggestion\" in JSON, a\n"
+       "      result's property in SARIF); --fix --unsafe writes them too.\n"
        "      Exit status 0 without findings, 1 with any.\n");
 const char dumpHelp[] =
     N_("  dump [--pictures DIR] FILE.PDB\n"
@@ -268,10 +272,10 @@ int dump(const Arguments& args) {
     return 0;
 }
 
-// `check --fix`: the certain fixes written into the file before it is checked.
-void fixFile(const std::string& path, const std::string& shown) {
+// `check --fix`: the fixes within `reach` written into the file before it is checked.
+void fixFile(const std::string& path, const std::string& shown, FixReach reach) {
     std::string problem;
-    const size_t fixed = fixRouteFile(path.c_str(), shown, problem);
+    const size_t fixed = fixRouteFile(path.c_str(), shown, problem, reach);
     if (fixed > 0)
         tellFile(terminalPath(shown),
                  fillMessage(tr("{1} fixes written"), {std::to_string(fixed)}));
@@ -291,16 +295,19 @@ int check(const Arguments& args) {
                        fillMessage(tr("--column-unit takes display, char or byte, not {1}"),
                                    {args.values[1]}));
     }
+    if (args.given[3] && !args.given[2]) return refused("check", tr("--unsafe goes with --fix"));
+    const FixReach reach = args.given[3] ? FixReach::suggestions : FixReach::certain;
     const std::vector<std::string>& routes = args.operands;
     if (routes.empty()) return refused("check", tr("no route file is named"));
     std::vector<FileFindings> files;
     CheckRun checkRun;
     bool any = false;
     for (const std::string& route : routes) {
-        if (args.given[2]) fixFile(absolute(route.c_str()), shownPath(route));
         // Read from its full path, as convert reads it, so that its pictures are found alike.
-        files.push_back(
-            checkRouteFile(absolute(route.c_str()).c_str(), shownPath(route), checkRun));
+        const std::string path = absolute(route.c_str());
+        if (args.given[2]) fixFile(path, shownPath(route), reach);
+        files.push_back(checkRouteFile(path.c_str(), shownPath(route), checkRun));
+        noteSuggestions(path.c_str(), files.back());
         any = any || !files.back().findings.empty();
     }
     const std::string text = formatFindings(format, files, STAVORA_VERSION, unit);
@@ -342,7 +349,10 @@ const struct {
     int (*run)(const Arguments&);
 } commands[] = {
     {"convert", {{"--out"}}, convertHelp, convert},
-    {"check", {{"--format"}, {"--column-unit"}, {"--fix", false, true}}, checkHelp, check},
+    {"check",
+     {{"--format"}, {"--column-unit"}, {"--fix", false, true}, {"--unsafe", false, true}},
+     checkHelp,
+     check},
     {"dump", {{"--pictures"}}, dumpHelp, dump},
     {"extract", {{"--out"}}, extractHelp, extract},
     {"gtfs",

@@ -42,8 +42,10 @@ TEST(CliCheck, PrintsEachFindingAsCompilersDo) {
     Outcome r = run("check route.tdf", folder.path);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "");
+    // Each finding with its code; a suggested fix as a note after it.
     const std::regex line(
-        R"(route\.tdf:[1-9][0-9]*:[1-9][0-9]*: (error|warning|note): .+ \[[a-z0-9-]+\])");
+        R"(route\.tdf:[1-9][0-9]*:[1-9][0-9]*: ((error|warning|note): .+ \[[a-z0-9-]+\]|)"
+        R"(note: suggested fix, which check --fix --unsafe writes: .+))");
     size_t count = 0;
     for (size_t start = 0; start < r.out.size(); ++count) {
         const size_t end = r.out.find('\n', start);
@@ -52,10 +54,16 @@ TEST(CliCheck, PrintsEachFindingAsCompilersDo) {
             << r.out.substr(start, end - start);
         start = end + 1;
     }
-    EXPECT_EQ(count, 3u) << r.out;
+    EXPECT_EQ(count, 4u) << r.out;
     EXPECT_NE(r.out.find("route.tdf:2:1: warning: 路線名 in [路線] is empty"), std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.find("route.tdf:5:1: warning: 駅1 is never read"), std::string::npos) << r.out;
+    // 駅0001 would be past 駅数=0, the next finding: the fix is only suggested.
+    EXPECT_NE(r.out.find("route.tdf:5:1: warning: 駅1 is never read, as its number needs 4 digits; "
+                         "write 駅0001 [key-without-zeros]\n"
+                         "route.tdf:5:1: note: suggested fix, which check --fix --unsafe writes: "
+                         "Write the key as 駅0001\n"),
+              std::string::npos)
+        << r.out;
 }
 
 TEST(CliCheck, JsonCarriesTheImportsRowsOnly) {
@@ -95,13 +103,15 @@ TEST(CliCheck, ArgumentsItDoesNotTakeAreUsageErrors) {
     for (const char* arguments :
          {"check", "check --format", "check --format xml a.tdf", "check --bogus a.tdf",
           "check --format=yaml a.tdf", "check --column-unit=utf16 a.tdf",
-          "check --column-unit bytes a.tdf", "check --column-unit= a.tdf"}) {
+          "check --column-unit bytes a.tdf", "check --column-unit= a.tdf",
+          "check --unsafe a.tdf"}) {
         Outcome r = run(arguments, folder.path);
         EXPECT_EQ(r.status, 2) << arguments;
         EXPECT_EQ(r.out, "") << arguments;
-        EXPECT_NE(r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
-                             "display|char|byte]\n                     [--fix] ROUTE.TDF..."),
-                  std::string::npos)
+        EXPECT_NE(
+            r.err.find("stavora check [--format gnu|json|sarif] [--column-unit "
+                       "display|char|byte]\n                     [--fix [--unsafe]] ROUTE.TDF..."),
+            std::string::npos)
             << arguments << ": " << r.err;
     }
     // Files it cannot read are findings, not usage errors.
@@ -198,6 +208,60 @@ TEST(CliConvert, MakesTheOutputFolder) {
     Outcome r = run("convert --out made/deeper '" + sample + "'", folder.path);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(fileExists(folder.file("made/deeper/StavoraDB.PDB")));
+}
+
+// The fixes that change what they do not aim at, on the command line: a value holding quotes
+// quoted (the import would drop its last quote), 駅数 raised to a station without a section (a new
+// finding), "：" made ":" in a time (the next warning). Plain check shows each as a suggestion,
+// in the compilers' form and in JSON; --fix leaves the file as it is; --fix --unsafe writes it.
+TEST(CliCheck, SuggestionsAreShownAndWrittenOnlyWithUnsafe) {
+    TempFolder folder;
+    folder.write("map.bmp", monoBmp({"#."}));
+    const std::string route = "[路線]\n路線名=みなと線\n路線図=map.bmp\n";
+    const std::string station = "[港町]\n駅図=map.bmp\n時刻表数=1\n時刻表0001=平日\n[平日]\n";
+    const struct {
+        std::string before, after;
+        const char* place;  // of the finding
+        const char* title;
+    } cases[] = {
+        {"[路線]\n路線名=入口に大きく\"WELCOME\"\n路線図=map.bmp\n駅数=0\n",
+         "[路線]\n路線名=\"入口に大きく\"WELCOME\"\n路線図=map.bmp\n駅数=0\n",
+         "route.tdf:2:28: ", "Open the quote at the value's start"},
+        {route + "駅数=1\n駅0001=港町\n駅0002=汐見\n" + station + "05=05\n",
+         route + "駅数=2\n駅0001=港町\n駅0002=汐見\n" + station + "05=05\n",
+         "route.tdf:4:6: ", "Set the count to the entries written: 駅数=2"},
+        {route + "駅数=1\n駅0001=港町\n" + station + "09=05 09：19\n",
+         route + "駅数=1\n駅0001=港町\n" + station + "09=05 09:19\n",
+         "route.tdf:11:9: ", "Write the hour line's digits, colons and brackets in ASCII"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const std::string path = folder.write("route.tdf", cp932(c.before));
+        const Outcome shown = run("check route.tdf", folder.path);
+        EXPECT_EQ(shown.status, 1);
+        EXPECT_NE(shown.out.find(
+                      std::string(c.place) +
+                      "note: suggested fix, which check --fix --unsafe writes: " + c.title + "\n"),
+                  std::string::npos)
+            << shown.out;
+        const nlohmann::json json =
+            nlohmann::json::parse(run("check --format json route.tdf", folder.path).out);
+        size_t suggested = 0;
+        for (const nlohmann::json& f : json) {
+            if (!f.contains("suggestion")) continue;
+            EXPECT_EQ(f["suggestion"], c.title);
+            ++suggested;
+        }
+        EXPECT_EQ(suggested, 1u) << json.dump(1);
+        const Outcome certain = run("check --fix route.tdf", folder.path);
+        EXPECT_EQ(certain.err, "");
+        EXPECT_EQ(certain.out, shown.out);
+        EXPECT_EQ(readFile(path), cp932(c.before));
+        const Outcome unsafe = run("check --fix --unsafe route.tdf", folder.path);
+        EXPECT_EQ(unsafe.err, "stavora: route.tdf: 1 fixes written\n");
+        EXPECT_EQ(utf8(readFile(path)), c.after);
+        EXPECT_EQ(unsafe.out.find("suggested fix"), std::string::npos) << unsafe.out;
+    }
 }
 
 // Rows and notices sent into one file come in the order they happened: each import's rows, its

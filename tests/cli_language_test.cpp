@@ -109,8 +109,9 @@ TEST(Language, EveryCommandSpeaksJapanese) {
     EXPECT_EQ(missing.err.rfind("stavora: absent.pdb: 開けません: ", 0), 0u) << missing.err;
 
     // What check --fix and gtfs tell of a file as a whole reads as a sentence after its name.
-    folder.write("fix.tdf", shortRoute());
-    folder.write("bom.tdf", "\xEF\xBB\xBF[路線]\r\n路線名=みなと\r\n駅数=1\r\n駅1=港町\r\n");
+    folder.write("fix.tdf", cp932("[路線]\r\n路線名='みなと\r\n駅数=0\r\n"));
+    // A file with its mark is fixed in its form, unless its Unicode is broken.
+    folder.write("bom.tdf", "\xEF\xBB\xBF[路線]\r\n路線名='みなと\xC3\r\n駅数=0\r\n");
     for (const char* table : {"agency.txt", "stops.txt", "routes.txt", "calendar.txt"})
         folder.write(std::string("feed/") + table, readFile(STAVORA_SOURCE_DIR "/tests/gtfs/"
                                                                                "sample-feed-1/" +
@@ -124,8 +125,7 @@ TEST(Language, EveryCommandSpeaksJapanese) {
     } whole[] = {
         {"check --fix fix.tdf", "stavora: fix.tdf: 1か所を直して書き込みました\n"},
         {"check --fix bom.tdf",
-         "stavora: bom.tdf: 直しません: BOMで始まっています。直せるのはコードページ932のファイル"
-         "だけです\n"},
+         "stavora: bom.tdf: 直しません: Unicodeの文字列として正しくありません\n"},
         {"gtfs --out out feed",
          "feed: warning: 便のある路線がフィードにありません。路線ファイルは書き込みません\n"},
     };
@@ -167,6 +167,11 @@ TEST(Language, OnlyTheWordsOfCheckChange) {
             EXPECT_NE(words["related"][n]["message"], e[i]["related"][n]["message"]);
             words["related"][n]["message"] = e[i]["related"][n]["message"];
         }
+        // And a suggested fix's title.
+        if (words.contains("suggestion")) {
+            EXPECT_NE(words["suggestion"], e[i]["suggestion"]);
+            words["suggestion"] = e[i]["suggestion"];
+        }
         EXPECT_EQ(words, e[i]) << "besides the message";
     }
     const Outcome sarif = runSpeaking(japanese, "check --format sarif short.tdf", folder.path);
@@ -186,6 +191,8 @@ TEST(Language, OnlyTheWordsOfCheckChange) {
         nlohmann::json& result = run["results"][r];
         const nlohmann::json& resultEnglish = runEnglish["results"][r];
         result["message"] = resultEnglish["message"];
+        if (result.contains("properties") && result["properties"].contains("suggestion"))
+            result["properties"]["suggestion"] = resultEnglish["properties"]["suggestion"];
         for (size_t n = 0; n < result.value("relatedLocations", nlohmann::json::array()).size();
              ++n)
             result["relatedLocations"][n]["message"] =

@@ -15,6 +15,7 @@
 #include "store/route.h"
 #include "tests/cli_run.h"
 #include "tests/support.h"
+#include "tests/unicode_text.h"
 #include "text/cp932_text.h"
 #include "text/utf8.h"
 
@@ -481,8 +482,18 @@ TEST(LspFeatures, CompletionReplacesWhatIsBeingTyped) {
     EXPECT_EQ(value["textEdit"]["range"]["end"]["character"], 14);
 }
 
-// Each fix as the finding's code and place give it, and the text it changes.
-TEST(LspFeatures, QuickFixesMendWhatHasOneCertainFix) {
+// The code actions at a place: the server's own findings there, whatever the context holds.
+json actionsAt(const LspDocument& d, const json& position, const json& context = json::object()) {
+    return codeActionFeature(d,
+                             {{"textDocument", {{"uri", d.uri}}},
+                              {"range", {{"start", position}, {"end", position}}},
+                              {"context", context}},
+                             utf16);
+}
+
+// Each fix at its finding's place, the text it changes, and whether it is preferred: certain, as
+// the text it makes is read as before but for what it fixes and has no finding the text lacked.
+TEST(LspFeatures, QuickFixesMendTheFindingsAtTheAskedPlace) {
     const std::string text =
         "[路線]\n路線名=\"みなと線\n駅数=2\n駅0001=港町\n駅0002=汐美\n駅3=x\n駅0004=y\n"
         "[港町]\n駅頭=a.bmp\n時刻表数=1\n時刻表0001=平日\n"
@@ -494,47 +505,70 @@ TEST(LspFeatures, QuickFixesMendWhatHasOneCertainFix) {
         size_t skip;
         const char* from;  // what the fix changes, and into what; null for no fix
         const char* to;
+        bool preferred;
     } cases[] = {
-        {"key-without-zeros", "駅3=", 0, "駅3=", "駅0003="},
-        {"key-without-zeros", "7=05", 0, "7=05", "07=05"},
-        {"full-width-in-hour-line", "０５", 0, "08=０５　２５（快速）", "08=05　25(快速)"},
-        {"full-width-in-hour-line", "１０=", 0, "１０=", "10="},
-        {"key-misspelt", "駅頭=", 0, "駅頭=", "駅図="},
-        {"section-not-found", "駅0002=汐美", 10, "汐美", "汐見"},
-        {"key-past-count", "駅0004=y", 0, "駅数=2", "駅数=4"},
-        {"key-past-count", "駅数=2", 3, "駅数=2", "駅数=4"},
-        {"quote-unmatched", "\"みなと線\n", 0, "\"みなと線\n", "\"みなと線\"\n"},
-        // Findings without a certain fix: a section of the name is there, a code with none.
-        {"section-not-found", "駅0001=港町", 10, nullptr, nullptr},
-        {"minute-out-of-range", "08=", 0, nullptr, nullptr},
-        {"key-misspelt", "路線名", 0, nullptr, nullptr},
+        {"key-without-zeros", "7=05", 0, "7=05", "07=05", true},
+        {"full-width-in-hour-line", "１０=", 0, "１０=", "10=", true},
+        // 駅図=a.bmp is read, and its picture is missing as the picture of no 駅図 was.
+        {"key-misspelt", "駅頭=", 0, "駅頭=", "駅図=", true},
+        {"quote-unmatched", "\"みなと線\n", 0, "\"みなと線\n", "\"みなと線\"\n", true},
+        // Past 駅数=2 as 駅0004 was: the count's finding names 駅0003 instead.
+        {"key-without-zeros", "駅3=", 0, "駅3=", "駅0003=", true},
+        {"full-width-in-hour-line", "０５", 0, "08=０５　２５（快速）", "08=05　25(快速)", true},
+        // A name one edit away is a guess at the station's name.
+        {"section-not-found", "駅0002=汐美", 10, "汐美", "汐見", false},
+        // The count's finding, of 駅0004: 駅0003 would be missing and [y] is no section.
+        {"key-past-count", "駅数=2", 7, "駅数=2", "駅数=4", false},
+        // Findings without a fix: a section of the name is there, a code without one.
+        {"section-not-found", "駅0001=港町", 10, nullptr, nullptr, false},
+        {"key-misspelt", "路線名", 0, nullptr, nullptr, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.code) + " at " + c.needle);
-        json diagnostic = {
-            {"code", c.code},
-            {"source", "stavora"},
-            {"range", {{"start", at(d, c.needle, c.skip)}, {"end", at(d, c.needle, c.skip)}}}};
-        json params = {{"textDocument", {{"uri", d.uri}}},
-                       {"range", diagnostic["range"]},
-                       {"context", {{"diagnostics", {diagnostic}}}}};
-        const json actions = codeActionFeature(d, params, utf16);
+        json found = json::array();
+        for (const json& action : actionsAt(d, at(d, c.needle, c.skip))) {
+            if (action["diagnostics"][0]["code"] == c.code) found.push_back(action);
+        }
         if (!c.from) {
-            EXPECT_EQ(actions, json::array());
+            EXPECT_EQ(found, json::array());
             continue;
         }
-        ASSERT_EQ(actions.size(), 1u) << actions;
-        EXPECT_EQ(actions[0]["kind"], "quickfix");
-        EXPECT_EQ(actions[0]["isPreferred"], true);
-        EXPECT_EQ(actions[0]["diagnostics"][0], diagnostic);
+        ASSERT_EQ(found.size(), 1u) << found;
+        EXPECT_EQ(found[0]["kind"], "quickfix");
+        EXPECT_EQ(found[0]["isPreferred"], c.preferred);
         std::string expected = text;
         expected.replace(expected.find(c.from), std::strlen(c.from), c.to);
-        EXPECT_EQ(edited(d, actions[0]["edit"]), expected);
+        EXPECT_EQ(edited(d, found[0]["edit"]), expected);
     }
 }
 
-// The server's own diagnostics sent back: each fixable finding gets its fix, and the text with
-// every fix made has none of those findings left, and no other finding than before.
+// The context is not needed: no diagnostics, other diagnostics, or none of the server's give the
+// same actions, each with the server's own diagnostic; a context asking only for other kinds
+// gets none, and a range is needed.
+TEST(LspFeatures, QuickFixesComeFromTheDocumentWhateverTheContextHolds) {
+    const LspDocument d = document("[路線]\n路線名='みなと線\n駅数=0\n");
+    const json place = at(d, "'みなと線");
+    const json actions = actionsAt(d, place);
+    ASSERT_EQ(actions.size(), 1u) << actions;
+    EXPECT_EQ(actions[0]["diagnostics"][0]["code"], "quote-unmatched");
+    EXPECT_EQ(actions[0]["diagnostics"][0]["source"], "stavora");
+    EXPECT_EQ(actions[0]["isPreferred"], true);
+    const json other = {{"code", "key-misspelt"},
+                        {"source", "another"},
+                        {"range", {{"start", place}, {"end", place}}}};
+    for (const json& context :
+         {json::object(), json{{"diagnostics", json::array()}}, json{{"diagnostics", {other}}},
+          json{{"diagnostics", json::array()}, {"only", {"quickfix"}}}})
+        EXPECT_EQ(actionsAt(d, place, context), actions) << context;
+    EXPECT_EQ(actionsAt(d, place, {{"only", {"refactor"}}}), json::array());
+    // Elsewhere, nothing.
+    EXPECT_EQ(actionsAt(d, at(d, "駅数")), json::array());
+    EXPECT_THROW(codeActionFeature(d, {{"textDocument", {{"uri", d.uri}}}}, utf16),
+                 std::invalid_argument);
+}
+
+// The server's diagnostics in a range: each fixable finding gets its fix, and the text with
+// every preferred fix made has none of those findings left, and no other finding than before.
 TEST(LspFeatures, TheServersDiagnosticsGetTheirFixes) {
     TempFolder folder;
     folder.write("map.bmp", monoBmp({"#."}));
@@ -553,36 +587,35 @@ TEST(LspFeatures, TheServersDiagnosticsGetTheirFixes) {
               (std::vector<std::string>{"quote-unmatched", "key-past-count", "key-misspelt",
                                         "key-without-zeros", "full-width-in-hour-line",
                                         "minute-out-of-range"}));
-    const json diagnostics = findingDiagnostics(documentFindings(d), d, PositionEncoding::utf16);
-    const json actions = codeActionFeature(
-        d, {{"textDocument", {{"uri", d.uri}}}, {"context", {{"diagnostics", diagnostics}}}},
-        utf16);
+    const json actions = codeActionFeature(d,
+                                           {{"textDocument", {{"uri", d.uri}}},
+                                            {"range",
+                                             {{"start", {{"line", 0u}, {"character", 0u}}},
+                                              {"end", {{"line", 16u}, {"character", 0u}}}}},
+                                            {"context", {{"diagnostics", json::array()}}}},
+                                           utf16);
     ASSERT_EQ(actions.size(), 5u) << actions;
     json all = json::array();
+    std::vector<std::string> preferred;
     for (const json& action : actions) {
+        if (!action["isPreferred"].get<bool>()) continue;
+        preferred.push_back(action["diagnostics"][0]["code"]);
         for (const json& edit : action["edit"]["changes"][d.uri]) all.push_back(edit);
     }
+    EXPECT_EQ(preferred,
+              (std::vector<std::string>{"quote-unmatched", "key-past-count", "key-misspelt",
+                                        "key-without-zeros", "full-width-in-hour-line"}));
     d = document(edited(d, {{"changes", {{d.uri, all}}}}), d.path);
     EXPECT_EQ(codes(d), std::vector<std::string>{"minute-out-of-range"}) << d.text;
 }
 
 // Findings the text no longer bears out (the count is already enough), quotes of two kinds and a
-// key whose fixed name is taken have no certain fix.
-TEST(LspFeatures, QuickFixesNeedACertainFix) {
+// key whose fixed name is taken have no fix.
+TEST(LspFeatures, QuickFixesNeedAFix) {
     const LspDocument d = document("[路線]\n路線名='みなと\"\n駅数=2\n駅0001=a\n駅0002=b\n駅1=c\n");
-    const struct {
-        const char* code;
-        const char* needle;
-    } cases[] = {{"key-past-count", "駅0002"},
-                 {"quote-unmatched", "'みなと"},
-                 // 駅0001 is written already: a second would never be read.
-                 {"key-without-zeros", "駅1="}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
-        const json diagnostic = {{"code", c.code},
-                                 {"range", {{"start", at(d, c.needle)}, {"end", at(d, c.needle)}}}};
-        EXPECT_EQ(codeActionFeature(d, {{"context", {{"diagnostics", {diagnostic}}}}}, utf16),
-                  json::array());
+    for (const char* needle : {"駅0002", "'みなと", "駅1="}) {
+        SCOPED_TRACE(needle);
+        EXPECT_EQ(actionsAt(d, at(d, needle)), json::array());
     }
 }
 
@@ -614,12 +647,11 @@ TEST(LspFeatures, CharactersWithoutACp932FormStayAsWritten) {
     const LspDocument d = document(
         "[路線]\n駅数=1\n駅0001=港😀\n[港😀]\n時刻表数=1\n時刻表0001=t\n[t]\n08=０５ 15(😀)\n");
     EXPECT_TRUE(definitionFeature(d, request(d, at(d, "0001=港", 5)), utf16).is_null());
-    const json diagnostic = {{"code", "full-width-in-hour-line"},
-                             {"range", {{"start", at(d, "０５")}, {"end", at(d, "０５")}}}};
-    const json actions =
-        codeActionFeature(d, {{"context", {{"diagnostics", {diagnostic}}}}}, utf16);
-    ASSERT_EQ(actions.size(), 1u);
-    const std::string text = edited(d, actions[0]["edit"]);
+    const LspDocument read =
+        document("[路線]\n駅数=1\n駅0001=港\n[港]\n時刻表数=1\n時刻表0001=t\n[t]\n08=０５ 15(😀)\n");
+    const json actions = actionsAt(read, at(read, "０５"));
+    ASSERT_EQ(actions.size(), 1u) << actions;
+    const std::string text = edited(read, actions[0]["edit"]);
     EXPECT_NE(text.find("08=05 15(😀)\n"), std::string::npos) << text;
 }
 
@@ -721,7 +753,9 @@ TEST(LspFeatures, EveryRequestAtEveryPlaceOfOddDocumentsAnswers) {
 }
 
 // `check --fix` writes the same fixes into the file, in code page 932 with its own line ends;
-// checked again, the fixed findings are gone and the rest stay.
+// checked again, the fixed findings are gone and the rest stay. A fix bringing a station into
+// reading with findings of its own, and a count taking in a station, are suggestions, which
+// --unsafe writes in rounds.
 TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
     TempFolder folder;
     const std::string before = cp932(
@@ -729,9 +763,13 @@ TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
         "[港町]\r\n時刻表数=1\r\n時刻表0001=平日\r\n[平日]\r\n7=05 ２５\r\n08=75\r\n[汐見]\r\n");
     const std::string path = folder.write("route.tdf", before);
     std::string problem;
+    EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u) << problem;
+    EXPECT_EQ(problem, "");
+    EXPECT_EQ(readFile(path), before);
     // The station's key with its zeros brings its timetable into reading: its hour key and then
     // its hour line are fixed in the rounds after.
-    EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 4u) << problem;
+    EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem, FixReach::suggestions), 4u)
+        << problem;
     EXPECT_EQ(problem, "");
     EXPECT_EQ(
         utf8(readFile(path)),
@@ -744,17 +782,36 @@ TEST(LspFeatures, CheckFixWritesTheFixesIntoTheFile) {
     EXPECT_EQ(left, (std::vector<std::string>{"picture-not-found", "picture-not-found",
                                               "minute-out-of-range", "picture-not-found"}));
     // Nothing left to fix: the file is not written again.
-    EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem), 0u);
+    EXPECT_EQ(fixRouteFile(path.c_str(), "route.tdf", problem, FixReach::suggestions), 0u);
     EXPECT_EQ(problem, "");
-    // A file in UTF-8 with its mark is left as it is, and said so; one that is not there is
-    // check's to tell of.
-    const std::string marked = "\xEF\xBB\xBF[路線]\n駅数=1\n駅1=a\n";
-    const std::string other = folder.write("marked.tdf", marked);
-    EXPECT_EQ(fixRouteFile(other.c_str(), "marked.tdf", problem), 0u);
-    EXPECT_NE(problem.find("byte-order mark"), std::string::npos) << problem;
-    EXPECT_EQ(readFile(other), marked);
+    // One that is not there is check's to tell of.
     EXPECT_EQ(fixRouteFile(folder.file("none.tdf").c_str(), "none.tdf", problem), 0u);
     EXPECT_EQ(problem, "");
+}
+
+// A file with a byte-order mark is fixed in its own form, the mark kept, as the language server
+// fixes the text an editor shows of it; one whose Unicode is not well-formed is left as it is.
+TEST(LspFeatures, CheckFixKeepsAByteOrderMark) {
+    TempFolder folder;
+    const std::u16string text = u"[路線]\r\n路線名='みなと線😀\r\n駅数=0\r\n";
+    const std::u16string fixed = u"[路線]\r\n路線名='みなと線😀'\r\n駅数=0\r\n";
+    for (const Encoding encoding : {Encoding::utf8, Encoding::utf16le, Encoding::utf16be}) {
+        SCOPED_TRACE(static_cast<int>(encoding));
+        const std::string path = folder.write("marked.tdf", unicodeFile(text, encoding));
+        std::string problem;
+        EXPECT_EQ(fixRouteFile(path.c_str(), "marked.tdf", problem), 1u) << problem;
+        EXPECT_EQ(problem, "");
+        EXPECT_EQ(readFile(path), unicodeFile(fixed, encoding));
+    }
+    // A lone surrogate, and UTF-8 that is none.
+    for (const std::string& bad : {std::string("\xFF\xFE[\0\n\0\x00\xD8=\0'\0", 12),
+                                   std::string("\xEF\xBB\xBF[a]\nb='\xC3\n")}) {
+        const std::string path = folder.write("bad.tdf", bad);
+        std::string problem;
+        EXPECT_EQ(fixRouteFile(path.c_str(), "bad.tdf", problem), 0u);
+        EXPECT_EQ(problem, "is not fixed: its Unicode text is not well-formed");
+        EXPECT_EQ(readFile(path), bad);
+    }
 }
 
 // The command: the fixes said on standard error, then what is left shown; LF line ends kept; a

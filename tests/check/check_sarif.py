@@ -115,6 +115,11 @@ def main():
             read_back.append("%s:%d:%d: note: %s" % (
                 place["artifactLocation"]["uri"], place["region"]["startLine"],
                 place["region"]["startColumn"], related["message"]["text"]))
+        # Its fix when that is a suggestion, printed last.
+        if "suggestion" in r.get("properties", {}):
+            read_back.append("%s:%d:%d: note: suggested fix, which check --fix --unsafe writes: %s"
+                             % (location["artifactLocation"]["uri"], region["startLine"],
+                                region["startColumn"], r["properties"]["suggestion"]))
     gnu = []
     for line in check("gnu", "--column-unit", "char").splitlines():
         path, rest = line.split(".tdf:", 1)
