@@ -132,33 +132,65 @@ bool fileHolds(const char* path, const void* expected, size_t size) {
     return same;
 }
 
+// Writes the `size` bytes at `data` into a new temporary beside `target`, its name put in
+// `temporary` (`room` bytes), `prepare` (when given) run on the open temporary before any content:
+// true with the temporary complete and closed; false with nothing left, and fileLastError set or,
+// when `prepare` refused, `*prepareRefused` set and whatever `prepare` told kept.
+bool writeTemporaryBeside(const char* target, char* temporary, size_t room, const void* data,
+                          size_t size, bool (*prepare)(void* context, PlatformFile* file),
+                          void* context, bool* prepareRefused) {
+    bool outOfMemory = false;
+    PlatformFile* file = fileCreateTemporary(target, temporary, room, true, &outOfMemory);
+    if (!file) {
+        const unsigned long error = fileLastError();
+        if (outOfMemory) fileRemove(temporary);
+        setFileLastError(error);
+        return false;
+    }
+    bool ok = true;
+    unsigned long error = 0;
+    if (prepare && !prepare(context, file)) {
+        ok = false;
+        if (prepareRefused) *prepareRefused = true;
+    } else if (!writeAll(file, data, size)) {
+        ok = false;
+        error = fileLastError();
+    }
+    if (!fileClose(file) && ok) {
+        ok = false;
+        error = fileLastError();
+    }
+    if (!ok) {
+        fileRemove(temporary);
+        setFileLastError(error);
+    }
+    return ok;
+}
+
 // The new content under a temporary name beside the user file, with its mode, owner and group,
 // on the disk: true with its name in `temporary`, or false with `problem` set and nothing left.
 bool writeBeside(UserFile* user, const void* data, size_t size, std::string& temporary,
                  SaveProblem& problem) {
     const char* target = userFilePath(user);
     temporary.assign(std::strlen(target) + temporaryPathExtra, '\0');
-    bool outOfMemory = false;
-    PlatformFile* file =
-        fileCreateTemporary(target, &temporary[0], temporary.size(), true, &outOfMemory);
-    if (!file) {
-        if (outOfMemory) fileRemove(temporary.c_str());
-        return saveRefused(problem, SaveFailure::cannotWrite, fileLastError());
-    }
-    temporary.resize(std::strlen(temporary.c_str()));
+    struct Lending {
+        UserFile* user;
+        SaveProblem* problem;
+    } lending{user, &problem};
     // The mode before the content, so that the text of a file only its owner may read is never
     // in one that others may.
-    bool ok = userFileLend(user, file, problem);
-    if (ok && !writeAll(file, data, size)) {
-        ok = false;
-        problem = {SaveFailure::cannotWrite, fileLastError()};
+    const auto lend = [](void* context, PlatformFile* file) {
+        const Lending* l = static_cast<const Lending*>(context);
+        return userFileLend(l->user, file, *l->problem);
+    };
+    bool lendRefused = false;
+    if (!writeTemporaryBeside(target, &temporary[0], temporary.size(), data, size, lend, &lending,
+                              &lendRefused)) {
+        if (!lendRefused) problem = {SaveFailure::cannotWrite, fileLastError()};
+        return false;
     }
-    if (!fileClose(file) && ok) {
-        ok = false;
-        problem = {SaveFailure::cannotWrite, fileLastError()};
-    }
-    if (!ok) fileRemove(temporary.c_str());
-    return ok;
+    temporary.resize(std::strlen(temporary.c_str()));
+    return true;
 }
 
 }  // namespace
@@ -198,24 +230,11 @@ bool fileWriteWhole(const char* target, const void* data, size_t size) {
         setFileLastError(0);
         return false;
     }
-    bool outOfMemory = false;
-    PlatformFile* file = fileCreateTemporary(target, temporary, room, true, &outOfMemory);
-    bool ok = file != nullptr;
-    unsigned long error = ok ? 0 : fileLastError();
-    if (ok && !writeAll(file, data, size)) {
-        ok = false;
-        error = fileLastError();
-    }
-    if (file && !fileClose(file) && ok) {
-        ok = false;
-        error = fileLastError();
-    }
+    bool ok = writeTemporaryBeside(target, temporary, room, data, size, nullptr, nullptr, nullptr);
     if (ok && !fileReplace(temporary, target)) {
         ok = false;
-        error = fileLastError();
-    }
-    if (!ok) {
-        if (file || outOfMemory) fileRemove(temporary);
+        const unsigned long error = fileLastError();
+        fileRemove(temporary);
         setFileLastError(error);
     }
     zeroFree(temporary);
