@@ -3,10 +3,15 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/result_log_view.h"
 #include "app/window_state.h"
+#include "import/route_reader.h"
+#include "log/texts.h"
 #include "store/route.h"
+#include "tests/seams/recorder.h"
 #include "tests/win/win_support.h"
 
 void prepareProgram() {
@@ -65,6 +70,25 @@ std::vector<Row> listRows(HWND list) {
     int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         rows.push_back({itemText(list, i, 0), itemText(list, i, 1), itemText(list, i, 2)});
+    }
+    return rows;
+}
+
+std::vector<Row> recordedImportRows(const std::string& path, bool noticesAsRows) {
+    ReportRecorder recorder;
+    startRecording(recorder);
+    importRouteFile(path.c_str());
+    stopRecording(recorder);
+    registryReleaseAll();
+    std::vector<Row> rows;
+    for (const ReportEntry& e : recorder.entries) {
+        if (!e.isNotice) {
+            rows.push_back({e.name, e.operation, e.result});
+        } else if (noticesAsRows) {
+            std::string text = e.text;
+            text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+            rows.push_back({path, textImport, text});
+        }
     }
     return rows;
 }

@@ -19,7 +19,6 @@
 #include "import/route_reader.h"
 #include "log/texts.h"
 #include "store/route.h"
-#include "tests/seams/recorder.h"
 #include "tests/win/app_support.h"
 #include "tests/win/win_support.h"
 #include "tests/zip_writer.h"
@@ -91,23 +90,6 @@ DialogAnswer pressCancel() {
     return [](HWND dialog) { pressButton(dialog, IDCANCEL); };
 }
 
-// The rows the core reports for importing `path`, its notices as the feed's import lists them.
-std::vector<Row> importRows(const std::string& path) {
-    ReportRecorder recorder;
-    startRecording(recorder);
-    importRouteFile(path.c_str());
-    stopRecording(recorder);
-    registryReleaseAll();
-    std::vector<Row> rows;
-    for (const ReportEntry& e : recorder.entries) {
-        std::string result = e.isNotice ? std::string(e.text) : std::string(e.result);
-        result.erase(std::remove(result.begin(), result.end(), '\n'), result.end());
-        rows.push_back({e.isNotice ? path : std::string(e.name),
-                        e.isNotice ? std::string(textImport) : std::string(e.operation), result});
-    }
-    return rows;
-}
-
 struct FeedCommandTest : ::testing::Test {
     MainWindowSession session;
     TempFolder folder;
@@ -166,7 +148,7 @@ TEST_F(FeedCommandTest, OkWritesTheRoutesTickedAsTheCommandDoesAndImportsThem) {
         std::vector<Row> expected;
         for (const std::string& file : referenceFiles) {
             const std::string written = inside + "\\minato" + file.substr(inside.size() + 10);
-            for (Row row : importRows(file)) {
+            for (Row row : recordedImportRows(file, true)) {
                 if (row.name == file) row.name = written;
                 expected.push_back(row);
             }
@@ -327,17 +309,7 @@ TEST_F(FeedCommandTest, CancelInTheProgressWindowWritesNothing) {
 TEST_F(FeedCommandTest, FilesDroppedOrGivenOnTheCommandLineAreTakenInOrder) {
     copyFolderFiles(sourceFolder() + "\\examples\\sample", folder.path());
     const std::string routeFile = folder.path() + "\\minato.tdf";
-    std::vector<Row> expected;
-    for (const ReportEntry& e : [&] {
-             ReportRecorder recorder;
-             startRecording(recorder);
-             importRouteFile(routeFile.c_str());
-             stopRecording(recorder);
-             registryReleaseAll();
-             return recorder.entries;
-         }()) {
-        if (!e.isNotice) expected.push_back({e.name, e.operation, e.result});
-    }
+    const std::vector<Row> expected = recordedImportRows(routeFile);
     ASSERT_FALSE(expected.empty());
 
     // DROPFILES, then the names, each ending with a zero, and one more zero.

@@ -68,7 +68,7 @@ TEST_F(MainWindowTest, StartsWithItsTitleMenusAndAnEmptyList) {
                               {0,
                                "\x8E\x9E\x8D\x8F\x95\x5C\xC3\xDE\xB0\xC0\x82\xA9\x82\xE7\x8D\xEC"
                                "\x90\xAC (&GTFS)...",
-                               40003},
+                               40004},
                               {0, "&Export...", 40002},
                               {0, nullptr, 0},
                               {0, "E&xit", 1000},

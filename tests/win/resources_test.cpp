@@ -65,7 +65,7 @@ TEST_F(ProgramResources, CtrlQMeansExitAndCtrlGTheFeedCommand) {
     ASSERT_NE(table, nullptr);
     ACCEL entries[4];
     ASSERT_EQ(CopyAcceleratorTableA(table, entries, 4), 2);
-    const struct { WORD key, command; } expected[] = {{'Q', 1000}, {'G', 40003}};
+    const struct { WORD key, command; } expected[] = {{'Q', 1000}, {'G', 40004}};
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(entries[i].fVirt & ~0x80, FVIRTKEY | FCONTROL);
         EXPECT_EQ(entries[i].key, expected[i].key);
