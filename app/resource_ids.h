@@ -8,7 +8,7 @@
 
 #define IDM_IMPORT 40001
 #define IDM_EXPORT 40002
-#define IDM_FEED 40003
+#define IDM_FEED 40004
 #define IDM_EXIT 1000
 #define IDM_ABOUT 1100
 
