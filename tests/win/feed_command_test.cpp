@@ -7,6 +7,7 @@
 #include <shlobj.h>
 #include <windows.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -376,4 +377,79 @@ TEST(FeedCommandNames, AFeedGoesToTheDialogAndItsFolderIsNamedAfterIt) {
         EXPECT_EQ(isFeedPath(c.path), c.feed);
         EXPECT_EQ(defaultFeedFolder(c.path), c.out);
     }
+}
+
+// Another edition chosen in the dialog reads the feed again for it: the list then counts its
+// trips, and OK writes what `stavora gtfs` writes on that edition's first day. The keyboard
+// goes from the list to every control of the dialog in order.
+TEST_F(FeedCommandTest, AnotherEditionIsReadAgainAndWrittenAsTheCommandWritesIt) {
+    const std::string feedFolder = folder.path() + "\\editions";
+    CreateDirectoryA(feedFolder.c_str(), nullptr);
+    const std::map<std::string, std::string> tables = {
+        {"agency.txt",
+         "agency_id,agency_name,agency_url,agency_timezone\r\nA,Minato,http://x,Asia/Tokyo\r\n"},
+        {"stops.txt",
+         "stop_id,stop_name,stop_lat,stop_lon\r\nA,Minatomachi,34.68,135.18\r\n"
+         "B,Shiomi,34.69,135.19\r\n"},
+        {"routes.txt", "route_id,route_short_name,route_long_name,route_type\r\nR1,,Minato,2\r\n"},
+        {"calendar.txt",
+         "service_id,monday,tuesday,wednesday,thursday,friday,saturday,sunday,start_date,"
+         "end_date\r\nOLD,1,1,1,1,1,0,0,20260101,20260331\r\n"
+         "NEW,1,1,1,1,1,0,0,20260401,20261231\r\n"},
+        {"trips.txt",
+         "route_id,service_id,trip_id,direction_id\r\nR1,OLD,T1,0\r\nR1,NEW,T2,0\r\n"
+         "R1,NEW,T3,0\r\n"},
+        {"stop_times.txt",
+         "trip_id,arrival_time,departure_time,stop_id,stop_sequence\r\n"
+         "T1,08:00:00,08:00:00,A,1\r\nT1,08:10:00,08:10:00,B,2\r\n"
+         "T2,09:00:00,09:00:00,A,1\r\nT2,09:10:00,09:10:00,B,2\r\n"
+         "T3,10:00:00,10:00:00,A,1\r\nT3,10:10:00,10:10:00,B,2\r\n"},
+    };
+    for (const auto& table : tables) writeFile(feedFolder + "\\" + table.first, table.second);
+
+    std::vector<Row> before, after;
+    std::vector<int> tabOrder;
+    NoticeSeen notice;
+    DialogScript script({letRun(),
+                         [&](HWND dialog) {
+                             HWND list = GetDlgItem(dialog, IDC_FEED_ROUTES);
+                             for (HWND at = GetNextDlgTabItem(dialog, list, FALSE); at != list;
+                                  at = GetNextDlgTabItem(dialog, at, FALSE)) {
+                                 tabOrder.push_back(GetDlgCtrlID(at));
+                             }
+                             before = listRows(list);
+                             HWND editions = GetDlgItem(dialog, IDC_FEED_EDITION);
+                             SendMessageA(editions, CB_SETCURSEL, 0, 0);
+                             SendMessageA(dialog, WM_COMMAND,
+                                          MAKEWPARAM(IDC_FEED_EDITION, CBN_SELCHANGE),
+                                          reinterpret_cast<LPARAM>(editions));
+                             after = listRows(list);
+                             pressButton(dialog, IDOK);
+                         },
+                         letRun(), letRun(), acknowledgeNotice(&notice)});
+    _putenv("STAVORA_TODAY=20260601");
+    convertFeedFromUser(mainWindow, feedFolder);
+    EXPECT_EQ(script.unexpected(), 0u);
+    EXPECT_FALSE(script.timedOut());
+    EXPECT_EQ(tabOrder, (std::vector<int>{IDC_FEED_EDITION, IDC_FEED_FOLDER, IDC_FEED_BROWSE, IDOK,
+                                          IDCANCEL}));
+    // The edition in force on 2026-06-01 has two trips, the one before it one.
+    ASSERT_EQ(before.size(), 1u);
+    EXPECT_EQ(before[0].result, "2");
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].result, "1");
+
+    FeedChoice choice;
+    _putenv("STAVORA_TODAY=20260101");
+    std::vector<std::string> routeFiles;
+    const std::map<std::string, std::string> reference =
+        commandWrites(feedFolder, choice, folder.path() + "\\reference", &routeFiles);
+    _putenv("STAVORA_TODAY=");
+    const std::map<std::string, std::string> written = filesIn(feedFolder + "-tdf");
+    EXPECT_EQ(written.size(), reference.size());
+    for (const auto& file : reference) {
+        EXPECT_TRUE(written.count(file.first) && written.at(file.first) == file.second)
+            << file.first << ":\n" << file.second;
+    }
+    EXPECT_EQ(notice.text.rfind("1" + std::string(noticeFeedWritten), 0), 0u) << notice.text;
 }
