@@ -18,7 +18,7 @@ ProgressRun& runOf(HWND dialog) {
     return *reinterpret_cast<ProgressRun*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-void work(ProgressRun* run) {
+void runWork(ProgressRun* run) {
     const RouteProgress progress = [run](size_t done, size_t count) {
         PostMessageA(run->window, progressStepMessage, done, static_cast<LPARAM>(count));
         return !run->cancelled.load();
@@ -51,10 +51,10 @@ LRESULT onFeedProgressInit(HWND dialog, UINT, WPARAM, LPARAM lParam) {
     SetDlgItemTextA(dialog, IDC_FEED_PROGRESS_TEXT, feedReadingText);
     SendDlgItemMessageA(dialog, IDC_FEED_PROGRESS, PBM_SETRANGE32, 0, 1);
     try {
-        run.worker = std::thread(work, &run);
+        run.worker = std::thread(runWork, &run);
     } catch (...) {
         // No thread to be had: the work runs here, the window shown only once it is done.
-        work(&run);
+        runWork(&run);
     }
     return 1;  // the cancel button takes the keyboard
 }
