@@ -18,10 +18,9 @@ std::vector<size_t> tripsOfRoutes(const Feed& feed) {
     const std::deque<StopTimeRow>& rows = feed.stopTimes;
     for (auto begin = rows.begin(), end = begin; begin != rows.end(); begin = end) {
         const uint32_t trip = begin->trip;
-        const uint32_t first = feed.stops[begin->stop].station;
         bool twoStations = false;
         for (end = begin; end != rows.end() && end->trip == trip; ++end) {
-            twoStations = twoStations || feed.stops[end->stop].station != first;
+            twoStations = twoStations || end->stop != begin->stop;  // rows hold their station
         }
         if (twoStations) ++trips[feed.trips[trip].route];
     }
