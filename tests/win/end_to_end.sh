@@ -235,8 +235,8 @@ rows=$(wine "$probe" "$desktop_name" --rows 'Stavora Desktop' 2>/dev/null | tr -
 quit_program
 
 # The feeds: the sample feed as a zip, and, written here, one large enough that the 32-bit
-# program reads it for seconds (forty routes of twenty stations, 500 trips each, each way in
-# turn), in a folder. The edition written is the one in force on the day set here.
+# program reads it for seconds (sixty routes of twenty stations, 1,000 trips each, each way in
+# turn: 1,200,000 stop times), in a folder. The edition written is the one in force on the day set here.
 export STAVORA_TODAY=20260601
 feeds_windows="$profile_windows\\Documents\\Feeds"
 feeds=$(winepath -u "$feeds_windows" 2>/dev/null)
@@ -250,7 +250,7 @@ source, feeds = sys.argv[2], sys.argv[3]
 with zipfile.ZipFile(os.path.join(feeds, "minato-feed.zip"), "w", zipfile.ZIP_DEFLATED) as z:
     for entry in sorted(os.listdir(source)):
         z.write(os.path.join(source, entry), entry)
-write_large_feed(os.path.join(feeds, "large-feed"), routes=40, stations=20, trips=500, headway=120)
+write_large_feed(os.path.join(feeds, "large-feed"), routes=60, stations=20, trips=1000)
 PYTHON
 
 # What `stavora gtfs` writes from FEED, into FOLDER.
@@ -303,9 +303,10 @@ step "started with the large feed, cancelled in the progress window"
 start_program "$feeds_windows\\large-feed"
 wait_for_feed_dialog
 key Return
+# Cancelled as soon as the window is there: the feed is read for seconds, the routes made after.
 wait_for "the progress window" --window '#32770' --caption '路線ﾌｧｲﾙの作成' --focus Button --drawn
-shot progress.png '路線ﾌｧｲﾙの作成'
 key Return
+shot progress.png '路線ﾌｧｲﾙの作成'
 wait_for_notice "the notice of the cancel" '作成を中止しました。ﾌｧｲﾙは作成されていません。'
 [ ! -e "$feeds/large-feed-tdf" ] || { echo "e2e: the cancelled run left files" >&2; exit 1; }
 [ -z "$(find "$feeds" -name '.stavora-*')" ] || { echo "e2e: temporaries left" >&2; exit 1; }
