@@ -1,6 +1,7 @@
 #include "app/main_window.h"
 
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include "app/resource_ids.h"
 #include "app/result_log_view.h"
@@ -81,6 +82,7 @@ LRESULT onCreate(HWND window, UINT, WPARAM, LPARAM) {
     statusBar = CreateStatusWindowA(statusBarStyle, "", window, IDC_STATUS_BAR);
     createResultLogView(window);
     registryClear();
+    DragAcceptFiles(window, TRUE);
     return 0;
 }
 

@@ -1,8 +1,6 @@
 #include "cli/gtfs_command.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
 
 #include "cli/standard_output.h"
 #include "gtfs/convert_feed.h"
@@ -68,21 +66,4 @@ int gtfsEditionsCommand(const std::string& feed, int32_t today) {
         if (!writeOutput(fillMessage(text, arguments) + '\n')) break;
     }
     return 0;
-}
-
-bool feedToday(int32_t& today, std::string& problem) {
-    if (const char* given = std::getenv("STAVORA_TODAY"); given && *given) {
-        if (parseFeedDate(given, today)) return true;
-        problem = fillMessage(tr("STAVORA_TODAY takes a day as YYYYMMDD, not {1}"), {given});
-        return false;
-    }
-    const std::time_t now = std::time(nullptr);
-    const std::tm* local = std::localtime(&now);
-    if (!local) {
-        today = -1;
-        return true;
-    }
-    today = daysFromCivil(local->tm_year + 1900, static_cast<unsigned>(local->tm_mon + 1),
-                          static_cast<unsigned>(local->tm_mday));
-    return true;
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "gtfs/feed.h"
+#include "gtfs/feed_plan.h"  // feedToday
 
 // Converts the feed `feed` into `folder` (empty: the current folder); returns the exit status:
 // 0 when nothing of the feed was lost, 1 when a warning named a loss or a file could not be
@@ -15,8 +16,3 @@ int gtfsCommand(const std::string& feed, const FeedChoice& choice, const std::st
 // `--list-editions`: the feed's editions printed one a line, the one written without --date on
 // `today` marked; returns the exit status (2 when the feed cannot be read).
 int gtfsEditionsCommand(const std::string& feed, int32_t today);
-
-// Today's date for choosing an edition (days since 1970-01-01): STAVORA_TODAY (YYYYMMDD) when
-// set, so that a run can be repeated on another day; else the system's local date. False, with
-// `problem` set, when STAVORA_TODAY is no date.
-bool feedToday(int32_t& today, std::string& problem);

@@ -1,5 +1,6 @@
 #include "gtfs/convert_feed.h"
 
+#include <atomic>
 #include <new>
 
 #include "extract/faithful_text.h"
@@ -16,8 +17,12 @@
 
 namespace {
 
+// Thrown from a route's thread when the caller stops the run; nothing has been written then.
+struct RunCancelled {};
+
 FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice,
-                           const std::string& folder, FeedResult& result) {
+                           const std::string& folder, FeedResult& result,
+                           const RouteProgress& progress) {
     FeedSource source;
     std::string openError;
     if (!feedOpen(feedPath, source, openError)) {
@@ -33,7 +38,9 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
     const std::string prefix = folderPrefix(folder);
     std::vector<std::vector<OutputFile>> filesOf;
     std::vector<std::vector<FeedProblem>> told;
+    std::atomic<size_t> done{0};
     const auto counted = [&](size_t count) {
+        if (progress && !progress(0, count)) throw RunCancelled();
         result.routeFiles.resize(count);
         filesOf.resize(count);
         told.resize(count);
@@ -48,6 +55,7 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
             filesOf[r].push_back(
                 {prefix + systemFileName(picture.fileName), std::move(picture.bytes), nullptr});
         }
+        if (progress && !progress(++done, filesOf.size())) throw RunCancelled();
     };
     result.notes = editionNotes(feed.editions, feed.edition, choice, feedPath);
     if (!feed.namesInLanguage) {
@@ -83,10 +91,14 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
 }  // namespace
 
 FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
-                        const std::string& folder, FeedResult& result) {
+                        const std::string& folder, FeedResult& result,
+                        const RouteProgress& progress) {
     result = FeedResult();
     try {
-        return convertOrThrow(feedPath, choice, folder, result);
+        return convertOrThrow(feedPath, choice, folder, result, progress);
+    } catch (const RunCancelled&) {
+        result = FeedResult();
+        return FeedOutcome::cancelled;
     } catch (const std::bad_alloc&) {
         result = FeedResult();
         result.writeError = tr("memory ran out; nothing was written");

@@ -2,6 +2,8 @@
 // way extract writes (safe names, never through a link, nothing half-written).
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,14 +24,21 @@ enum class FeedOutcome {
     writtenWithLosses,  // written, and the warnings name what was lost
     malformed,          // the feed cannot be read: nothing written
     notWritten,         // a file could not be written: nothing was replaced
+    cancelled,          // stopped by the caller between two routes: nothing written
 };
+
+// Told how many routes are made into their files out of how many: once with none as soon as
+// the feed is read, then after each route, from the threads that form them. Answering false
+// stops the run before anything is written.
+using RouteProgress = std::function<bool(size_t done, size_t count)>;
 
 // Reads the feed at `feedPath` (a zip or a folder), forms its routes as `choice` asks, and
 // writes them into `folder` (made when missing; empty for the current folder). Route files and
 // pictures already there under the names these commands give ("NNNN-....tdf", ".bmp") that the
 // run did not write are named in `result.earlier`, never removed.
 FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
-                        const std::string& folder, FeedResult& result);
+                        const std::string& folder, FeedResult& result,
+                        const RouteProgress& progress = {});
 
 // The editions of the feed at `feedPath`, in order, and the one a run without --date writes on
 // `today` (days since 1970-01-01). False, with `error` set, when the feed cannot be read.

@@ -6,7 +6,8 @@
 #   - the installer, under Wine in a fresh prefix of its own (Japanese locale, own Xvfb): a
 #     silent install into the default folder, the installed converter run on the installed
 #     sample, the Start-menu shortcut and the entry in the list of installed programs, then the
-#     uninstaller, after which the prefix holds nothing more than before; again with /D=; and
+#     uninstaller, after which the prefix holds nothing more than before; again with /D=; with
+#     /ASSOCIATE, route files (.tdf) opened by the program, which the uninstaller undoes; and
 #     its pages in Japanese, or in English when chosen (screenshots in build-pkg/screenshots).
 # Idempotent; stops Xvfb and Wine when done, also after a failure.
 set -euo pipefail
@@ -127,6 +128,12 @@ uninstall_value() {  # uninstall_value NAME
     /v "$1" /reg:32 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 *REG_[A-Z]* *//p"
 }
+# The default value of a key of the classes Explorer reads (HKEY_CLASSES_ROOT), empty when the
+# key is not there. reg names the default value in the prefix's language ("(既定)", in code page
+# 932).
+class_value() {  # class_value KEY
+  wine reg query "HKCR\\$1" /ve 2>/dev/null | tr -d '\r' | LC_ALL=C sed -n 's/^ *([^)]*) *REG_[A-Z]* *//p'
+}
 # uninstall: runs the uninstall entry's command silently, as the list of installed programs
 # would, and waits for the copy of itself that the uninstaller runs from the temporary folder.
 uninstall() {
@@ -188,6 +195,8 @@ if [ "$size_kib" -le 0 ] || [ "$difference" -gt 64 ]; then
   fail "EstimatedSize is $size_kib KiB for a folder of $actual_kib KiB"
 fi
 
+[ -z "$(class_value .tdf)" ] || fail "route files are associated without being asked for"
+
 echo "== uninstall"
 uninstall
 snapshot "$work/after.txt"
@@ -207,6 +216,18 @@ uninstall
 rmdir "$drive_c/Route Tools"
 snapshot "$work/after-d.txt"
 diff "$work/before.txt" "$work/after-d.txt" || fail "the uninstaller left the lines above behind"
+
+echo "== route files associated with the program when asked for (/ASSOCIATE)"
+wine "$(winepath -w "$root/$setup" 2>/dev/null)" /S /ASSOCIATE || fail "the installer failed"
+wineserver -w
+[ "$(class_value .tdf)" = StavoraDesktop.tdf ] || fail ".tdf is '$(class_value .tdf)'"
+command='"C:\Program Files (x86)\Stavora Desktop\StavoraDesktop.exe" "%1"'
+[ "$(class_value 'StavoraDesktop.tdf\shell\open\command')" = "$command" ] ||
+  fail "route files open with '$(class_value 'StavoraDesktop.tdf\shell\open\command')'"
+uninstall
+[ -z "$(class_value .tdf)" ] || fail "the uninstaller left the association of .tdf"
+snapshot "$work/after-associate.txt"
+diff "$work/before.txt" "$work/after-associate.txt" || fail "the uninstaller left the lines above"
 
 echo "== the installer's pages: Japanese, and English on choice"
 shots=$root/build-pkg/screenshots

@@ -3,17 +3,23 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "app/result_log_view.h"
 #include "app/window_state.h"
+#include "import/route_reader.h"
+#include "log/texts.h"
 #include "store/route.h"
+#include "tests/seams/recorder.h"
 #include "tests/win/win_support.h"
 
 void prepareProgram() {
     static bool prepared = false;
     if (prepared) return;
     prepared = true;
-    INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX controls = {sizeof controls,
+                                     ICC_LISTVIEW_CLASSES | ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     registerMainClass(GetModuleHandleA(nullptr));
@@ -64,6 +70,25 @@ std::vector<Row> listRows(HWND list) {
     int count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int i = 0; i < count; ++i) {
         rows.push_back({itemText(list, i, 0), itemText(list, i, 1), itemText(list, i, 2)});
+    }
+    return rows;
+}
+
+std::vector<Row> recordedImportRows(const std::string& path, bool noticesAsRows) {
+    ReportRecorder recorder;
+    startRecording(recorder);
+    importRouteFile(path.c_str());
+    stopRecording(recorder);
+    registryReleaseAll();
+    std::vector<Row> rows;
+    for (const ReportEntry& e : recorder.entries) {
+        if (!e.isNotice) {
+            rows.push_back({e.name, e.operation, e.result});
+        } else if (noticesAsRows) {
+            std::string text = e.text;
+            text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+            rows.push_back({path, textImport, text});
+        }
     }
     return rows;
 }

@@ -33,6 +33,10 @@ struct Row {
     }
 };
 std::vector<Row> listRows(HWND list);
+// The rows the core reports for importing `path`, recorded without a window; with
+// `noticesAsRows`, each notice as the feed command lists it: a row of the file, the import and
+// the notice's text on one line.
+std::vector<Row> recordedImportRows(const std::string& path, bool noticesAsRows = false);
 
 // One answer to a modal dialog: called when the dialog is first activated. It reads what it
 // needs and closes the dialog, usually by posting a command to it.

@@ -41,20 +41,6 @@ void command(WORD id) {
     SendMessageA(mainWindow, WM_COMMAND, MAKEWPARAM(id, 0), 0);
 }
 
-// The rows the core reports for importing `path`, recorded without a window.
-std::vector<Row> recordedImportRows(const std::string& path) {
-    ReportRecorder recorder;
-    startRecording(recorder);
-    importRouteFile(path.c_str());
-    stopRecording(recorder);
-    registryReleaseAll();
-    std::vector<Row> rows;
-    for (const ReportEntry& e : recorder.entries) {
-        if (!e.isNotice) rows.push_back({e.name, e.operation, e.result});
-    }
-    return rows;
-}
-
 std::string desktopFolder() {
     char path[MAX_PATH] = {};
     SHGetFolderPathA(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, path);

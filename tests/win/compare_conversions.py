@@ -431,9 +431,10 @@ def gtfs_files(command, feed, folder, again=None, options=(), today=None):
     return result.returncode, out, err, files
 
 
-def write_large_feed(folder):
+def write_large_feed(folder, routes=3, stations=12, trips=1200, headway=60):
     """A feed whose stop_times.txt (about 1.5 MB, CR LF) is read in many blocks on several
-    threads: three routes of twelve stations, a trip every minute, each way in turn, all day."""
+    threads: three routes of twelve stations, a trip every minute, each way in turn, all day;
+    or as many routes, stations and trips, a trip every `headway` seconds, as asked."""
     os.makedirs(folder)
     tables = {
         "agency.txt": ["agency_id,agency_name,agency_url,agency_timezone",
@@ -445,17 +446,17 @@ def write_large_feed(folder):
         "trips.txt": ["route_id,service_id,trip_id,trip_headsign,direction_id"],
         "stop_times.txt": ["trip_id,arrival_time,departure_time,stop_id,stop_sequence"],
     }
-    for r in range(3):
+    for r in range(routes):
         tables["routes.txt"].append("R%d,,港線%d,2" % (r, r))
-        for s in range(12):
+        for s in range(stations):
             tables["stops.txt"].append("S%d_%d,駅%d-%d,34.%03d,135.%03d" %
                                        (r, s, r, s, r * 50 + s * 3, s * 4))
-        for t in range(1200):
+        for t in range(trips):
             trip, direction = "T%d_%d" % (r, t), t % 2
             tables["trips.txt"].append("R%d,WK,%s,,%d" % (r, trip, direction))
-            start = 5 * 3600 + t * 60
-            for k in range(12):
-                s = k if direction == 0 else 11 - k
+            start = 5 * 3600 + t * headway
+            for k in range(stations):
+                s = k if direction == 0 else stations - 1 - k
                 at = start + k * 150
                 time = "%d:%02d:%02d" % (at // 3600, at // 60 % 60, at % 60)
                 tables["stop_times.txt"].append("%s,%s,%s,S%d_%d,%d" %

@@ -126,17 +126,37 @@ shot() {  # shot FILE [WINDOW_NAME...]
   "$convert" "$file" -crop "$main_frame" +repage "$file"
 }
 
-# A virtual desktop: Wine draws the frames and title bars itself, and takes the keyboard.
-wine explorer "/desktop=$desktop_name,1024x768" "$program" >"$work/program.log" 2>&1 &
-program_pid=$!
-desktop_window=
-for _ in $(seq 120); do
-  desktop_window=$(xdotool search --name "^$desktop_name - Wine desktop\$" 2>/dev/null | head -1 || true)
-  [ -n "$desktop_window" ] && xdotool search --onlyvisible --name '^Stavora Desktop$' >/dev/null 2>&1 && break
-  sleep 0.25
-done
-[ -n "$desktop_window" ] || { echo "e2e: the program did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$desktop_window"
+# Starts the program with ARGUMENTS on its command line, in a virtual desktop: Wine draws the
+# frames and title bars itself, and takes the keyboard. Returns once its main window is there.
+start_program() {  # start_program [ARGUMENT...]
+  wine explorer "/desktop=$desktop_name,1024x768" "$program" "$@" >>"$work/program.log" 2>&1 &
+  program_pid=$!
+  desktop_window=
+  for _ in $(seq 120); do
+    desktop_window=$(xdotool search --name "^$desktop_name - Wine desktop\$" 2>/dev/null | head -1 || true)
+    [ -n "$desktop_window" ] && xdotool search --onlyvisible --name '^Stavora Desktop$' >/dev/null 2>&1 && break
+    sleep 0.25
+  done
+  [ -n "$desktop_window" ] || { echo "e2e: the program did not appear" >&2; exit 1; }
+  xdotool windowfocus --sync "$desktop_window"
+}
+
+# Ctrl+Q, and the program must end.
+quit_program() {
+  key ctrl+q
+  for _ in $(seq 80); do
+    kill -0 "$program_pid" 2>/dev/null || break
+    sleep 0.25
+  done
+  if kill -0 "$program_pid" 2>/dev/null; then
+    echo "e2e: the program is still running after Ctrl+Q" >&2
+    exit 1
+  fi
+  program_pid=
+}
+
+: >"$work/program.log"
+start_program
 wait_for_main "the main window"
 main_window=$(xdotool search --onlyvisible --name '^Stavora Desktop$' | head -1)
 main_frame=$(xwininfo -id "$main_window" | awk '
@@ -192,16 +212,7 @@ step "a click into the list, then Ctrl+Q"
 read -r width height x y < <(echo "$main_frame" | tr 'x+' '  ')
 xdotool mousemove $((x + width / 2)) $((y + height * 3 / 4)) click 1
 wait_for "the list to take the keyboard" --window 'Stavora Desktop' --focus SysListView32
-key ctrl+q
-for _ in $(seq 80); do
-  kill -0 "$program_pid" 2>/dev/null || break
-  sleep 0.25
-done
-if kill -0 "$program_pid" 2>/dev/null; then
-  echo "e2e: the program is still running after Ctrl+Q" >&2
-  exit 1
-fi
-program_pid=
+quit_program
 
 [ -f "$database" ] || { echo "e2e: no database at $database" >&2; exit 1; }
 mkdir -p "$work/linux"
@@ -209,3 +220,105 @@ mkdir -p "$work/linux"
 cmp "$database" "$work/linux/StavoraDB.PDB"
 rm -f "$database"
 step "the database on the Desktop is the Linux converter's, byte for byte"
+
+# ---- Files from Explorer and feeds -----------------------------------------------------------
+# The program started with a route file on its command line, as Explorer starts it for a
+# double-click or "Open with": the route is imported as File > Import imports it.
+step "started with $routes_windows\\minato.tdf on its command line"
+start_program "$routes_windows\\minato.tdf"
+wait_for_notice "the import notice" 'ｲﾝﾎﾟｰﾄが終了しました。'
+key Return
+wait_for_main "the main window after the notice"
+rows=$(wine "$probe" "$desktop_name" --rows 'Stavora Desktop' 2>/dev/null | tr -d '\r')
+[[ $rows == *"$routes_windows\\minato.tdf | ｲﾝﾎﾟｰﾄ | 成功"* ]] ||
+  { echo "e2e: the route file given is not in the list: $rows" >&2; exit 1; }
+quit_program
+
+# The feeds: the sample feed as a zip, and, written here, one large enough that the 32-bit
+# program reads it for seconds (sixty routes of twenty stations, 1,000 trips each, each way in
+# turn: 1,200,000 stop times), in a folder. The edition written is the one in force on the day set here.
+export STAVORA_TODAY=20260601
+feeds_windows="$profile_windows\\Documents\\Feeds"
+feeds=$(winepath -u "$feeds_windows" 2>/dev/null)
+rm -rf "$feeds"
+mkdir -p "$feeds"
+python3 - "$here" "$here/../gtfs/minato-feed" "$feeds" <<'PYTHON'
+import os, sys, zipfile
+sys.path.insert(0, sys.argv[1])
+from compare_conversions import write_large_feed
+source, feeds = sys.argv[2], sys.argv[3]
+with zipfile.ZipFile(os.path.join(feeds, "minato-feed.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+    for entry in sorted(os.listdir(source)):
+        z.write(os.path.join(source, entry), entry)
+write_large_feed(os.path.join(feeds, "large-feed"), routes=60, stations=20, trips=1000)
+PYTHON
+
+# What `stavora gtfs` writes from FEED, into FOLDER.
+linux_gtfs() {  # linux_gtfs FEED FOLDER
+  "$linux" gtfs --out "$2" "$1" >/dev/null 2>&1 || [ $? -eq 1 ]
+}
+
+# The feed dialog as it opens: the keyboard on the list of routes, every control drawn.
+wait_for_feed_dialog() {
+  wait_for "the feed dialog" --window '#32770' --caption '時刻表ﾃﾞｰﾀから作成' \
+    --focus SysListView32 --drawn
+}
+
+# Started with FEED on its command line: the feed dialog (kept as SHOT when given), Enter
+# converts, the progress window comes and goes, the notice says how many route files were
+# written where; the list then holds every route file's import, in order, and FOLDER, beside the
+# feed, is what `stavora gtfs` writes.
+convert_given_feed() {  # convert_given_feed FEED FOLDER [SHOT]
+  local feed=$1 folder=$2 reference=$work/linux-$2 count imported expected
+  start_program "$feeds_windows\\$feed"
+  wait_for_feed_dialog
+  [ -z "${3:-}" ] || shot "$3" '時刻表ﾃﾞｰﾀから作成'
+  key Return
+  linux_gtfs "$feeds/$feed" "$reference"
+  count=$(find "$reference" -name '*.tdf' | wc -l)
+  wait_for "the notice of the files written" --window '#32770' --caption 'Stavora Desktop' \
+    --focus Button --drawn --timeout 240000
+  [[ $seen == *"saying \"${count}個の路線ﾌｧｲﾙを作成しました。"* ]] ||
+    { echo "e2e: the notice does not say $count route files: $seen" >&2; exit 1; }
+  key Return
+  wait_for_main "the main window after the notice"
+  diff -r "$reference" "$feeds/$folder" >&2 ||
+    { echo "e2e: the program wrote other files than stavora gtfs from $feed" >&2; exit 1; }
+  imported=$(wine "$probe" "$desktop_name" --rows 'Stavora Desktop' 2>/dev/null | tr -d '\r' |
+    grep -F ' | ｲﾝﾎﾟｰﾄ | 成功' | sed 's/ | .*//')
+  expected=$(cd "$reference" && for file in *.tdf; do echo "$feeds_windows\\$folder\\$file"; done)
+  [ "$imported" = "$expected" ] ||
+    { echo "e2e: the list imported $imported, not $expected" >&2; exit 1; }
+  step "$folder is what stavora gtfs writes, byte for byte, its $count route files imported"
+}
+
+step "started with $feeds_windows\\minato-feed.zip on its command line"
+convert_given_feed minato-feed.zip minato-feed feed-dialog.png
+shot feed-main.png
+quit_program
+
+# The large feed: cancelled in the progress window, nothing is written; then converted whole by
+# the 32-bit program, every route imported, the folder what `stavora gtfs` writes.
+step "started with the large feed, cancelled in the progress window"
+start_program "$feeds_windows\\large-feed"
+wait_for_feed_dialog
+key Return
+# Cancelled as soon as the window is there: the feed is read for seconds, the routes made after.
+wait_for "the progress window" --window '#32770' --caption '路線ﾌｧｲﾙの作成' --focus Button --drawn
+key Return
+shot progress.png '路線ﾌｧｲﾙの作成'
+wait_for_notice "the notice of the cancel" '作成を中止しました。ﾌｧｲﾙは作成されていません。'
+[ ! -e "$feeds/large-feed-tdf" ] || { echo "e2e: the cancelled run left files" >&2; exit 1; }
+[ -z "$(find "$feeds" -name '.stavora-*')" ] || { echo "e2e: temporaries left" >&2; exit 1; }
+key Return
+wait_for_main "the main window after the notice"
+# Ctrl+G is File > 時刻表ﾃﾞｰﾀから作成 (GTFS)...: its open dialog, closed again.
+step "Ctrl+G, the feed's open dialog"
+key ctrl+g
+wait_for "the feed's open dialog" --window '#32770' --focus Edit
+key Escape
+wait_for_main "the main window after the open dialog"
+quit_program
+step "started with the large feed again, converted whole"
+convert_given_feed large-feed large-feed-tdf
+quit_program

@@ -64,6 +64,11 @@ TEST_F(MainWindowTest, StartsWithItsTitleMenusAndAnEmptyList) {
         EXPECT_STREQ(text, popups[i]);
     }
     const MenuItem items[] = {{0, "&Import...", 40001},
+                              // "時刻表ﾃﾞｰﾀから作成 (&GTFS)..."
+                              {0,
+                               "\x8E\x9E\x8D\x8F\x95\x5C\xC3\xDE\xB0\xC0\x82\xA9\x82\xE7\x8D\xEC"
+                               "\x90\xAC (&GTFS)...",
+                               40004},
                               {0, "&Export...", 40002},
                               {0, nullptr, 0},
                               {0, "E&xit", 1000},

@@ -60,14 +60,17 @@ TEST_F(ProgramResources, TheStringTableNamesTheClassAndTheTitle) {
     }
 }
 
-TEST_F(ProgramResources, CtrlQIsTheOnlyShortcutAndMeansExit) {
+TEST_F(ProgramResources, CtrlQMeansExitAndCtrlGTheFeedCommand) {
     HACCEL table = LoadAcceleratorsA(program, "GENERIC");
     ASSERT_NE(table, nullptr);
     ACCEL entries[4];
-    ASSERT_EQ(CopyAcceleratorTableA(table, entries, 4), 1);
-    EXPECT_EQ(entries[0].fVirt & ~0x80, FVIRTKEY | FCONTROL);
-    EXPECT_EQ(entries[0].key, 'Q');
-    EXPECT_EQ(entries[0].cmd, 1000);
+    ASSERT_EQ(CopyAcceleratorTableA(table, entries, 4), 2);
+    const struct { WORD key, command; } expected[] = {{'Q', 1000}, {'G', 40004}};
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(entries[i].fVirt & ~0x80, FVIRTKEY | FCONTROL);
+        EXPECT_EQ(entries[i].key, expected[i].key);
+        EXPECT_EQ(entries[i].cmd, expected[i].command);
+    }
     DestroyAcceleratorTable(table);
 }
 
