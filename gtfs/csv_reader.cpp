@@ -148,7 +148,8 @@ bool step(CsvReader& r, char c) {
 // Eight bytes of a line as one word, the first byte lowest.
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the words of a line are read little-endian");
-constexpr uint64_t highBits = 0x8080808080808080u, commaBytes = 0x2C2C2C2C2C2C2C2Cu;
+constexpr uint64_t highBits = 0x8080808080808080u, commaBytes = 0x2C2C2C2C2C2C2C2Cu,
+                   quoteBytes = 0x2222222222222222u, crBytes = 0x0D0D0D0D0D0D0D0Du;
 
 // The high bit of each byte of `x` that is zero, and no other bit.
 uint64_t zeroBytes(uint64_t x) {
@@ -325,4 +326,38 @@ bool csvFinish(CsvReader& r) {
         return fail(r, r.quoteLine, r.quoteColumn, tr("a quoted field is never closed"));
     }
     return endRecord(r);
+}
+
+bool csvSplitLine(std::string_view line, std::string_view* fields, size_t maxFields,
+                  size_t& count) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t size = line.size();
+    if (size == 0 || size > csvRecordLimit || maxFields == 0) return false;
+    const char* data = line.data();
+    count = 0;
+    size_t start = 0;
+    const auto cut = [&](size_t at) {
+        if (count + 1 == maxFields) return false;
+        fields[count++] = std::string_view(data + start, at - start);
+        start = at + 1;
+        return true;
+    };
+    size_t i = 0;
+    for (; size - i >= 8; i += 8) {
+        uint64_t word;
+        std::memcpy(&word, data + i, 8);
+        if ((zeroBytes(word) | zeroBytes(word ^ quoteBytes) | zeroBytes(word ^ crBytes)) != 0) {
+            return false;
+        }
+        for (uint64_t commas = zeroBytes(word ^ commaBytes); commas != 0; commas &= commas - 1) {
+            if (!cut(i + static_cast<size_t>(__builtin_ctzll(commas)) / 8)) return false;
+        }
+    }
+    for (; i < size; ++i) {
+        const char c = data[i];
+        if (c == '\0' || c == '"' || c == '\r') return false;
+        if (c == ',' && !cut(i)) return false;
+    }
+    fields[count++] = std::string_view(data + start, size - start);
+    return true;
 }

@@ -61,3 +61,10 @@ bool csvFeed(CsvReader& reader, const char* data, size_t size);
 // Ends the table: the last record, when no line break ends it. False as for csvFeed (a quoted
 // field never closed).
 bool csvFinish(CsvReader& reader);
+
+// Splits one line of a table (its line break not included) at its commas into `fields`, as the
+// reader would read it as one record: false, `fields` then meaningless, for a line the reader
+// must read itself, one that is empty, holds a quote, a NUL or a CR (but for a CR that ends it),
+// is longer than a record may be, or has more than `maxFields` fields. Done in place, so that a
+// table's usual lines cost no copy of their fields.
+bool csvSplitLine(std::string_view line, std::string_view* fields, size_t maxFields, size_t& count);

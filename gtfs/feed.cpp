@@ -446,56 +446,72 @@ void addSkipped(Skipped& to, Skipped& from) {
     from = Skipped();
 }
 
-bool readStopTimes(FeedRead& r) {
-    TableRead t{r.source, "stop_times.txt", r.error};
-    enum { trip, arrival, departure, stop, sequence, pickup };
-    // Read on several threads: only the ids and the trips are looked at, never changed.
-    const FeedRead& shared = r;
-    const auto onRow = [&shared](StopTimesPart& part, TableRead& blockRead, const TableRow& row) {
-        const std::string_view tripId = row[trip];
-        if (tripId != part.lastTrip || part.lastIndex == IdIndex::none) {
-            part.lastTrip.assign(tripId.data(), tripId.size());
-            part.lastIndex = shared.tripIds.find(part.lastTrip);
-            if (part.lastIndex == IdIndex::none) {
-                part.noTrip.add(tripId);
-                return true;
-            }
-        }
-        if (!shared.feed.trips[part.lastIndex].chosen) return true;
-        uint32_t order = 0, time = 0;
-        const std::string_view sequenceText = row[sequence];
-        if (!parseUnsigned(sequenceText, order)) {
-            return blockRead.failAt(row, sequence,
-                                    fillMessage(tr("stop_sequence \"{1}\" is not a whole number"),
-                                                {std::string(sequenceText)}));
-        }
-        const std::string_view stopId = row[stop];
-        const uint32_t place = shared.stopIds.find(stopId);
-        if (place == IdIndex::none) {
-            part.noStop.add(stopId);
+enum StopTimeColumn { stopTrip, stopArrival, stopDeparture, stopStop, stopSequence, stopPickup };
+
+// A row of stop_times.txt into `part`, read on one of several threads: only the ids and the trips
+// are looked at, never changed. `row[c]` is column c's field; at a value that is none, returns
+// bad(c), which fails the reading there or has the row read again where that can be told.
+template <class Row, class Bad>
+[[gnu::always_inline]] inline bool takeStopTime(const FeedRead& shared, StopTimesPart& part,
+                                                const Row& row, const Bad& bad) {
+    const std::string_view tripId = row[stopTrip];
+    if (tripId != part.lastTrip || part.lastIndex == IdIndex::none) {
+        part.lastTrip.assign(tripId.data(), tripId.size());
+        part.lastIndex = shared.tripIds.find(part.lastTrip);
+        if (part.lastIndex == IdIndex::none) {
+            part.noTrip.add(tripId);
             return true;
         }
-        // Both times are read, so that an arrival that is no time is told even where the
-        // departure is taken.
-        const std::string_view departureText = row[departure], arrivalText = row[arrival];
-        int32_t seconds = -1;
-        if (!departureText.empty() && (seconds = feedTimeSeconds(departureText)) < 0) {
-            return readTime(blockRead, row, departure, seconds);
-        }
-        if (!arrivalText.empty()) {
-            const int32_t arrived = feedTimeSeconds(arrivalText);
-            if (arrived < 0) return readTime(blockRead, row, arrival, seconds);
-            if (departureText.empty()) seconds = arrived;
-        }
-        const uint32_t noPickup = row[pickup] == "1" ? 1u : 0u;
-        time = (seconds < 0 ? noTime : static_cast<uint32_t>(seconds) << 1) | noPickup;
-        // Member by member: a row built whole and copied in would stall its store.
-        StopTimeRow& out = part.rows.emplace_back();
-        out.trip = part.lastIndex;
-        out.sequence = order;
-        out.stop = place;
-        out.time = time;
+    }
+    if (!shared.feed.trips[part.lastIndex].chosen) return true;
+    uint32_t order = 0;
+    if (!parseUnsigned(row[stopSequence], order)) return bad(stopSequence);
+    const std::string_view stopId = row[stopStop];
+    const uint32_t place = shared.stopIds.find(stopId);
+    if (place == IdIndex::none) {
+        part.noStop.add(stopId);
         return true;
+    }
+    // Both times are read, so that an arrival that is no time is told even where the departure
+    // is taken.
+    const std::string_view departureText = row[stopDeparture], arrivalText = row[stopArrival];
+    int32_t seconds = -1;
+    if (!departureText.empty() && (seconds = feedTimeSeconds(departureText)) < 0) {
+        return bad(stopDeparture);
+    }
+    if (!arrivalText.empty()) {
+        const int32_t arrived = feedTimeSeconds(arrivalText);
+        if (arrived < 0) return bad(stopArrival);
+        if (departureText.empty()) seconds = arrived;
+    }
+    const uint32_t noPickup = row[stopPickup] == "1" ? 1u : 0u;
+    const uint32_t time = (seconds < 0 ? noTime : static_cast<uint32_t>(seconds) << 1) | noPickup;
+    // Member by member: a row built whole and copied in would stall its store.
+    StopTimeRow& out = part.rows.emplace_back();
+    out.trip = part.lastIndex;
+    out.sequence = order;
+    out.stop = place;
+    out.time = time;
+    return true;
+}
+
+bool readStopTimes(FeedRead& r) {
+    TableRead t{r.source, "stop_times.txt", r.error};
+    const FeedRead& shared = r;
+    const auto onRow = [&shared](StopTimesPart& part, TableRead& blockRead, const TableRow& row) {
+        return takeStopTime(shared, part, row, [&](size_t column) {
+            if (column != stopSequence) {
+                int32_t seconds = -1;
+                return readTime(blockRead, row, column, seconds);
+            }
+            return blockRead.failAt(row, stopSequence,
+                                    fillMessage(tr("stop_sequence \"{1}\" is not a whole number"),
+                                                {std::string(row[stopSequence])}));
+        });
+    };
+    // A line of a block split in place; one whose value is none is read again as a record.
+    const auto onLine = [&shared](StopTimesPart& part, const LineRow& row) {
+        return takeStopTime(shared, part, row, [](size_t) { return false; });
     };
     std::deque<StopTimeRow>& rows = r.feed.stopTimes;
     Skipped noTrip, noStop;
@@ -506,15 +522,15 @@ bool readStopTimes(FeedRead& r) {
         addSkipped(noStop, part.noStop);
     };
     constexpr size_t readingThreads = 8;
-    const bool read =
-        readTableInBlocks<StopTimesPart>(t,
-                                         {{"trip_id", true},
-                                          {"arrival_time", true},
-                                          {"departure_time", true},
-                                          {"stop_id", true},
-                                          {"stop_sequence", true},
-                                          {"pickup_type", false}},
-                                         std::min(machineCores(), readingThreads), onRow, take);
+    const bool read = readTableInBlocks<StopTimesPart>(t,
+                                                       {{"trip_id", true},
+                                                        {"arrival_time", true},
+                                                        {"departure_time", true},
+                                                        {"stop_id", true},
+                                                        {"stop_sequence", true},
+                                                        {"pickup_type", false}},
+                                                       std::min(machineCores(), readingThreads),
+                                                       onRow, take, tableBlockBytes, onLine);
     if (!read) return false;
     const std::string file = feedTablePath(r.source, "stop_times.txt");
     tellSkipped(noTrip, file,

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "gtfs/table_read.h"
@@ -17,6 +19,24 @@
 
 // About how much of a table each block holds: a block ends with the first line break past it.
 constexpr size_t tableBlockBytes = size_t{256} << 10;
+
+// A line of a block split at its commas (csvSplitLine), its fields found by the columns asked
+// for as TableRow finds them. It knows no places: a line whose row fails is read again as a
+// record, which tells where.
+struct LineRow {
+    static constexpr size_t fieldsMost = 64;
+    std::string_view fields[fieldsMost];
+    size_t count = 0;
+    const std::vector<int>& at;
+
+    [[gnu::always_inline]] std::string_view operator[](size_t column) const {
+        const int f = at[column];
+        return f >= 0 && static_cast<size_t>(f) < count ? trimmed(fields[f]) : std::string_view();
+    }
+};
+
+// No reading of a block's lines of their own: every line read as a record.
+struct RecordsOnly {};
 
 // Reads the table `name` as readTable does, on up to `threads` threads besides this one. Each
 // record after the header goes to onRow(part, blockRead, row), with the part of the block it is
@@ -26,9 +46,13 @@ constexpr size_t tableBlockBytes = size_t{256} << 10;
 // leave it empty for the next block. False when the table is malformed or cannot be read.
 // Text that runs past a record's limit (csvRecordLimit) without a line break, as in a table whose
 // lines end in CR alone, is read here from there on.
-template <class Part, class OnRow, class Take>
+// With `onLine`, a block's plain lines go to onLine(part, lineRow) first, without the record's
+// places: true when it took the row as onRow would have, false to have the line read as a
+// record (where onRow fails it, at its place); it must leave the part as onRow would find it.
+template <class Part, class OnRow, class Take, class OnLine = RecordsOnly>
 bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns, size_t threads,
-                       const OnRow& onRow, const Take& take, size_t blockBytes = tableBlockBytes) {
+                       const OnRow& onRow, const Take& take, size_t blockBytes = tableBlockBytes,
+                       const OnLine& onLine = {}) {
     const std::vector<TableColumn> wanted(columns);
     std::vector<int> at(wanted.size(), -1);
     bool header = true;
@@ -63,7 +87,23 @@ bool readTableInBlocks(TableRead& t, std::initializer_list<TableColumn> columns,
         block.sink = [&](const std::vector<CsvField>& fields) {
             return onRow(slot.part, blockRead, TableRow{fields, at});
         };
-        if (csvFeed(block, slot.text.data(), slot.text.size())) csvFinish(block);
+        const char* text = slot.text.data();
+        size_t from = 0;
+        bool going = true;
+        if constexpr (!std::is_same_v<OnLine, RecordsOnly>) {
+            LineRow row{{}, 0, at};
+            for (size_t lf; going && (lf = slot.text.find('\n', from)) != std::string::npos;
+                 from = lf + 1) {
+                const std::string_view line(text + from, lf - from);
+                if (csvSplitLine(line, row.fields, LineRow::fieldsMost, row.count) &&
+                    onLine(slot.part, row)) {
+                    ++block.line;
+                } else {
+                    going = csvFeed(block, text + from, lf + 1 - from);
+                }
+            }
+        }
+        if (going && csvFeed(block, text + from, slot.text.size() - from)) csvFinish(block);
         if (!blockRead.failed && !block.error.text.empty()) {
             blockRead.fail(block.error.line, block.error.column, block.error.text);
         }

@@ -1,5 +1,6 @@
 // A large table read in blocks on several threads gives what reading it record by record gives:
-// the same rows in the same order at the same lines and columns, and the same first error.
+// the same rows in the same order at the same lines and columns, and the same first error; the
+// same when a block's plain lines are split in place.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -103,8 +104,10 @@ TEST(GtfsTableBlocks, ReadInBlocksAsRecordByRecord) {
             EXPECT_GE(whole.rows.size(), many);
         }
         for (size_t threads : {size_t{0}, size_t{1}, size_t{4}}) {
-            SCOPED_TRACE("threads " + std::to_string(threads));
-            expectAlike(readInBlocks(source, threads), whole);
+            for (bool lines : {false, true}) {
+                SCOPED_TRACE("threads " + std::to_string(threads) + (lines ? ", lines" : ""));
+                expectAlike(readInBlocks(source, threads, tableBlockBytes, lines), whole);
+            }
         }
     }
 }
@@ -115,6 +118,7 @@ TEST(GtfsTableBlocks, BlocksOfEverySizeReadAsRecordByRecord) {
         "a,b\nR1,v1\nR2,v2\nR3,v3",
         "\xEF\xBB\xBF a ,b\r\n\r\nR1, v1 \r\nR2,v2\r\n\nR3\r\n",
         "a,b\rR1,v1\rR2,v2\r\nR3,v3\r",
+        "a,b\nR1,v1\nR2\rR3\nR4,v4\rR5,v5,long\n",
         "b,a\nv1,R1\nv2,R2,extra\nv3\n,\n",
         "a,b\nR1,v1\nR2,\"q,\nx\"\nR3,v3\n",
         "a,b\nR1,v1\nR2,v2\nFAIL,x\nR4,v4\nFAIL,y\n",
@@ -135,9 +139,11 @@ TEST(GtfsTableBlocks, BlocksOfEverySizeReadAsRecordByRecord) {
         const Reading whole = readWhole(source);
         for (size_t blockBytes = 1; blockBytes <= text.size() + 1; ++blockBytes) {
             for (size_t threads : {size_t{0}, size_t{3}}) {
-                SCOPED_TRACE("blocks of " + std::to_string(blockBytes) + ", threads " +
-                             std::to_string(threads));
-                expectAlike(readInBlocks(source, threads, blockBytes), whole);
+                for (bool lines : {false, true}) {
+                    SCOPED_TRACE("blocks of " + std::to_string(blockBytes) + ", threads " +
+                                 std::to_string(threads) + (lines ? ", lines" : ""));
+                    expectAlike(readInBlocks(source, threads, blockBytes, lines), whole);
+                }
             }
         }
     }

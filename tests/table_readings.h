@@ -34,21 +34,45 @@ inline Reading readWhole(const FeedSource& source) {
     return r;
 }
 
+// The column of the field `row` finds for column 0, as TableRow::field tells it: the characters of
+// UTF-8 and the commas before it.
+inline uint32_t firstColumnAt(const LineRow& row) {
+    uint32_t column = 1;
+    const int f = row.at[0];
+    if (f < 0 || static_cast<size_t>(f) >= row.count) return column;
+    for (int i = 0; i < f; ++i) {
+        for (char c : row.fields[i]) column += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        ++column;
+    }
+    return column;
+}
+
+// With `lines`, a block's plain lines are taken as lines, but for a FAIL row, which is left to be
+// read as a record.
 inline Reading readInBlocks(const FeedSource& source, size_t threads,
-                            size_t blockBytes = tableBlockBytes) {
+                            size_t blockBytes = tableBlockBytes, bool lines = false) {
     Reading r;
     TableRead t{source, "stop_times.txt", r.error};
     using Part = std::vector<std::string>;
+    const auto onRow = [](Part& part, TableRead& blockRead, const TableRow& row) {
+        return seen(part, blockRead, row);
+    };
+    const auto take = [&](Part& part) {
+        r.rows.insert(r.rows.end(), part.begin(), part.end());
+        part.clear();
+    };
+    const std::initializer_list<TableColumn> columns = {{"a", true}, {"b", false}};
+    if (!lines) {
+        r.read = readTableInBlocks<Part>(t, columns, threads, onRow, take, blockBytes);
+        return r;
+    }
     r.read = readTableInBlocks<Part>(
-        t, {{"a", true}, {"b", false}}, threads,
-        [](Part& part, TableRead& blockRead, const TableRow& row) {
-            return seen(part, blockRead, row);
-        },
-        [&](Part& part) {
-            r.rows.insert(r.rows.end(), part.begin(), part.end());
-            part.clear();
-        },
-        blockBytes);
+        t, columns, threads, onRow, take, blockBytes, [](Part& part, const LineRow& row) {
+            if (row[0] == "FAIL") return false;
+            part.push_back(std::to_string(firstColumnAt(row)) + ":" + std::string(row[0]) + "|" +
+                           std::string(row[1]));
+            return true;
+        });
     return r;
 }
 
