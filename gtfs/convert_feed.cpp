@@ -24,11 +24,7 @@ FeedOutcome convertOrThrow(const std::string& feedPath, const FeedChoice& choice
                            const std::string& folder, FeedResult& result,
                            const RouteProgress& progress) {
     FeedSource source;
-    std::string openError;
-    if (!feedOpen(feedPath, source, openError)) {
-        result.error = {feedPath, 0, 0, openError};
-        return FeedOutcome::malformed;
-    }
+    if (!openFeed(feedPath, source, result.error)) return FeedOutcome::malformed;
     Feed feed;
     if (!readFeed(source, choice, feed, result.error, result.warnings)) {
         return FeedOutcome::malformed;
@@ -110,11 +106,7 @@ FeedOutcome convertFeed(const std::string& feedPath, const FeedChoice& choice,
 bool feedEditions(const std::string& feedPath, int32_t today, std::vector<FeedEdition>& editions,
                   uint32_t& written, FeedProblem& error) {
     FeedSource source;
-    std::string openError;
-    if (!feedOpen(feedPath, source, openError)) {
-        error = {feedPath, 0, 0, openError};
-        return false;
-    }
+    if (!openFeed(feedPath, source, error)) return false;
     Feed feed;
     if (!readFeedEditions(source, feed, error)) return false;
     FeedChoice choice;

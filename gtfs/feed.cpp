@@ -619,6 +619,13 @@ bool parseFeedDate(std::string_view text, int32_t& days) {
     return true;
 }
 
+bool openFeed(const std::string& path, FeedSource& source, FeedProblem& error) {
+    std::string openError;
+    if (feedOpen(path, source, openError)) return true;
+    error = {path, 0, 0, openError};
+    return false;
+}
+
 bool readFeed(const FeedSource& source, const FeedChoice& choice, Feed& feed, FeedProblem& error,
               std::vector<FeedProblem>& warnings) {
     feed = Feed();

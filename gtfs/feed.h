@@ -117,6 +117,10 @@ struct FeedProblem {
     std::string text;
 };
 
+// Opens the feed at `path`, a zip or a folder of its tables: false with `error` naming the feed
+// and why it cannot be read as one.
+bool openFeed(const std::string& path, FeedSource& source, FeedProblem& error);
+
 // Reads the feed's tables. False, with `error` saying where and why, when a required table is
 // missing or a table is malformed (an unclosed quote, a required column missing, a time that is
 // no time); `warnings` receives what is read past (a --route matching nothing).

@@ -33,11 +33,7 @@ bool planFeed(const std::string& feedPath, const FeedChoice& choice, FeedPlan& p
               FeedProblem& error) {
     plan = FeedPlan();
     FeedSource source;
-    std::string openError;
-    if (!feedOpen(feedPath, source, openError)) {
-        error = {feedPath, 0, 0, openError};
-        return false;
-    }
+    if (!openFeed(feedPath, source, error)) return false;
     Feed feed;
     std::vector<FeedProblem> warnings;
     if (!readFeed(source, choice, feed, error, warnings)) return false;

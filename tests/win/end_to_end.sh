@@ -131,27 +131,20 @@ shot() {  # shot FILE [WINDOW_NAME...]
 start_program() {  # start_program [ARGUMENT...]
   wine explorer "/desktop=$desktop_name,1024x768" "$program" "$@" >>"$work/program.log" 2>&1 &
   program_pid=$!
-  desktop_window=
-  for _ in $(seq 120); do
-    desktop_window=$(xdotool search --name "^$desktop_name - Wine desktop\$" 2>/dev/null | head -1 || true)
-    [ -n "$desktop_window" ] && xdotool search --onlyvisible --name '^Stavora Desktop$' >/dev/null 2>&1 && break
-    sleep 0.25
-  done
-  [ -n "$desktop_window" ] || { echo "e2e: the program did not appear" >&2; exit 1; }
+  # The main window is drawn inside the desktop's, so the desktop is there once it is.
+  timeout 30 xdotool search --sync --onlyvisible --name '^Stavora Desktop$' >/dev/null 2>&1 ||
+    { echo "e2e: the program did not appear within 30 s" >&2; exit 1; }
+  desktop_window=$(xdotool search --name "^$desktop_name - Wine desktop\$" 2>/dev/null | head -1 || true)
+  [ -n "$desktop_window" ] || { echo "e2e: the program's window has no Wine desktop" >&2; exit 1; }
   xdotool windowfocus --sync "$desktop_window"
 }
 
 # Ctrl+Q, and the program must end.
 quit_program() {
   key ctrl+q
-  for _ in $(seq 80); do
-    kill -0 "$program_pid" 2>/dev/null || break
-    sleep 0.25
-  done
-  if kill -0 "$program_pid" 2>/dev/null; then
-    echo "e2e: the program is still running after Ctrl+Q" >&2
-    exit 1
-  fi
+  # tail ends with the process: the program's end, waited for with a deadline.
+  timeout 20 tail --pid="$program_pid" -f /dev/null ||
+    { echo "e2e: the program is still running 20 s after Ctrl+Q" >&2; exit 1; }
   program_pid=
 }
 
